@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit tests (CTest), then every
+# stage script in tests/scripts/ (outside tools, the real window, fuzzing, the MCP client).
+# Starts its own Xvfb and dummy JACK server and stops them on exit, also on failure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here"
+./scripts/install-deps.sh
+
+BUILD=${QUIVERTANE_BUILD:-$here/build-test}
+jobs=$(nproc)
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j"$jobs"
+
+# Hermetic run: no test touches the user's files or a running desktop.
+W=$(mktemp -d)
+mkdir -m700 "$W/rt"
+export HOME=$W XDG_RUNTIME_DIR=$W/rt MESA_SHADER_CACHE_DISABLE=true
+export QUIVERTANE_BUILD=$BUILD QUIVERTANE_ROOT=$here QUIVERTANE_TMP=$W
+pids=()
+cleanup() {
+  for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$W"
+}
+trap cleanup EXIT
+
+# A display of our own for the window tests.
+for n in $(seq 90 130); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISP=":$n"; break; }
+done
+Xvfb "$DISP" -screen 0 1600x1000x24 -nolisten tcp >"$W/xvfb.log" 2>&1 & pids+=($!)
+export DISPLAY=$DISP
+timeout 10 sh -c 'until xwininfo -root >/dev/null 2>&1; do sleep 0.1; done'
+
+# A dummy-driver JACK server: sound and MIDI without hardware.
+export JACK_DEFAULT_SERVER="quivertane-test-$$"
+jackd --no-realtime -d dummy -r 48000 -p 512 >"$W/jackd.log" 2>&1 & pids+=($!)
+if timeout 15 jack_wait -w -t 10 >/dev/null 2>&1; then
+  export QUIVERTANE_JACK=1
+else
+  echo "warning: the JACK server did not start; device tests will be skipped" >&2
+fi
+
+ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600
+
+for stage in tests/scripts/*.sh; do
+  [ -e "$stage" ] || continue
+  echo "== $stage"
+  bash "$stage"
+done
+echo "all tests passed"
