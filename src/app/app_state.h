@@ -1,0 +1,130 @@
+#pragma once
+// The one record that holds everything the window shows and edits. Owned by the GUI thread;
+// other threads reach it only through the shared handles and channels it holds.
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "arrangement/drag_state.h"
+#include "edit/clipboard.h"
+#include "engine/engine_shared.h"
+#include "mcp/tool_request.h"
+#include "metronome/metronome_shared.h"
+#include "midi_in/midi_event.h"
+#include "model/channel.h"
+#include "model/project.h"
+#include "platform/audio_device.h"
+#include "platform/midi_device.h"
+#include "platform/repaint.h"
+#include "record/record_state.h"
+
+namespace quivertane {
+
+// Nothing, or one clip by track and clip index. Indices may be stale; readers check them.
+struct Selection {
+  bool has_clip = false;
+  size_t track = 0;
+  size_t clip = 0;
+
+  static Selection none() { return {}; }
+  static Selection clip_at(size_t t, size_t c) { return {true, t, c}; }
+  bool operator==(const Selection&) const = default;
+};
+
+struct Rect {
+  float min_x = std::numeric_limits<float>::infinity();
+  float min_y = std::numeric_limits<float>::infinity();
+  float max_x = -std::numeric_limits<float>::infinity();
+  float max_y = -std::numeric_limits<float>::infinity();
+  bool empty() const { return !(min_x <= max_x && min_y <= max_y); }
+};
+
+struct MidiInputState {
+  RepaintHandlePtr gui_context;
+  Sender<MidiInEvent> events_tx;
+  Receiver<MidiInEvent> events_rx;
+  MidiConnectionPtr connection;
+  std::vector<std::string> port_names;
+  std::optional<std::string> connected_port;
+};
+
+struct AudioOutput {
+  EngineSharedPtr engine;
+  std::optional<std::string> error;
+  AnalyzerBufferPtr analyzer;
+  AudioStreamPtr stream;
+};
+
+struct MetronomeControl {
+  MetronomeSharedPtr shared;
+  AudioStreamPtr stream;
+  std::optional<std::string> error;
+  float volume = 0.6f;
+  uint32_t beats_per_bar = 4;
+  float latency_ms = 0.0f;
+  uint32_t drift_frames = 0;
+  bool enabled = false;
+  bool accent = true;
+  bool ran_last_frame = false;
+  bool force_resync = false;
+};
+
+struct AppState {
+  Project project;
+  AudioOutput audio_output;
+  bool playing = false;
+  Beat playhead = 0;
+  std::optional<std::filesystem::path> project_path;
+  std::vector<Project> undo_stack;
+  std::vector<Project> redo_stack;
+  Selection selection = Selection::clip_at(0, 0);
+  std::optional<size_t> focused_note;
+  std::vector<size_t> selected_notes;
+  size_t current_track = 0;
+  std::unordered_set<uint8_t> held_keys;
+  float next_velocity = 0.8f;
+  std::optional<uint8_t> roll_held_key;
+  std::optional<uint8_t> keyboard_held_key;
+  std::string status;
+  std::vector<float> meter_levels;
+  MetronomeControl metronome;
+  Clipboard clipboard;
+  DragState timeline_drag;
+  std::optional<Clip> drag_clip;
+  InstrumentId dragged_instrument = AUDIO_TRACK;
+  Rect timeline_rect;
+  Rect lane_origin;
+  std::optional<Receiver<ToolRequest>> mcp_requests;
+  RecordState record;
+  bool count_in = true;
+  MidiInputState midi_input;
+  std::unordered_set<std::string> favourites;
+
+  // View settings.
+  Beat timeline_scroll = 0;
+  float timeline_vscroll = 0;
+  float px_per_beat = 36;
+  Beat roll_scroll = 0;
+  float roll_px_per_beat = 90;
+  int32_t roll_top_key = 72;
+  Beat pen_length = 0.5;
+  Beat grid = 0.25;
+  int32_t keyboard_octave = 3;
+  bool help_open = false;
+  uint8_t bottom_tab = 0;
+  bool pen_mode = false;
+  bool show_browser = true;
+  bool show_detail = true;
+  bool show_keyboard = true;
+
+  // Counts every replacement of the project (each undo snapshot, undo, redo, open, new):
+  // a pointer drag that began under another generation ends itself instead of editing
+  // indices that may now name something else.
+  uint64_t project_generation = 0;
+};
+
+}  // namespace quivertane

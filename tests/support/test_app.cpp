@@ -1,0 +1,24 @@
+#include "support/test_app.h"
+
+#include "model/demo_project.h"
+
+namespace quivertane::test {
+
+std::unique_ptr<AppState> make_test_app(Project project) {
+  auto app = std::make_unique<AppState>();
+  app->project = std::move(project);
+  app->audio_output.engine = std::make_shared<EngineShared>();
+  app->audio_output.engine->project = std::make_shared<const Project>(app->project);
+  app->audio_output.analyzer = std::make_shared<AnalyzerBuffer>();
+  app->metronome.shared = std::make_shared<MetronomeShared>();
+  auto [tx, rx] = make_channel<MidiInEvent>();
+  app->midi_input.events_tx = std::move(tx);
+  app->midi_input.events_rx = std::move(rx);
+  return app;
+}
+
+std::unique_ptr<AppState> make_test_app(float sample_rate) {
+  return make_test_app(demo_project(sample_rate));
+}
+
+}  // namespace quivertane::test
