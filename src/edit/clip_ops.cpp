@@ -1,0 +1,248 @@
+#include "edit/clip_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/app_ops.h"
+#include "edit/undo.h"
+#include "model/numeric.h"
+
+namespace quivertane {
+
+Clip* selected_clip(AppState& app) {
+  return app.selection.has_clip ? clip_at(app.project, app.selection.track, app.selection.clip) : nullptr;
+}
+const Clip* selected_clip(const AppState& app) {
+  return app.selection.has_clip ? clip_at(app.project, app.selection.track, app.selection.clip) : nullptr;
+}
+
+namespace {
+
+std::optional<std::pair<Clip, Clip>> divide_midi(const Clip& clip, const std::vector<Note>& notes, Beat a) {
+  // Written as "inside" so that a NaN cut is refused too.
+  if (!(a > 0.001 && a < clip.length - 0.001)) return std::nullopt;
+  std::vector<Note> left, right;
+  for (const Note& n : notes) {
+    const Beat s = n.start, e = n.start + n.length;
+    if (a > s) left.push_back({s, std::min(e, a) - s, n.velocity, n.key});
+    if (a < e) {
+      const Beat from = std::max(s, a);
+      right.push_back({from - a, e - from, n.velocity, n.key});
+    }
+  }
+  return std::pair{make_midi_clip(clip.name, clip.start, a, std::move(left)),
+                   make_midi_clip(clip.name, clip.start + a, clip.length - a, std::move(right))};
+}
+
+std::optional<std::pair<Clip, Clip>> divide_audio(const Clip& clip, const AudioBuffer& buffer, Beat a, double bpm,
+                                                  float rate) {
+  if (!buffer || !(a > 0.001)) return std::nullopt;
+  const size_t n = buffer->size();
+  if (!(a < clip_span(clip, bpm, rate) - 0.001)) return std::nullopt;
+  const uint64_t f = saturating_cast<uint64_t>(round_half_away(60.0 * a / bpm * static_cast<double>(rate)));
+  if (f == 0 || f >= n) return std::nullopt;
+  const auto cut = buffer->begin() + static_cast<std::ptrdiff_t>(f);
+  return std::pair{make_audio_clip(clip.name, clip.start, make_audio_buffer(AudioSamples(buffer->begin(), cut))),
+                   make_audio_clip(clip.name, clip.start + a, make_audio_buffer(AudioSamples(cut, buffer->end())))};
+}
+
+// Steps shared by split and trim: find the clip, snap a MIDI cut, divide a copy.
+Result<std::pair<Clip, Clip>> divide_project_clip(const AppState& app, size_t track, size_t clip, Beat b) {
+  const Clip* c = clip_at(app.project, track, clip);
+  if (!c) return Error{NO_SUCH_CLIP};
+  if (c->is_midi()) b = snap_quarter(b);
+  auto parts = divide_clip(*c, b - c->start, app.project.bpm, app.project.sample_rate);
+  if (!parts) return Error{NOT_INSIDE_CLIP};
+  return std::move(*parts);
+}
+
+// The playhead commands' common frame: a clip selection, then `act` or its error in `fail`.
+template <class Act>
+void on_selected_clip_at_playhead(AppState& app, const char* done, const char* fail, Act act) {
+  if (!app.selection.has_clip) {
+    app.status = "Select a clip first.";
+    return;
+  }
+  const Status s = act(app.selection.track, app.selection.clip);
+  app.status = s ? std::string(done) : std::string(fail) + s.error();
+}
+
+}  // namespace
+
+std::optional<std::pair<Clip, Clip>> divide_clip(const Clip& clip, Beat a, double bpm, float sample_rate) {
+  if (const auto* notes = clip.notes()) return divide_midi(clip, *notes, a);
+  return divide_audio(clip, *clip.audio(), a, bpm, sample_rate);
+}
+
+bool split_note_at(AppState& app, size_t track, size_t clip, size_t note, Beat b) {
+  Clip* c = clip_at(app.project, track, clip);
+  std::vector<Note>* notes = c ? c->notes() : nullptr;
+  if (!notes || note >= notes->size()) return false;
+  const Note n = (*notes)[note];
+  const Beat s = n.start, e = n.start + n.length;
+  if (!(b > s + 0.01 && b < e - 0.01)) return false;
+  push_undo(app);  // copies the project; `notes` still points into the live one
+  (*notes)[note].length = b - s;
+  notes->push_back({b, e - b, n.velocity, n.key});
+  publish_project(app);
+  return true;
+}
+
+Result<size_t> split_clip_at(AppState& app, size_t track, size_t clip, Beat b) {
+  auto parts = divide_project_clip(app, track, clip, b);
+  if (!parts) return Error{parts.error()};
+  push_undo(app);
+  std::vector<Clip>& clips = app.project.tracks[track].clips;
+  clips[clip] = std::move(parts->first);
+  clips.push_back(std::move(parts->second));
+  const size_t right = clips.size() - 1;
+  select_clip(app, track, clip);
+  publish_project(app);
+  return right;
+}
+
+Status trim_clip_at(AppState& app, size_t track, size_t clip, Beat b, bool keep_right) {
+  auto parts = divide_project_clip(app, track, clip, b);
+  if (!parts) return Error{parts.error()};
+  push_undo(app);
+  app.project.tracks[track].clips[clip] = std::move(keep_right ? parts->second : parts->first);
+  select_clip(app, track, clip);
+  publish_project(app);
+  return ok_status();
+}
+
+void split_at_playhead(AppState& app) {
+  if (app.selection.has_clip && app.focused_note) {
+    const size_t t = app.selection.track, c = app.selection.clip;
+    if (const Clip* clip = clip_at(app.project, t, c);
+        clip && split_note_at(app, t, c, *app.focused_note, app.playhead - clip->start)) {
+      app.status = "Note cut at the playhead.";
+      return;
+    }
+  }
+  on_selected_clip_at_playhead(app, "Clip split at the playhead.", "Cannot split: ", [&](size_t t, size_t c) -> Status {
+    auto r = split_clip_at(app, t, c, app.playhead);
+    return r ? ok_status() : Status(Error{r.error()});
+  });
+}
+
+void trim_end_to_playhead(AppState& app) {
+  on_selected_clip_at_playhead(app, "Clip end trimmed to the playhead.", "Cannot trim: ",
+                               [&](size_t t, size_t c) { return trim_clip_at(app, t, c, app.playhead, false); });
+}
+
+void trim_start_to_playhead(AppState& app) {
+  on_selected_clip_at_playhead(app, "Clip start trimmed to the playhead.", "Cannot trim: ",
+                               [&](size_t t, size_t c) { return trim_clip_at(app, t, c, app.playhead, true); });
+}
+
+void fit_clip_to_notes(std::vector<Track>& tracks, size_t track, size_t clip) {
+  if (track >= tracks.size() || clip >= tracks[track].clips.size()) return;
+  Clip& c = tracks[track].clips[clip];
+  const std::vector<Note>* notes = c.notes();
+  if (!notes || notes->empty()) return;  // m = 0 never grows a clip
+  Beat end = 0;
+  for (const Note& n : *notes) end = std::max(end, n.start + n.length);
+  c.length = std::max(c.length, std::ceil(0.25 * end) * 4.0);
+}
+
+void scale_clip_time(AppState& app, double factor) {
+  if (!app.selection.has_clip) return;
+  Clip* c = selected_clip(app);
+  if (!c || !c->is_midi()) {
+    app.status = "Select a MIDI clip first.";
+    return;
+  }
+  push_undo(app);
+  for (Note& n : *c->notes()) {
+    n.start *= factor;
+    n.length *= factor;
+  }
+  const Beat len = c->length * factor;
+  c->length = len >= 0.25 ? len : 0.25;  // also keeps a NaN factor from making a NaN length
+  publish_project(app);
+  app.status = factor < 1 ? "Clip compressed." : "Clip stretched.";
+}
+
+void normalize_or_reverse_audio(AppState& app, bool reverse) {
+  if (!app.selection.has_clip) return;
+  const Clip* c = selected_clip(app);
+  if (!c || !c->is_audio()) {
+    app.status = "Select an audio clip first.";
+    return;
+  }
+  const AudioBuffer& old = *c->audio();
+  AudioSamples samples = old ? *old : AudioSamples{};
+  if (reverse) {
+    std::reverse(samples.begin(), samples.end());
+  } else {
+    float peak = 0.0f;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));  // NaN never compares greater
+    if (peak > 0.000001f) {
+      const float gain = 0.97f / peak;
+      for (float& s : samples) s *= gain;
+    }
+  }
+  push_undo(app);
+  std::get<AudioContent>(selected_clip(app)->content).buffer = make_audio_buffer(std::move(samples));
+  publish_project(app);
+  app.status = reverse ? "Audio reversed." : "Audio normalized.";
+}
+
+void select_clip(AppState& app, size_t track, size_t clip) {
+  app.current_track = track;
+  app.selection = Selection::clip_at(track, clip);
+  app.focused_note.reset();
+  app.selected_notes.clear();
+  app.roll_scroll = 0;
+  const Clip* c = clip_at(app.project, track, clip);
+  const std::vector<Note>* notes = c ? c->notes() : nullptr;
+  if (notes && !notes->empty()) {
+    int32_t sum = 0;
+    for (const Note& n : *notes) sum += n.key;
+    app.roll_top_key = sum / static_cast<int32_t>(notes->size()) + 9;
+  }
+}
+
+void add_track_with_instrument(AppState& app, InstrumentId id) {
+  if (id >= INSTRUMENT_COUNT) return;
+  push_undo(app);
+  const std::string name(instrument_name(id));
+  app.project.tracks.push_back(new_track(name, id, app.project.tracks.size()));
+  app.current_track = app.project.tracks.size() - 1;
+  app.selection = Selection::none();
+  app.focused_note.reset();
+  app.selected_notes.clear();
+  publish_project(app);
+  app.status = "Added track: " + name + ". Double-click its lane to create a clip.";
+}
+
+void remove_track(AppState& app, size_t index) {
+  if (index >= app.project.tracks.size()) return;
+  push_undo(app);
+  app.project.tracks.erase(app.project.tracks.begin() + static_cast<std::ptrdiff_t>(index));
+  repair_references(app);
+  publish_project(app);
+  app.status = "Track deleted (Ctrl+Z to undo)";
+}
+
+std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value) {
+  Track* t = track_at(app.project, track);
+  if (!t) return std::nullopt;
+  auto lane = std::find_if(t->automation_lanes.begin(), t->automation_lanes.end(),
+                           [](const AutomationLane& l) { return l.name == "volume"; });
+  if (lane == t->automation_lanes.end()) {
+    t->automation_lanes.push_back({"volume", {}});
+    lane = t->automation_lanes.end() - 1;
+  }
+  auto& points = lane->points;
+  // A linear scan: a lane read from a file may not be sorted, and this is the rule's own form.
+  auto at = std::find_if(points.begin(), points.end(), [&](const AutomationPoint& p) { return p.beat > beat; });
+  const size_t index = static_cast<size_t>(at - points.begin());
+  points.insert(at, {beat, value});
+  publish_project(app);
+  return index;
+}
+
+}  // namespace quivertane

@@ -1,0 +1,65 @@
+#pragma once
+// Edit commands on clips, notes, tracks and automation. Each checks first and changes nothing
+// when it refuses; otherwise it pushes one undo snapshot, edits, publishes and sets the status.
+// Commands that return a result leave the status line to their caller. GUI thread only.
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "model/result.h"
+
+namespace quivertane {
+
+inline constexpr const char* NO_SUCH_CLIP = "no such clip";
+inline constexpr const char* NOT_INSIDE_CLIP = "the playhead is not inside the clip";
+
+// The clip the selection names, or null when there is no selection or it is stale.
+Clip* selected_clip(AppState& app);
+const Clip* selected_clip(const AppState& app);
+
+// Cuts a clip value in two at clip-relative beat `a`; none when `a` is not inside it.
+std::optional<std::pair<Clip, Clip>> divide_clip(const Clip& clip, Beat a, double bpm, float sample_rate);
+
+// Cuts note `note` of a MIDI clip at clip-relative beat `b` (the right piece is appended);
+// false when `b` is not more than 0.01 beat inside the note.
+bool split_note_at(AppState& app, size_t track, size_t clip, size_t note, Beat b);
+
+// Splits a clip at absolute beat `b` (MIDI clips snap to the quarter beat); the left part
+// keeps the index and is selected, the right part is appended. Returns the right part's index.
+Result<size_t> split_clip_at(AppState& app, size_t track, size_t clip, Beat b);
+
+// Keeps the part after (`keep_right`) or before absolute beat `b` in the clip's place and selects it.
+Status trim_clip_at(AppState& app, size_t track, size_t clip, Beat b, bool keep_right);
+
+// Cuts the focused note at the playhead, else the selected clip.
+void split_at_playhead(AppState& app);
+// Keeps the part of the selected clip before the playhead.
+void trim_end_to_playhead(AppState& app);
+// Keeps the part of the selected clip after the playhead.
+void trim_start_to_playhead(AppState& app);
+
+// Grows a MIDI clip, in whole bars, to cover all its notes; never shrinks. No undo, no publish.
+void fit_clip_to_notes(std::vector<Track>& tracks, size_t track, size_t clip);
+
+// Multiplies the selected MIDI clip's note times and length by `factor` (length at least 0.25).
+void scale_clip_time(AppState& app, double factor);
+
+// Normalizes the selected audio clip to a 0.97 peak, or reverses it, into a new buffer.
+void normalize_or_reverse_audio(AppState& app, bool reverse);
+
+// Selects a clip (stored even when the indices name none) and opens the piano roll on its notes.
+void select_clip(AppState& app, size_t track, size_t clip);
+
+// Appends a track for catalogue instrument `id` and makes it current; ids past the catalogue are ignored.
+void add_track_with_instrument(AppState& app, InstrumentId id);
+
+// Removes track `index` (nothing when there is none) and repairs the references into the tracks.
+void remove_track(AppState& app, size_t index);
+
+// Inserts a point into the track's first "volume" lane (made when missing), keeping it sorted;
+// returns its index, none when the track does not exist. The caller pushes the undo snapshot.
+std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value);
+
+}  // namespace quivertane

@@ -1,0 +1,47 @@
+#pragma once
+// The live loop region. It is not part of the project (undo leaves it alone): it lives in the
+// GUI context's temporary store under one fixed id, and every user loads a copy, changes it
+// and stores it back.
+#include <cstdint>
+#include <string>
+
+#include "app/app_state.h"
+#include "model/project.h"
+#include "platform/gui_context.h"
+#include "platform/widget_store.h"
+
+namespace quivertane {
+
+// No loop-bar drag in progress.
+inline constexpr uint8_t LOOP_DRAG_NONE = 255;
+
+struct LoopState {
+  Beat drag_offset = 0;  // body drag: pointer beat minus start when grabbed
+  Beat drag_anchor = 0;  // new-range drag: where it began (snapped, at least 0)
+  Beat drag_length = 0;  // end - start when the drag began
+  uint8_t drag_kind = LOOP_DRAG_NONE;  // 0 start edge, 1 end edge, 2 body, 3 new range, 255 none
+  Beat start = 0;
+  Beat end = 8;
+  bool enabled = false;
+  bool operator==(const LoopState&) const = default;
+};
+
+// The one id every reader and writer of the loop uses.
+inline constexpr WidgetId LOOP_STATE_ID = widget_id("quivertane.loop.state");
+
+// A copy of the stored loop; the default (0..8 beats, off) when absent or of another type.
+LoopState load_loop_state(const GuiContext& ctx);
+
+// Replaces the stored loop with a copy of `state`.
+void store_loop_state(GuiContext& ctx, const LoopState& state);
+
+// "bars {first}-{last}": first = floor(start / 4) + 1, last = max(ceil(end / 4), 1), saturating.
+std::string loop_range_text(Beat start, Beat end);
+
+// Ctrl+L and the loop chip: turns the loop on or off, keeping its region; sets the status.
+void toggle_loop(AppState& app, GuiContext& ctx);
+
+// Ctrl+Shift+L: the selected clip's span (at least one beat) becomes the loop, turned on.
+void loop_selected_clip(AppState& app, GuiContext& ctx);
+
+}  // namespace quivertane

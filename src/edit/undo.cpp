@@ -1,0 +1,46 @@
+#include "edit/undo.h"
+
+#include <utility>
+
+#include "app/app_ops.h"
+
+namespace quivertane {
+
+void note_project_replaced(AppState& app) { ++app.project_generation; }
+
+void push_undo(AppState& app) {
+  app.undo_stack.push_back(clone_project(app.project));
+  if (app.undo_stack.size() > UNDO_DEPTH)
+    app.undo_stack.erase(app.undo_stack.begin(), app.undo_stack.end() - UNDO_DEPTH);
+  app.redo_stack.clear();
+  note_project_replaced(app);
+}
+
+namespace {
+
+// Moves the newest entry of `from` into the project and the replaced project onto `to`.
+void step(AppState& app, std::vector<Project>& from, std::vector<Project>& to) {
+  if (from.empty()) return;
+  Project restored = std::move(from.back());
+  from.pop_back();
+  to.push_back(std::exchange(app.project, std::move(restored)));
+  repair_references(app);
+  note_project_replaced(app);
+  publish_project(app);
+}
+
+}  // namespace
+
+void undo(AppState& app) { step(app, app.undo_stack, app.redo_stack); }
+
+void redo(AppState& app) { step(app, app.redo_stack, app.undo_stack); }
+
+void push_undo_once_per_gesture(AppState& app, GuiContext& ctx) {
+  if (ctx.temp.get_or<bool>(UNDO_GESTURE_ID, false)) return;
+  push_undo(app);
+  ctx.temp.set<bool>(UNDO_GESTURE_ID, true);
+}
+
+void end_undo_gesture(GuiContext& ctx) { ctx.temp.remove(UNDO_GESTURE_ID); }
+
+}  // namespace quivertane
