@@ -1,0 +1,322 @@
+// The five drum kits: 24 synthesized pads per kit, chosen by key, each with its own length.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/synth_recipes.h"
+#include "model/numeric.h"
+
+namespace quivertane {
+namespace {
+
+constexpr float TAU = TWO_PI_F;
+constexpr InstrumentId DRUM_KIT = 24, KIT_808 = 25, TRAP_KIT = 30, REGGAETON_KIT = 31, LATIN_KIT = 32;
+
+float decay(float k, float t) { return std::exp(-k * t); }
+float sine_at(float hz, float t) { return std::sin(TAU * hz * t); }
+float sign(float x) { return x > 0.0f ? 1.0f : -1.0f; }
+
+// Advances the drum phase by one frame at frequency f and returns its sine.
+float drum_sine(std::array<float, 3>& perc, float f, float dt) {
+  perc[0] = std::fmod(perc[0] + TAU * f * dt, TAU);
+  return std::sin(perc[0]);
+}
+
+// One-pole low-pass on state slot j.
+float lowpass(std::array<float, 3>& perc, int j, float x, float c) {
+  perc[j] = perc[j] + (x - perc[j]) * c;
+  return perc[j];
+}
+
+// Six square waves at inharmonic pitches.
+float metal(float t) {
+  return (sign(sine_at(205.3f, t)) + sign(sine_at(304.4f, t)) + sign(sine_at(369.6f, t)) +
+          sign(sine_at(522.7f, t)) + sign(sine_at(540.0f, t)) + sign(sine_at(800.0f, t))) /
+         6.0f;
+}
+
+// Three bursts 11 ms apart and a tail at rate k.
+float clap_envelope(float t, float k) {
+  float e = 0.0f;
+  if (t >= 0.0f) e = decay(160.0f, t);
+  if (t >= 0.011f) e = e + std::exp(-160.0f * (t - 0.011f));
+  if (t >= 0.022f) e = e + std::exp(-160.0f * (t - 0.022f));
+  if (t >= 0.033f) e = e + 1.2f * std::exp(-k * (t - 0.033f));
+  return e;
+}
+
+float clap(std::array<float, 3>& perc, float n, float t, float tail) {
+  const float a = lowpass(perc, 1, n, 0.45f);
+  const float b = lowpass(perc, 2, n, 0.08f);
+  return (a - b) * 3.0f * clap_envelope(t, tail) * 0.5f;
+}
+
+// The end of a pad: gone at D, a linear fade over its last 10 ms before that.
+DrumFrame finish(float s, float t, float duration) {
+  if (t >= duration) return {false, 0.0f};
+  return {true, s * std::fminf((duration - t) * 100.0f, 1.0f)};
+}
+
+constexpr float TOM_BASE[24] = {0, 0, 0, 0, 0, 80, 0, 100, 0, 130, 0, 160, 190, 0, 220};
+bool is_tom(int pad) { return pad == 5 || pad == 7 || pad == 9 || pad == 11 || pad == 12 || pad == 14; }
+bool is_hat(int pad) { return pad == 6 || pad == 8 || pad == 10; }
+float hat_decay(int pad) { return pad == 6 ? 60.0f : pad == 8 ? 90.0f : 7.0f; }
+float hat_duration(int pad) { return pad == 6 ? 0.15f : pad == 8 ? 0.08f : 0.8f; }
+
+float standard_duration(bool electronic, int pad) {
+  switch (pad) {
+    case 0: return electronic ? 1.4f : 0.45f;
+    case 1: return 0.1f;
+    case 2: return 0.35f;
+    case 4: return 0.22f;
+    case 3: return 0.45f;
+    case 6: case 8: case 10: return hat_duration(pad);
+    case 13: return 2.5f;
+    case 16: return 1.8f;
+    case 19: return 0.9f;
+    case 21: return 3.0f;
+    case 15: case 17: case 23: return 1.6f;
+    case 18: case 22: return 0.3f;
+    case 20: return 0.5f;
+    default: return electronic ? 1.2f : 0.7f;  // toms
+  }
+}
+
+// --- Latin percussion: four families of pads ---
+
+enum class Family { Drum, Metal, Noise, Click };
+struct LatinPad {
+  Family family;
+  float a, b, k, c;  // drum: F, -, k, c1; metal: angular F1, F2; noise: c, pulse Hz (0 none), k, attack; click: F
+  float duration;
+};
+
+constexpr float metal_duration(float k) { return std::min(std::max(7.0f / k, 0.1f), 1.5f); }
+
+const LatinPad LATIN[24] = {
+    {Family::Drum, 150, 0, 9, 0.1f, 0.5f},       // Conga low
+    {Family::Drum, 150, 0, 30, 0.3f, 0.2f},      // Conga mute
+    {Family::Drum, 230, 0, 11, 0.1f, 0.45f},     // Conga high
+    {Family::Drum, 230, 0, 25, 0.8f, 0.25f},     // Conga slap
+    {Family::Drum, 330, 0, 18, 0.15f, 0.3f},     // Bongo low
+    {Family::Drum, 450, 0, 20, 0.15f, 0.28f},    // Bongo high
+    {Family::Drum, 260, 0, 12, 0.25f, 0.4f},     // Timbale low
+    {Family::Drum, 380, 0, 12, 0.25f, 0.4f},     // Timbale high
+    {Family::Metal, TAU * 1400.0f, TAU * 2240.0f, 40, 0, metal_duration(40)},  // Paila
+    {Family::Metal, TAU * 540.0f, TAU * 799.2f, 9, 0, metal_duration(9)},      // Cowbell
+    {Family::Noise, 0.25f, 70, 25, 0.01f, 0.15f},  // Guiro short
+    {Family::Noise, 0.25f, 55, 7, 0.02f, 0.5f},    // Guiro long
+    {Family::Click, 2500, 0, 70, 0, 0.2f},         // Claves
+    {Family::Noise, 0.3f, 0, 30, 0.004f, 0.15f},   // Maracas
+    {Family::Noise, 0.2f, 0, 22, 0.008f, 0.22f},   // Shaker
+    {Family::Noise, 0.35f, 0, 12, 0.002f, 0.4f},   // Tambourine
+    {Family::Metal, TAU * 900.0f, TAU * 1350.0f, 12, 0, metal_duration(12)},   // Agogo high
+    {Family::Metal, TAU * 600.0f, TAU * 900.0f, 12, 0, metal_duration(12)},    // Agogo low
+    {Family::Metal, TAU * 3500.0f, 59376.1f, 3.5f, 0, metal_duration(3.5f)},  // Triangle
+    {Family::Noise, 0.4f, 0, 35, 0.003f, 0.12f},   // Cabasa
+    {Family::Click, 1000, 0, 45, 0, 0.2f},         // Woodblock
+    {Family::Noise, 0.1f, 0, 35, 0.001f, 0.2f},    // Hand clap
+    {Family::Noise, 0.2f, 0, 16, 0.01f, 0.3f},     // Long shaker
+    {Family::Drum, 100, 0, 8, 0.1f, 0.6f},         // Tumba
+};
+
+DrumFrame latin_sample(Voice& v, float n, float t, float dt) {
+  const LatinPad& pad = LATIN[drum_pad(v.key)];
+  float s = 0.0f;
+  switch (pad.family) {
+    case Family::Drum: {
+      const float f = pad.a * (1.0f + 0.12f * decay(50.0f, t));
+      const float sp = drum_sine(v.percussion, f, dt);
+      const float tone = sp + 0.25f * std::sin(2.0f * v.percussion[0]) * decay(8.0f, t);
+      s = (decay(300.0f, t) * n * pad.c + decay(pad.k, t) * tone) * 0.7f;
+      break;
+    }
+    case Family::Metal:
+      s = 0.6f * decay(pad.k, t) * (std::sin(pad.a * t) + 0.7f * std::sin(pad.b * t));
+      break;
+    case Family::Noise: {
+      const float a = lowpass(v.percussion, 1, n, pad.a);
+      float x = n - a;
+      if (pad.b > 0.0f) {
+        const float q = std::signbit(sine_at(pad.b, t)) ? -1.0f : 1.0f;
+        x = x * (0.6f + 0.4f * q);
+      }
+      s = 0.7f * decay(pad.k, t) * std::fminf(t / pad.c, 1.0f) * x;
+      break;
+    }
+    case Family::Click:
+      s = 0.8f * decay(pad.k, t) * sine_at(pad.a, t) + 0.15f * decay(600.0f, t) * n;
+      break;
+  }
+  return finish(s, t, pad.duration);
+}
+
+// Trap (electronic) and Reggaeton (acoustic) kits: their own kick, rim, snares, clap, toms and
+// hats; the rest are standard pads.
+DrumFrame trap_or_reggaeton(Voice& v, float n, float t, float dt) {
+  const bool trap = v.instrument == TRAP_KIT;
+  const int pad = drum_pad(v.key);
+  auto& perc = v.percussion;
+  if (pad == 0) {
+    if (trap) {
+      const float sp = drum_sine(perc, 48.0f + 120.0f * decay(45.0f, t), dt);
+      return finish(std::tanh(decay(5.5f, t) * sp * 1.4f) + 0.25f * decay(400.0f, t) * n, t, 0.7f);
+    }
+    const float sp = drum_sine(perc, 55.0f + 140.0f * decay(38.0f, t), dt);
+    const float click = 0.2f * std::sin(2.0f * perc[0]) * decay(20.0f, t);
+    return finish(std::tanh((decay(11.0f, t) * sp + click) * 1.2f) + 0.3f * decay(400.0f, t) * n, t, 0.4f);
+  }
+  if (pad == 1) {
+    const float s = decay(trap ? 140.0f : 90.0f, t) *
+                    (0.3f * n + 0.55f * (sine_at(480.0f, t) + 0.7f * sine_at(1250.0f, t)));
+    return finish(s, t, 0.12f);
+  }
+  if (pad == 2 || pad == 4) {
+    const float m = pad == 2 ? 1.0f : 1.5f;
+    if (trap) {
+      const float tone = sine_at(220.0f, t) * std::exp(-28.0f * m * t);
+      const float a = lowpass(perc, 1, n, 0.22f);
+      return finish(std::exp(-16.0f * m * t) * (n - a) * 0.85f + 0.45f * tone, t, 0.3f / m);
+    }
+    const float tone = (sine_at(250.0f, t) + 0.6f * sine_at(480.0f, t)) * std::exp(-30.0f * m * t);
+    const float a = lowpass(perc, 1, n, 0.2f);
+    const float gate = std::clamp((0.2f / m - t) / 0.01f, 0.0f, 1.0f);
+    return finish(std::exp(-7.0f * m * t) * (n - a) * gate * 0.7f + 0.5f * tone, t, 0.25f / m);
+  }
+  if (pad == 3) return finish(clap(perc, n, t, trap ? 18.0f : 34.0f), t, 0.45f);
+  if (is_tom(pad)) {
+    const float base = TOM_BASE[pad];
+    if (trap) {
+      const float sp = drum_sine(perc, base * 0.8f * (1.0f + 0.7f * decay(22.0f, t)), dt);
+      return finish(decay(4.0f, t) * sp + 0.2f * decay(200.0f, t) * n, t, 1.2f);
+    }
+    const float sp = drum_sine(perc, base * 1.6f * (1.0f + 0.15f * decay(40.0f, t)), dt);
+    return finish(decay(14.0f, t) * sp + 0.3f * decay(250.0f, t) * n, t, 0.35f);
+  }
+  if (is_hat(pad)) {
+    float r = hat_decay(pad);
+    float x;
+    if (trap) {
+      r = r > 20.0f ? r * 1.8f : r * 1.3f;
+      x = 0.55f * metal(t) + 0.35f * n;
+    } else {
+      x = 0.3f * metal(t) + 0.7f * n;
+    }
+    const float a = lowpass(perc, 1, x, 0.4f);
+    return finish(std::exp(-r * t) * (x - a), t, hat_duration(pad));
+  }
+  if (pad == 23 && trap) {
+    const float sp = drum_sine(perc, 45.0f + 70.0f * decay(30.0f, t), dt);
+    return finish(std::tanh(decay(1.3f, t) * sp * 2.0f), t, 2.0f);
+  }
+  return drum_sample(trap, v.key, t, dt, v.noise_state, perc);
+}
+
+}  // namespace
+
+int drum_pad(uint8_t key) { return ((static_cast<int>(key) - 36) % 24 + 24) % 24; }
+
+float drum_pad_duration(InstrumentId kit, int pad) {
+  pad = ((pad % 24) + 24) % 24;
+  if (kit == LATIN_KIT) return LATIN[pad].duration;
+  const bool trap = kit == TRAP_KIT;
+  if (kit == TRAP_KIT || kit == REGGAETON_KIT) {
+    switch (pad) {
+      case 0: return trap ? 0.7f : 0.4f;
+      case 1: return 0.12f;
+      case 2: return trap ? 0.3f : 0.25f;
+      case 4: return trap ? 0.3f / 1.5f : 0.25f / 1.5f;
+      case 3: return 0.45f;
+      case 23: return trap ? 2.0f : 1.6f;
+      default:
+        if (is_tom(pad)) return trap ? 1.2f : 0.35f;
+        if (is_hat(pad)) return hat_duration(pad);
+        return standard_duration(trap, pad);
+    }
+  }
+  return standard_duration(kit == KIT_808, pad);
+}
+
+DrumFrame drum_sample(bool electronic, uint8_t key, float t, float dt, uint32_t& noise_state,
+                      std::array<float, 3>& perc) {
+  const float n = next_noise_state(noise_state);
+  const int pad = drum_pad(key);
+  const float duration = standard_duration(electronic, pad);
+  float s = 0.0f;
+  switch (pad) {
+    case 0:
+      if (electronic) {
+        const float sp = drum_sine(perc, 42.0f + 150.0f * decay(28.0f, t), dt);
+        s = std::tanh((decay(2.6f, t) * sp + 0.1f * decay(300.0f, t) * n) * 1.6f);
+      } else {
+        const float sp = drum_sine(perc, 50.0f + 110.0f * decay(35.0f, t), dt);
+        s = decay(9.0f, t) * sp + 0.35f * decay(300.0f, t) * n;
+      }
+      break;
+    case 1:
+      s = decay(110.0f, t) * (0.4f * n + 0.6f * (sine_at(440.0f, t) + 0.6f * sine_at(1800.0f, t)));
+      break;
+    case 2: case 4: {
+      const float m = pad == 2 ? 1.0f : 1.4f;
+      const float tone = (sine_at(185.0f, t) + 0.6f * sine_at(330.0f, t)) * std::exp(-24.0f * m * t);
+      const float a = lowpass(perc, 1, n, 0.25f);
+      const float k = electronic ? 14.0f : 17.0f;
+      s = std::exp(-k * m * t) * (n - a) * 0.75f + 0.55f * tone;
+      break;
+    }
+    case 3: s = clap(perc, n, t, electronic ? 18.0f : 26.0f); break;
+    case 6: case 8: case 10: {
+      const float x = 0.7f * metal(t) + (electronic ? 0.15f : 0.5f) * n;
+      const float a = lowpass(perc, 1, x, 0.35f);
+      s = std::exp(-hat_decay(pad) * t) * (x - a);
+      break;
+    }
+    case 13: case 16: case 19: case 21: {
+      const float r = pad == 13 ? 1.6f : pad == 16 ? 2.2f : pad == 19 ? 5.0f : 1.3f;
+      const float x = 0.8f * n + 0.4f * metal(t);
+      const float a = lowpass(perc, 1, x, 0.3f);
+      s = std::exp(-r * t) * (x - a) * 0.8f;
+      break;
+    }
+    case 15: case 17: case 23: {
+      const float F = pad == 17 ? 780.0f : 520.0f;
+      const float r = pad == 17 ? 2.5f : 3.5f;
+      const float bell = sine_at(F, t) + sine_at(1.59f * F, t) / 1.59f + sine_at(2.14f * F, t) / 2.14f +
+                         sine_at(2.65f * F, t) / 2.65f + sine_at(3.2f * F, t) / 3.2f;
+      const float a = lowpass(perc, 1, n, 0.3f);
+      s = 0.35f * bell * std::exp(-r * t) + 0.5f * decay(90.0f, t) * (n - a);
+      break;
+    }
+    case 18: case 22: {
+      const float r = pad == 18 ? 18.0f : 30.0f;
+      const float a = lowpass(perc, 1, n, 0.2f);
+      s = std::exp(-r * t) * std::fminf(t / 0.008f, 1.0f) * (n - a) * 0.6f;
+      break;
+    }
+    case 20: {
+      const float x = sign(sine_at(540.0f, t)) + sign(sine_at(800.0f, t));
+      const float a = lowpass(perc, 1, x, 0.3f);
+      s = a * 0.5f * std::exp(-(electronic ? 9.0f : 12.0f) * t);
+      break;
+    }
+    default: {  // toms
+      float base = TOM_BASE[pad];
+      if (electronic) base = base * 0.8f;
+      const float sp = drum_sine(perc, base * (1.0f + 0.7f * decay(22.0f, t)), dt);
+      s = decay(electronic ? 4.0f : 7.0f, t) * sp + 0.2f * decay(200.0f, t) * n;
+      break;
+    }
+  }
+  return finish(s, t, duration);
+}
+
+DrumFrame kit_sample(Voice& v, float t, float dt) {
+  switch (v.instrument) {
+    case DRUM_KIT: return drum_sample(false, v.key, t, dt, v.noise_state, v.percussion);
+    case KIT_808: return drum_sample(true, v.key, t, dt, v.noise_state, v.percussion);
+    case TRAP_KIT: case REGGAETON_KIT: return trap_or_reggaeton(v, next_noise(v), t, dt);
+    case LATIN_KIT: return latin_sample(v, next_noise(v), t, dt);
+    default: return {false, 0.0f};
+  }
+}
+
+}  // namespace quivertane

@@ -1,0 +1,312 @@
+// The melodic instruments: additive partial sums, organs, FM, formant choir, flute, and
+// band-limited oscillators through swept one-pole low-pass filters.
+#include <cmath>
+
+#include "engine/synth_recipes.h"
+#include "engine/vector_math.h"
+#include "model/numeric.h"
+
+namespace quivertane {
+namespace {
+
+constexpr float TAU = TWO_PI_F;
+
+float decay(float k, float t) { return std::exp(-k * t); }
+
+// Phase step of oscillator j at ratio r; stepped before it is read.
+float step_phase(Voice& v, int j, float r, float inc) {
+  float p = v.phases[j] + r * inc;
+  p = p - std::trunc(p);
+  v.phases[j] = p;
+  return p;
+}
+
+float blep(float p, float d) {
+  if (p < d) {
+    const float x = p / d;
+    return 2.0f * x - x * x - 1.0f;
+  }
+  if (p > 1.0f - d) {
+    const float x = (p - 1.0f) / d;
+    return x * x + 2.0f * x + 1.0f;
+  }
+  return 0.0f;
+}
+
+float saw(float p, float d) { return 2.0f * p - 1.0f - blep(p, d); }
+
+float square(float p, float d) {
+  float q = p + 0.5f;
+  q = q - std::trunc(q);
+  return (p < 0.5f ? 1.0f : -1.0f) + blep(p, d) - blep(q, d);
+}
+
+// Filter coefficient a for a cutoff, limited to 0.45 times the sample rate.
+float lowpass_coefficient(float fc, float dt) {
+  fc = std::fminf(fc, 0.45f / dt);
+  return std::exp(-TAU * fc * dt);
+}
+
+float lowpass(Voice& v, int j, float x, float a) {
+  v.filter[j] = v.filter[j] + (x - v.filter[j]) * (1.0f - a);
+  return v.filter[j];
+}
+
+float sine_at(float hz, float t) { return std::sin(TAU * hz * t); }
+
+// --- Plans: the partials an additive voice sounds, fixed by instrument and pitch. ---
+
+struct SeriesShape {
+  int partials;
+  float p, d0, d1, ceiling;
+};
+
+void plan_series(VoicePlan& plan, float f, const SeriesShape& s, bool piano) {
+  const float k = piano ? std::pow(f / 261.63f, 0.4f) : 1.0f;
+  for (int n = 1; n <= s.partials; ++n) {
+    const float nf = static_cast<float>(n);
+    float fn = nf * f;
+    if (piano) fn = fn * std::sqrt(1.0f + 0.0003f * nf * nf);
+    if (fn > s.ceiling) break;
+    const int i = plan.partials++;
+    plan.weight[i] = 1.0f / std::pow(nf, s.p);
+    plan.decay[i] = (s.d0 + s.d1 * (nf - 1.0f)) * k;
+    const float w = TAU * fn;
+    if (piano) {
+      plan.omega[plan.sines++] = w;
+      plan.omega[plan.sines++] = w * 1.0013f;
+    } else {
+      plan.omega[plan.sines++] = w;
+    }
+  }
+}
+
+struct ListedPartial {
+  float ratio, amplitude, rate;
+  bool always;
+};
+
+template <size_t N>
+void plan_listed(VoicePlan& plan, float f, const ListedPartial (&list)[N]) {
+  for (const ListedPartial& p : list) {
+    const float h = p.ratio * f;
+    if (!p.always && !(h < 16000.0f)) continue;
+    plan.weight[plan.partials] = p.amplitude;
+    plan.decay[plan.partials] = p.rate;
+    ++plan.partials;
+    plan.omega[plan.sines++] = TAU * h;
+  }
+}
+
+float formant(float x, float c, float b) {
+  const float u = (x - c) / b;
+  return std::exp(-(u * u));
+}
+
+void plan_choir(VoicePlan& plan, float f) {
+  const float w = TAU * f;
+  for (int i = 1; i <= 24; ++i) {
+    const float fi = static_cast<float>(i);
+    const float x = fi * f;
+    if (x > 5000.0f) break;
+    plan.weight[plan.partials] =
+        formant(x, 800.0f, 350.0f) + 0.7f * formant(x, 1200.0f, 300.0f) + 0.15f * formant(x, 2600.0f, 500.0f);
+    plan.divisor[plan.partials] = std::sqrt(fi);
+    ++plan.partials;
+    plan.omega[plan.sines++] = fi * w;
+    plan.omega[plan.sines++] = 1.004f * fi * w;
+  }
+  plan.output = std::sqrt(200.0f / std::fmaxf(f, 200.0f));
+}
+
+// Sum of weight x decay x sine over single-sine partials.
+float decaying_sum(const VoicePlan& plan, float t) {
+  float s[MAX_PARTIAL_SINES];
+  float e[MAX_PARTIALS];
+  sines_at(plan.omega.data(), t, s, plan.sines);
+  decays_at(plan.decay.data(), t, e, plan.partials);
+  float sum = 0.0f;
+  for (int i = 0; i < plan.partials; ++i) sum += plan.weight[i] * e[i] * s[i];
+  return sum;
+}
+
+float piano_sum(const VoicePlan& plan, float t) {
+  float s[MAX_PARTIAL_SINES];
+  float e[MAX_PARTIALS];
+  sines_at(plan.omega.data(), t, s, plan.sines);
+  decays_at(plan.decay.data(), t, e, plan.partials);
+  float sum = 0.0f;
+  for (int i = 0; i < plan.partials; ++i) sum += plan.weight[i] * e[i] * ((s[2 * i] + s[2 * i + 1]) * 0.5f);
+  return sum;
+}
+
+float choir_sum(const VoicePlan& plan, float t) {
+  float s[MAX_PARTIAL_SINES];
+  sines_at(plan.omega.data(), t, s, plan.sines);
+  float sum = 0.0f;
+  for (int i = 0; i < plan.partials; ++i)
+    sum += (s[2 * i] + s[2 * i + 1]) * 0.5f * plan.weight[i] / plan.divisor[i];
+  return sum;
+}
+
+constexpr SeriesShape PIANO{10, 1.2f, 1.3f, 0.75f, 16000.0f};
+constexpr SeriesShape PLUCK{12, 1.0f, 3.8f, 1.8f, 16000.0f};
+constexpr SeriesShape CLAVINET{8, 0.7f, 5.5f, 2.5f, 16000.0f};
+constexpr SeriesShape HARPSICHORD{14, 1.0f, 2.9f, 0.4f, 16000.0f};
+constexpr SeriesShape NYLON{14, 1.1f, 2.1f, 0.9f, 16000.0f};
+constexpr SeriesShape HARP{8, 1.3f, 1.5f, 0.5f, 16000.0f};
+constexpr SeriesShape GUITAR{10, 0.9f, 1.15f, 0.45f, 12000.0f};
+
+constexpr ListedPartial BELL[] = {{1.0f, 1.0f, 0.5f, false}, {2.76f, 0.6f, 0.9f, false},
+                                  {5.4f, 0.4f, 1.4f, false}, {8.93f, 0.3f, 2.0f, false}};
+constexpr ListedPartial MARIMBA[] = {{1.0f, 1.0f, 6.0f, true}, {4.0f, 0.3f, 14.0f, false},
+                                     {9.2f, 0.1f, 25.0f, false}};
+constexpr ListedPartial MUSIC_BOX[] = {{1.0f, 1.0f, 2.0f, false}, {2.0f, 0.3f, 3.5f, false},
+                                       {4.1f, 0.25f, 5.0f, false}};
+constexpr ListedPartial VIBRAPHONE[] = {{1.0f, 1.0f, 0.9f, true}, {4.0f, 0.15f, 3.0f, false}};
+
+// --- Oscillator recipes ---
+
+// Mean of saws at the given ratios, each divided by the count, in slots 0.. .
+template <int N>
+float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
+  float sum = 0.0f;
+  float p[N];
+  for (int j = 0; j < N; ++j) p[j] = step_phase(v, j, ratio[j], inc);
+  for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
+  return sum;
+}
+
+}  // namespace
+
+void prepare_melodic_plan(Voice& v) {
+  VoicePlan& plan = v.plan;
+  plan = VoicePlan{};
+  plan.ready = true;
+  plan.instrument = v.instrument;
+  plan.frequency = v.frequency;
+  const float f = v.frequency;
+  switch (v.instrument) {
+    case 0: plan_series(plan, f, PIANO, true); break;
+    case 5: plan_series(plan, f, PLUCK, false); break;
+    case 8: plan_series(plan, f, CLAVINET, false); plan.output = 0.8f; break;
+    case 9: plan_series(plan, f, HARPSICHORD, false); plan.output = 0.9f; break;
+    case 15: plan_series(plan, f, NYLON, false); break;
+    case 16: plan_series(plan, f, HARP, false); break;
+    case 28: plan_series(plan, f, GUITAR, false); break;
+    case 7: plan_listed(plan, f, BELL); break;
+    case 19: plan_listed(plan, f, MARIMBA); break;
+    case 20: plan_listed(plan, f, MUSIC_BOX); break;
+    case 21: plan_listed(plan, f, VIBRAPHONE); break;
+    case 18: plan_choir(plan, f); break;
+    default: break;
+  }
+}
+
+float melodic_sample(Voice& v, float t, float dt) {
+  const VoicePlan& plan = v.plan;
+  const float f = v.frequency;
+  const float w = TAU * f;
+  const float inc = f * dt;
+  switch (v.instrument) {
+    case 0: return piano_sum(plan, t);
+    case 5: case 15: case 16: case 7: case 19: case 20:
+      return decaying_sum(plan, t);
+    case 8: case 9: return decaying_sum(plan, t) * plan.output;
+    case 21: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
+    case 28: {
+      const float y = std::tanh(2.2f * decaying_sum(plan, t));
+      return lowpass(v, 0, y, lowpass_coefficient(3500.0f, dt));
+    }
+    case 18: return 0.35f * choir_sum(plan, t) * plan.output;
+    case 2:
+      return (std::sin(w * t) + 0.8f * std::sin(2.0f * w * t) + 0.5f * std::sin(3.0f * w * t) +
+              0.4f * std::sin(4.0f * w * t) + 0.25f * std::sin(6.0f * w * t) +
+              0.2f * std::sin(8.0f * w * t)) /
+             3.2f;
+    case 10:
+      return (std::sin(w * t) + 0.6f * std::sin(0.5f * w * t) + 0.7f * std::sin(2.0f * w * t) +
+              0.4f * std::sin(3.0f * w * t) + 0.5f * std::sin(4.0f * w * t) +
+              0.2f * std::sin(5.0f * w * t) + 0.2f * std::sin(8.0f * w * t)) /
+             3.6f * (1.0f + 0.03f * sine_at(5.0f, t));
+    case 13: return std::sin(w * t) + 0.25f * std::sin(2.0f * w * t) * decay(6.0f, t);
+    case 1: {
+      const float index = 1.6f * decay(3.0f, t);
+      const float carrier = std::sin(w * t + index * std::sin(w * t));
+      const float bell = 0.12f * std::sin(7.0f * w * t) * decay(10.0f, t);
+      return (carrier + bell) * decay(1.4f, t);
+    }
+    case 23: {
+      const float depth = 0.25f * (1.0f - decay(2.0f, t));
+      const float phi = w * t + depth * sine_at(5.0f, t);
+      const float h = std::sin(12345.678f * t) * 43758.547f;
+      const float breath = h - std::trunc(h) - 0.5f;
+      return std::sin(phi) + 0.15f * std::sin(2.0f * phi) + 0.05f * std::sin(3.0f * phi) + 0.06f * breath;
+    }
+    case 3: {
+      const float p0 = step_phase(v, 0, 0.997f, inc), p1 = step_phase(v, 1, 1.003f, inc);
+      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
+      return lowpass(v, 0, x, lowpass_coefficient(900.0f + 4000.0f * decay(3.0f, t), dt));
+    }
+    case 4: {
+      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 0.5f, inc);
+      const float x = 0.7f * saw(p0, inc) + 0.6f * square(p1, 0.5f * inc);
+      const float y = lowpass(v, 0, x, lowpass_coefficient(250.0f + 1600.0f * decay(9.0f, t), dt));
+      return y * (0.75f + 0.25f * decay(5.0f, t));
+    }
+    case 6: {
+      static constexpr float R[] = {0.995f, 1.0f, 1.005f};
+      const float x = saw_stack(v, R, inc, 3.0f);
+      return lowpass(v, 0, x, lowpass_coefficient(2000.0f, dt));
+    }
+    case 11: {
+      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);
+      const float x = (square(p0, inc) + square(p1, 1.004f * inc)) * 0.5f;
+      return lowpass(v, 0, x, lowpass_coefficient(1500.0f + 3500.0f * decay(4.0f, t), dt));
+    }
+    case 12: {
+      static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
+      const float x = saw_stack(v, R, inc, 5.0f);
+      return lowpass(v, 0, x, lowpass_coefficient(3000.0f + 5000.0f * decay(2.0f, t), dt));
+    }
+    case 14: {
+      const float p0 = step_phase(v, 0, 1.0f, inc);
+      const float a = lowpass_coefficient(200.0f + 2800.0f * decay(7.0f, t), dt);
+      const float y = lowpass(v, 1, lowpass(v, 0, saw(p0, inc), a), a);
+      return y * 1.8f;
+    }
+    case 17: {
+      static constexpr float R[] = {0.997f, 1.0f, 1.003f};
+      const float x = saw_stack(v, R, inc, 3.0f) + 0.4f * std::sin(w * t);
+      return lowpass(v, 0, x, lowpass_coefficient(600.0f + 900.0f * (1.0f - decay(0.8f, t)), dt));
+    }
+    case 22: {
+      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.002f, inc);
+      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
+      return lowpass(v, 0, x, lowpass_coefficient(400.0f + 3000.0f * (1.0f - decay(8.0f, t)), dt));
+    }
+    case 27: {
+      const float p0 = step_phase(v, 0, 1.0f, inc);
+      const float x = 0.5f * std::sin(TAU * p0) + 0.6f * saw(p0, inc);
+      const float y = lowpass(v, 0, x, lowpass_coefficient(300.0f + 1800.0f * decay(8.0f, t), dt));
+      return y * (0.35f + 0.65f * decay(2.5f, t));
+    }
+    case 29: {
+      const float p0 = step_phase(v, 0, 0.996f, inc), p1 = step_phase(v, 1, 1.004f, inc);
+      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
+      const float a = lowpass_coefficient(500.0f + 7000.0f * decay(14.0f, t), dt);
+      const float y = lowpass(v, 1, lowpass(v, 0, x, a), a);
+      return y * (0.25f + 0.75f * decay(5.0f, t));
+    }
+    case 26: {
+      float p = v.phases[0] + f * (1.0f + 0.5f * decay(40.0f, t)) * dt;
+      p = p - std::trunc(p);
+      v.phases[0] = p;
+      const float drive = 1.8f + 1.2f * decay(3.0f, t);
+      return std::tanh(drive * std::sin(TAU * p)) * decay(0.6f, t);
+    }
+    default: return 0.0f;
+  }
+}
+
+}  // namespace quivertane

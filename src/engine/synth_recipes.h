@@ -1,0 +1,33 @@
+#pragma once
+// The instruments' raw samples for one frame, called by the voice frame loop.
+#include <array>
+#include <cstdint>
+
+#include "engine/voice.h"
+
+namespace quivertane {
+
+// Fills `voice.plan` with the constants of its melodic instrument and pitch.
+void prepare_melodic_plan(Voice& voice);
+// The raw sample of a melodic instrument (ids 0..23, 26..29) at elapsed time t.
+float melodic_sample(Voice& voice, float t, float dt);
+
+// One frame of a drum pad: alive false once the pad's duration is reached.
+struct DrumFrame {
+  bool alive;
+  float sample;
+};
+// Pad 0..23 a kit plays for a MIDI key: (key - 36) mod 24, non-negative.
+int drum_pad(uint8_t key);
+// Length in seconds of a pad on one of the five kits.
+float drum_pad_duration(InstrumentId kit, int pad);
+// One frame of a standard pad, acoustic or electronic; draws one noise value.
+DrumFrame drum_sample(bool electronic, uint8_t key, float t, float dt, uint32_t& noise_state,
+                      std::array<float, 3>& percussion);
+// The raw frame of a kit voice (ids 24, 25, 30, 31, 32).
+DrumFrame kit_sample(Voice& voice, float t, float dt);
+
+// One xorshift step on a bare state, a value in [-1, 1).
+float next_noise_state(uint32_t& state);
+
+}  // namespace quivertane

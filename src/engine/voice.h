@@ -1,0 +1,101 @@
+#pragma once
+// One sounding note: its record, how it is made, and the frame loop every instrument shares
+// (start delay, automatic release, the 12-second limit, attack and release envelopes).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "model/instruments.h"
+
+namespace quivertane {
+
+// `frames_to_release` of a voice held until something outside releases it.
+inline constexpr uint64_t HELD_UNTIL_RELEASED = std::numeric_limits<uint64_t>::max();
+// No voice sounds longer than this, held or not (seconds).
+inline constexpr float VOICE_TIME_LIMIT = 12.0f;
+// A released voice ends once its release factor falls below this.
+inline constexpr float RELEASE_FLOOR = 0.001f;
+// Most sines one frame of an additive voice evaluates (24 harmonics, each a detuned pair).
+inline constexpr int MAX_PARTIAL_SINES = 48;
+// Most partials (decaying amplitude groups) of an additive voice.
+inline constexpr int MAX_PARTIALS = 24;
+
+// Amplitude and attack (seconds) of an instrument's envelope.
+struct EnvelopeShape {
+  float amplitude;
+  float attack;
+};
+// Envelope of each instrument, by id.
+extern const std::array<EnvelopeShape, INSTRUMENT_COUNT> ENVELOPES;
+// Release rate (1/s) of each instrument, by id; 0 for the drum kits (release does nothing).
+extern const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES;
+
+// Constants of a voice that depend only on its instrument and pitch, computed once at its
+// first render instead of every frame. Rebuilt if `instrument` or `frequency` change.
+struct VoicePlan {
+  bool ready = false;
+  InstrumentId instrument = 0;  // what the plan was built for
+  float frequency = 0.0f;
+  int sines = 0;     // sines per frame in `omega`
+  int partials = 0;  // amplitude groups in `weight`/`decay`
+  float output = 1.0f;                            // factor after the partial sum
+  std::array<float, MAX_PARTIAL_SINES> omega{};   // radians per second of each sine
+  std::array<float, MAX_PARTIALS> weight{};       // amplitude of each partial
+  std::array<float, MAX_PARTIALS> decay{};        // decay rate (1/s) of each partial
+  std::array<float, MAX_PARTIALS> divisor{};      // divisor of each partial (formant sums)
+};
+
+// One sounding note. Fill it with `make_voice`; the renderer owns the list of them.
+struct Voice {
+  std::optional<float> release_time;  // elapsed time at which the release began; unset while held
+  uint64_t track = 0;                 // track position whose buffers the voice adds into
+  uint64_t start_delay = 0;           // silent frames before the first sounding frame
+  uint64_t frames_to_release = 0;     // sounding frames until the release starts by itself
+  std::array<float, 3> percussion{};  // drum phase (radians) and two noise-filter states
+  float frequency = 0.0f;             // Hz
+  float elapsed = 0.0f;               // seconds since the first sounding frame
+  float gain = 0.0f;                  // the note's level
+  std::array<float, 5> phases{};      // oscillator phases in cycles, [0, 1)
+  std::array<float, 2> filter{};      // one-pole low-pass states
+  uint32_t noise_state = 0;           // noise generator state
+  bool live = false;                  // belongs to a key that is held down
+  InstrumentId instrument = 0;        // 0..32
+  uint8_t key = 0;                    // MIDI key; the kits choose their pad from it
+  VoicePlan plan;                     // per-voice constants, see VoicePlan
+};
+
+// 440 x 2^((key - 69) / 12) in 32-bit floats.
+float key_frequency(uint8_t key);
+// ((key + 1) x 0x85EBCA6B) XOR 0x9E3779B9, wrapping: the same key starts the same noise.
+uint32_t key_noise_seed(uint8_t key);
+
+// A new voice for `key` on `instrument`; the envelope, phases and filters start at rest.
+Voice make_voice(InstrumentId instrument, uint8_t key, float gain, uint64_t track,
+                 uint64_t start_delay, uint64_t frames_to_release, bool live);
+
+// Starts the release now (at the voice's elapsed time) unless it has already started.
+void release_voice(Voice& voice);
+
+// What one block hands every voice: the frame count, the time step and the per-track buffers.
+struct VoiceContext {
+  size_t frames = 0;                       // N
+  float dt = 0.0f;                         // 1 / sample rate
+  std::span<std::vector<float>> left;      // one buffer of at least N samples per track position
+  std::span<std::vector<float>> right;     // same count as `left`
+};
+
+// Adds one block of the voice into its track's buffers and advances it; false once it has
+// ended (or its track position no longer exists), true otherwise (also for N = 0).
+bool render_voice(const VoiceContext& context, Voice& voice);
+
+// Adds `frames` frames of the voice into one mono buffer; false once the voice has ended.
+bool render_voice_mono(Voice& voice, float* out, size_t frames, float dt);
+
+// One step of the voice's xorshift noise generator, a value in [-1, 1).
+float next_noise(Voice& voice);
+
+}  // namespace quivertane
