@@ -32,7 +32,7 @@ void push_undo_once_per_gesture(AppState& app, GuiContext& ctx);
 void end_undo_gesture(GuiContext& ctx);
 
 // Records that the project was replaced (open, new project): bumps project_generation.
-// push_undo, undo and redo call it themselves.
+// push_undo, undo and redo call it themselves, so a drag reads the counter after its own push_undo.
 void note_project_replaced(AppState& app);
 
 }  // namespace quivertane
