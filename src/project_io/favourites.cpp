@@ -1,0 +1,58 @@
+#include "project_io/favourites.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "project_io/atomic_file.h"
+#include "project_io/utf8.h"
+
+namespace quivertane {
+
+std::optional<std::filesystem::path> favourites_path() {
+  const char* dir = std::getenv("HOME");
+  if (!dir) dir = std::getenv("USERPROFILE");
+  if (!dir) return std::nullopt;
+  return std::filesystem::path(dir) / ".quivertane_favorites";
+}
+
+FavouriteSet parse_favourites(std::string_view text) {
+  FavouriteSet out;
+  if (!is_valid_utf8(text)) return out;
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    const std::string_view name = trim_unicode_space(line);  // also takes a CR before the LF
+    if (!name.empty()) out.emplace(name);
+  }
+  return out;
+}
+
+std::string favourites_text(const FavouriteSet& favourites) {
+  std::vector<std::string_view> names(favourites.begin(), favourites.end());
+  std::sort(names.begin(), names.end());  // byte order: string_view compares as unsigned char
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += '\n';
+    out += names[i];
+  }
+  return out;
+}
+
+FavouriteSet load_favourites() {
+  const auto path = favourites_path();
+  if (!path) return {};
+  auto text = read_file(*path);
+  if (!text) return {};
+  return parse_favourites(*text);
+}
+
+void save_favourites(const FavouriteSet& favourites) {
+  const auto path = favourites_path();
+  if (!path) return;
+  // Through a temporary file, so that a crash mid-write never empties the list.
+  (void)write_file_atomically(*path, favourites_text(favourites));
+}
+
+}  // namespace quivertane

@@ -1,0 +1,27 @@
+#pragma once
+// The favourite instruments file in the user's home folder: one name per line, sorted.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace quivertane {
+
+using FavouriteSet = std::unordered_set<std::string>;
+
+// The file's path: HOME (even when empty), else USERPROFILE, joined with the file name;
+// none when neither is set.
+std::optional<std::filesystem::path> favourites_path();
+
+// Reads the favourites; a missing, unreadable or non-UTF-8 file gives an empty set.
+FavouriteSet load_favourites();
+// Rewrites the file from the set; failures are ignored (the set keeps the change).
+void save_favourites(const FavouriteSet& favourites);
+
+// The set a file's text holds: trimmed, non-empty lines (CR LF accepted).
+FavouriteSet parse_favourites(std::string_view text);
+// The file's text for a set: names in byte order, joined by LF, none after the last.
+std::string favourites_text(const FavouriteSet& favourites);
+
+}  // namespace quivertane

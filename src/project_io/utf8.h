@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 checks for the text files the program reads.
+#include <string_view>
+
+namespace quivertane {
+
+// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+
+// The text without leading and trailing Unicode white space; `s` must be valid UTF-8.
+std::string_view trim_unicode_space(std::string_view s);
+
+}  // namespace quivertane

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "project_io/favourites.h"
+
+namespace quivertane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Points HOME at a fresh folder for one test and restores the environment afterwards.
+struct HomeFixture : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("favs-" + std::to_string(::getpid()));
+  std::string old_home;
+  bool had_home = false;
+  void SetUp() override {
+    fs::create_directories(dir);
+    if (const char* h = std::getenv("HOME")) {
+      had_home = true;
+      old_home = h;
+    }
+    ::setenv("HOME", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_home) ::setenv("HOME", old_home.c_str(), 1); else ::unsetenv("HOME");
+    fs::remove_all(dir);
+  }
+};
+
+TEST(Favourites, ParseTrimsAndCollapses) {
+  const FavouriteSet got = parse_favourites("  Synth Bass\r\n\r\n808 Kit\nSynth Bass \n\xC2\xA0grand piano\t\nNo Such");
+  EXPECT_EQ(got, (FavouriteSet{"Synth Bass", "808 Kit", "grand piano", "No Such"}));
+  EXPECT_TRUE(parse_favourites("Grand Piano\n\xFF\n").empty());  // not UTF-8
+  EXPECT_TRUE(parse_favourites("").empty());
+}
+
+TEST(Favourites, TextIsSortedByBytes) {
+  EXPECT_EQ(favourites_text({"Synth Bass", "Grand Piano", "808 Kit", "Bell", "Acid Bass", "acid"}),
+            "808 Kit\nAcid Bass\nBell\nGrand Piano\nSynth Bass\nacid");
+  EXPECT_EQ(favourites_text({"Pad", "Pad 2"}), "Pad\nPad 2");
+  EXPECT_EQ(favourites_text({}), "");
+}
+
+TEST_F(HomeFixture, SaveAndLoad) {
+  {
+    std::ofstream(dir / ".quivertane_favorites") << "Synth Bass\r\n  Grand Piano \n\nSynth Bass\n";
+  }
+  FavouriteSet favs = load_favourites();
+  EXPECT_EQ(favs, (FavouriteSet{"Synth Bass", "Grand Piano"}));
+  favs.insert("808 Kit");
+  save_favourites(favs);
+  EXPECT_EQ(slurp(dir / ".quivertane_favorites"), "808 Kit\nGrand Piano\nSynth Bass");
+  save_favourites({});
+  EXPECT_TRUE(fs::exists(dir / ".quivertane_favorites"));
+  EXPECT_EQ(fs::file_size(dir / ".quivertane_favorites"), 0u);
+  // No temporary files are left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(HomeFixture, FolderRules) {
+  // HOME empty: the current folder.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  ::setenv("HOME", "", 1);
+  save_favourites({"Bell"});
+  EXPECT_EQ(slurp(dir / ".quivertane_favorites"), "Bell");
+  EXPECT_EQ(load_favourites(), FavouriteSet{"Bell"});
+  fs::current_path(cwd);
+  // Neither variable: nothing is read or written.
+  const char* up = std::getenv("USERPROFILE");
+  const std::string old_up = up ? up : "";
+  ::unsetenv("HOME");
+  ::unsetenv("USERPROFILE");
+  EXPECT_FALSE(favourites_path().has_value());
+  EXPECT_TRUE(load_favourites().empty());
+  ::setenv("USERPROFILE", dir.c_str(), 1);
+  EXPECT_EQ(*favourites_path(), dir / ".quivertane_favorites");
+  if (up) ::setenv("USERPROFILE", old_up.c_str(), 1); else ::unsetenv("USERPROFILE");
+  // A folder that does not exist: the save is silently dropped.
+  ::setenv("HOME", (dir / "missing").c_str(), 1);
+  save_favourites({"Bell"});
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace quivertane
