@@ -18,12 +18,12 @@ std::optional<std::filesystem::path> favourites_path() {
 
 FavouriteSet parse_favourites(std::string_view text) {
   FavouriteSet out;
-  if (!is_valid_utf8(text)) return out;
+  if (!utf8_is_valid(text)) return out;
   while (!text.empty()) {
     const size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    const std::string_view name = trim_unicode_space(line);  // also takes a CR before the LF
+    const std::string_view name = utf8_trim_space(line);  // also takes a CR before the LF
     if (!name.empty()) out.emplace(name);
   }
   return out;

@@ -33,7 +33,7 @@ bool is_unicode_space(uint32_t cp) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view s) {
+bool utf8_is_valid(std::string_view s) {
   size_t i = 0;
   const size_t n = s.size();
   while (i < n) {
@@ -67,7 +67,7 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-std::string_view trim_unicode_space(std::string_view s) {
+std::string_view utf8_trim_space(std::string_view s) {
   size_t begin = 0;
   while (begin < s.size()) {
     uint32_t cp;

@@ -5,9 +5,9 @@
 namespace quivertane {
 
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view s);
+bool utf8_is_valid(std::string_view s);
 
 // The text without leading and trailing Unicode white space; `s` must be valid UTF-8.
-std::string_view trim_unicode_space(std::string_view s);
+std::string_view utf8_trim_space(std::string_view s);
 
 }  // namespace quivertane
