@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "effects/track_effects.h"
+
+namespace quivertane {
+namespace {
+
+std::vector<float> noise(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-0.9f, 0.9f);
+  std::vector<float> v(n);
+  for (float& x : v) x = d(rng);
+  return v;
+}
+
+// Runs the chain over `left`/`right` in blocks of `block` frames, as the renderer would.
+void run_blocks(TrackEffects& fx, const EffectSettings& s, std::vector<float>& left,
+                std::vector<float>& right, size_t block = 512) {
+  for (size_t p = 0; p < left.size(); p += block) {
+    const size_t n = std::min(block, left.size() - p);
+    run_track_effects(fx, s, left.data() + p, right.data() + p, n);
+  }
+}
+
+TEST(TrackEffects, LineLengthsFollowTheRate) {
+  struct Case {
+    float rate;
+    size_t comb_left0, comb_right0, allpass_left3, delay;
+  };
+  for (const Case c : {Case{44100, 1116, 1139, 225, 44102}, Case{48000, 1214, 1239, 244, 48002}}) {
+    SCOPED_TRACE(c.rate);
+    const TrackEffects fx = make_track_effects(c.rate);
+    EXPECT_EQ(fx.comb_left[0].line.size(), c.comb_left0);
+    EXPECT_EQ(fx.comb_right[0].line.size(), c.comb_right0);
+    EXPECT_EQ(fx.allpass_left[3].line.size(), c.allpass_left3);
+    EXPECT_EQ(fx.delay_left.size(), c.delay);
+    EXPECT_EQ(fx.delay_right.size(), c.delay);
+    EXPECT_FALSE(fx.cached_settings.has_value());
+  }
+  // A damaged rate gives tiny lines, never a huge or failed allocation.
+  const TrackEffects tiny = make_track_effects(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(tiny.comb_left[0].line.size(), 1u);
+  EXPECT_EQ(tiny.delay_left.size(), 2u);
+  const TrackEffects huge = make_track_effects(1e30f);
+  EXPECT_LE(huge.delay_left.size(), 768002u);
+}
+
+TEST(TrackEffects, FlatEqualizerIsAnIdentity) {
+  EffectSettings s;
+  s.eq.on = true;
+  const std::vector<float> in = noise(3000, 1);
+  std::vector<float> l = in, r = in;
+  TrackEffects fx = make_track_effects(44100);
+  run_blocks(fx, s, l, r, 300);
+  EXPECT_EQ(l, in);
+  EXPECT_EQ(r, in);
+}
+
+// Steady-state gain of the equalizer for a sine at `freq`, in dB.
+double eq_gain_db(const EffectSettings& s, float rate, double freq) {
+  const size_t n = static_cast<size_t>(rate);  // one second; measure the last half
+  std::vector<float> l(n), r(n);
+  for (size_t i = 0; i < n; ++i) l[i] = r[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * freq * i / rate));
+  TrackEffects fx = make_track_effects(rate);
+  run_blocks(fx, s, l, r);
+  double in = 0, out = 0;
+  for (size_t i = n / 2; i < n; ++i) {
+    const double x = 0.5 * std::sin(2 * M_PI * freq * i / rate);
+    in += x * x;
+    out += static_cast<double>(l[i]) * l[i];
+  }
+  return 10 * std::log10(out / in);
+}
+
+TEST(TrackEffects, EqualizerBandsBoostWhereTheySit) {
+  struct Case {
+    float low, mid, high;
+    double freq, expect_db;
+  };
+  const Case cases[] = {
+      {12, 0, 0, 30, 12},     // deep under the low shelf
+      {12, 0, 0, 12000, 0},   // far above it
+      {0, 0, -12, 18000, -12},  // high shelf
+      {0, 0, -12, 60, 0},
+      {0, 9, 0, 1000, 9},    // peaking band at its centre
+      {0, 9, 0, 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freq);
+    EffectSettings s;
+    s.eq = {true, c.low, c.mid, 1000.0f, c.high};
+    EXPECT_NEAR(eq_gain_db(s, 44100, c.freq), c.expect_db, 0.6);
+  }
+}
+
+TEST(TrackEffects, FrequenciesAreLimitedBelowNyquist) {
+  auto coefficients = [](float rate, float mid_freq) {
+    EffectSettings s;
+    s.eq = {true, 3, 6, mid_freq, -6};
+    TrackEffects fx = make_track_effects(rate);
+    float l = 0, r = 0;
+    run_track_effects(fx, s, &l, &r, 1);
+    return fx;
+  };
+  const TrackEffects limited = coefficients(8000, 5000), at_limit = coefficients(8000, 3600);
+  EXPECT_EQ(limited.peaking.b0, at_limit.peaking.b0);
+  EXPECT_EQ(limited.peaking.a2, at_limit.peaking.a2);
+  EXPECT_NE(coefficients(44100, 5000).peaking.b0, coefficients(44100, 3600).peaking.b0);
+  // The high shelf sits at 3600 Hz at 8 kHz: the same filter as 6000 Hz would be at 13333 Hz.
+  const TrackEffects scaled = coefficients(8000.0f * 6000.0f / 3600.0f, 3600);
+  EXPECT_NEAR(limited.high_shelf.b0, scaled.high_shelf.b0, 1e-5);
+  EXPECT_NEAR(limited.high_shelf.a1, scaled.high_shelf.a1, 1e-5);
+}
+
+TEST(TrackEffects, CompressorAtRatioOneAppliesOnlyMakeup) {
+  EffectSettings s;
+  s.comp.on = true;
+  s.comp.ratio = 1;
+  s.comp.threshold = -40;
+  s.comp.makeup = 6;
+  const std::vector<float> in = noise(2048, 2);
+  std::vector<float> l = in, r = in;
+  TrackEffects fx = make_track_effects(44100);
+  run_blocks(fx, s, l, r);
+  const float gain = std::pow(10.0f, 6.0f / 20.0f);
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_FLOAT_EQ(l[i], in[i] * gain) << i;
+  EXPECT_EQ(fx.comp_envelope, 0.0f);
+}
+
+TEST(TrackEffects, CompressorSettlesAtTheRatioReduction) {
+  EffectSettings s;
+  s.comp.on = true;  // threshold -18, ratio 3
+  std::vector<float> l(44100, 1.0f), r(44100, -1.0f);
+  TrackEffects fx = make_track_effects(44100);
+  run_blocks(fx, s, l, r);
+  EXPECT_NEAR(fx.comp_envelope, 12.0f, 0.01f);
+  EXPECT_NEAR(l.back(), std::pow(10.0f, -12.0f / 20.0f), 1e-3);
+  EXPECT_NEAR(r.back(), -std::pow(10.0f, -12.0f / 20.0f), 1e-3);
+}
+
+TEST(TrackEffects, PingPongDelayReturnsLeftThenRight) {
+  struct Case {
+    float time_ms;
+    size_t d;
+  };
+  for (const Case c : {Case{10, 441}, Case{0, 1}, Case{1000, 44100}}) {
+    SCOPED_TRACE(c.time_ms);
+    EffectSettings s;
+    s.delay = {true, c.time_ms, 0.5f, 1.0f};
+    std::vector<float> l(3 * c.d, 0.0f), r(l.size(), 0.0f);  // before the third repeat
+    l[0] = 1.0f;
+    TrackEffects fx = make_track_effects(44100);
+    run_blocks(fx, s, l, r);
+    EXPECT_EQ(l[0], 1.0f);
+    for (size_t i = 1; i < l.size(); ++i) {
+      EXPECT_EQ(l[i], i == c.d ? 1.0f : 0.0f) << i;
+      EXPECT_EQ(r[i], i == 2 * c.d ? 0.5f : 0.0f) << i;
+    }
+  }
+}
+
+TEST(TrackEffects, ReverbTailFreezesWhileOffAndResumes) {
+  EffectSettings on;
+  on.reverb.on = true;
+  EffectSettings off = on;
+  off.reverb.on = false;
+
+  // Reference: an impulse, then silence with the reverb on all the way.
+  std::vector<float> l(8192, 0.0f), r(8192, 0.0f);
+  l[0] = 1.0f;
+  TrackEffects ref = make_track_effects(44100);
+  run_blocks(ref, on, l, r);
+
+  // Same, but with 4096 frames of the reverb off after the first 2048.
+  std::vector<float> l2(2048, 0.0f), r2(2048, 0.0f);
+  l2[0] = 1.0f;
+  TrackEffects fx = make_track_effects(44100);
+  run_blocks(fx, on, l2, r2);
+  std::vector<float> gap(4096, 0.25f), gap_r(4096, 0.25f);
+  run_blocks(fx, off, gap, gap_r);
+  EXPECT_EQ(gap, std::vector<float>(4096, 0.25f));  // off: the signal passes untouched
+  std::vector<float> rest(6144, 0.0f), rest_r(6144, 0.0f);
+  run_blocks(fx, on, rest, rest_r);
+  for (size_t i = 0; i < rest.size(); ++i) {
+    ASSERT_EQ(rest[i], l[2048 + i]) << i;
+    ASSERT_EQ(rest_r[i], r[2048 + i]) << i;
+  }
+  EXPECT_NE(l[3000], 0.0f);
+}
+
+TEST(TrackEffects, CoefficientsRecomputeOnlyOnChangeAndKeepFilterState) {
+  EffectSettings s;
+  s.eq = {true, 4, -3, 800, 2};
+  TrackEffects fx = make_track_effects(44100);
+  float l = 0.5f, r = 0.5f;
+  run_track_effects(fx, s, &l, &r, 1);
+  ASSERT_TRUE(fx.cached_settings.has_value());
+  EXPECT_EQ(*fx.cached_settings, s);
+
+  // Unchanged settings: nothing is recomputed (a tampered coefficient survives).
+  fx.low_shelf.b0 = 7.0f;
+  fx.attack_coef = 0.25f;
+  run_track_effects(fx, s, &l, &r, 0);
+  EXPECT_EQ(fx.low_shelf.b0, 7.0f);
+  EXPECT_EQ(fx.attack_coef, 0.25f);
+
+  // One knob of another effect recomputes every coefficient but keeps the filter states.
+  const float z1 = fx.peaking.z1_left, z2 = fx.high_shelf.z2_right;
+  s.delay.mix = 0.5f;
+  run_track_effects(fx, s, &l, &r, 0);
+  EXPECT_NE(fx.low_shelf.b0, 7.0f);
+  EXPECT_NE(fx.attack_coef, 0.25f);
+  EXPECT_EQ(fx.peaking.z1_left, z1);
+  EXPECT_EQ(fx.high_shelf.z2_right, z2);
+}
+
+TEST(TrackEffects, NonFiniteSettingsKeepTheOutputFinite) {
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  for (float v : bad) {
+    SCOPED_TRACE(v);
+    EffectSettings s;
+    s.eq = {true, v, v, v, v};
+    s.comp = {true, v, v, v, v, v};
+    s.reverb = {true, v, v, v};
+    s.delay = {true, v, v, v};
+    std::vector<float> l = noise(4096, 3), r = noise(4096, 4);
+    TrackEffects fx = make_track_effects(44100);
+    run_blocks(fx, s, l, r);
+    for (size_t i = 0; i < l.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+    }
+    EXPECT_TRUE(std::isfinite(fx.comp_envelope));
+  }
+}
+
+}  // namespace
+}  // namespace quivertane
