@@ -1,7 +1,40 @@
 #pragma once
-// The block renderer's state that lives from block to block.
+// The block renderer: turns a stretch of frames of the song into a stereo master block, keeping
+// voices, meter levels and effect states from block to block.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "effects/track_effects.h"
+#include "engine/voice.h"
+#include "model/project.h"
+
 namespace quivertane {
 
-struct Renderer {};
+// The renderer's state that lives from block to block; the live one sits in EngineShared and
+// every mixdown makes its own. Per-track lists are indexed by track position.
+struct Renderer {
+  std::vector<Voice> voices;                  // sounding voices, in the order they started
+  std::vector<float> levels;                  // decaying meter level per track
+  std::vector<float> master_left, master_right;  // the last block's stereo result, unclipped
+  std::vector<float> track_peaks;             // each track's output peak in the last block
+  std::vector<std::vector<float>> track_left, track_right;  // tracks' signals before volume and pan
+  std::vector<TrackEffects> track_effects;    // effect state per track position
+  float effects_rate = 0.0f;                  // rate the effect states were built at
+};
+
+// Renders frames start .. start+frames-1 of `project` into renderer.master_left/right.
+// Not playing: no note starts and no audio clip plays; existing voices and effect tails go on.
+void render_block(Renderer& renderer, const Project& project, uint64_t start, bool playing,
+                  size_t frames);
+
+// A lane's value at `beat`: flat outside its points, linear between neighbours, `fallback` when
+// it has no points. `hint` carries the last position between calls, so reading at rising beats
+// costs constant time per call; any other beat costs a binary search.
+float automation_value(const std::vector<AutomationPoint>& points, double beat, float fallback,
+                       size_t& hint);
+
+// The first lane named `name` of the track (only the first counts, even when empty), or null.
+const AutomationLane* find_lane(const Track& track, std::string_view name);
 
 }  // namespace quivertane

@@ -28,8 +28,9 @@ void seek_to_beats(EngineShared& engine, double beats, double bpm, float sample_
   release_sequenced_voices(engine.renderer);
 }
 
-void release_sequenced_voices(Renderer&) {
-  // Filled in with the renderer's voices.
+void release_sequenced_voices(Renderer& renderer) {
+  for (Voice& v : renderer.voices)
+    if (!v.live) release_voice(v);  // keeps a release already under way
 }
 
 }  // namespace quivertane

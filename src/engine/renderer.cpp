@@ -1,0 +1,223 @@
+#include "engine/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "model/numeric.h"
+
+namespace quivertane {
+
+namespace {
+
+constexpr float PI_F = 3.1415927f;
+constexpr float SQRT2_F = 1.4142135f;
+constexpr float LEVEL_DECAY = 0.88f;
+
+// Values that reach the mix from a file or a client may be NaN or infinite; one such value
+// would make the track's output, and through its reverb and delay lines every later block, NaN.
+// A volume that is not finite plays silent; a NaN pan plays centred (infinities clamp to a side).
+float safe_volume(float v) { return std::isfinite(v) ? v : 0.0f; }
+float safe_pan(float p) { return p == p ? std::clamp(p, -1.0f, 1.0f) : 0.0f; }
+// Velocity is 0..1 in the song model; out-of-range values are clamped and NaN is silent.
+float safe_velocity(float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+struct PanGains {
+  float left, right;
+};
+
+// Constant-power pan scaled so that the centre passes both sides at `vol`.
+PanGains pan_gains(float vol, float pan) {
+  const float angle = (pan + 1.0f) * 0.25f * PI_F;
+  return {std::cos(angle) * vol * SQRT2_F, std::sin(angle) * vol * SQRT2_F};
+}
+
+// The spec'd lookup for lists that are not sorted (a file may bring them): the first pair of
+// neighbours around `beat`, else the fallback.
+float first_pair_value(const std::vector<AutomationPoint>& pts, double beat, float fallback) {
+  for (size_t k = 0; k + 1 < pts.size(); ++k) {
+    if (pts[k].beat <= beat && beat <= pts[k + 1].beat) {
+      const float f = static_cast<float>((beat - pts[k].beat) / (pts[k + 1].beat - pts[k].beat));
+      return pts[k].value + f * (pts[k + 1].value - pts[k].value);
+    }
+  }
+  return fallback;
+}
+
+// Adds the part of an audio clip that falls inside the block to both sides of the track.
+void mix_audio_clip(const Clip& clip, double frames_per_beat, uint64_t start, size_t frames,
+                    std::vector<float>& left, std::vector<float>& right) {
+  const AudioBuffer* buffer = clip.audio();
+  if (!buffer || !*buffer || frames == 0) return;
+  const AudioSamples& samples = **buffer;
+  const uint64_t a = saturating_cast<uint64_t>(clip.start * frames_per_beat);
+  const uint64_t len = samples.size();
+  const uint64_t end = start + frames;
+  if (a >= end) return;
+  if (start >= a && start - a >= len) return;
+  const uint64_t first = std::max(a, start);
+  const uint64_t last = a + std::min<uint64_t>(len, end - a);  // exclusive, no overflow
+  for (uint64_t f = first; f < last; ++f) {
+    // A NaN sample in an imported file would otherwise stick in the effect lines.
+    const float s = finite_or(samples[f - a], 0.0f);
+    left[f - start] += s;
+    right[f - start] += s;
+  }
+}
+
+// Starts a voice for every note of the clip whose start frame lies inside the block.
+void start_notes(Renderer& r, const Clip& clip, const Track& track, size_t t, double frames_per_beat,
+                 uint64_t start, size_t frames) {
+  const std::vector<Note>* notes = clip.notes();
+  if (!notes) return;
+  for (const Note& note : *notes) {
+    if (note.start >= clip.length) continue;  // starts at or after the clip's end: silent
+    const uint64_t f = saturating_cast<uint64_t>((clip.start + note.start) * frames_per_beat);
+    if (f < start || f - start >= frames) continue;
+    const uint64_t to_release = std::max<uint64_t>(saturating_cast<uint64_t>(note.length * frames_per_beat), 1);
+    r.voices.push_back(make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start,
+                                  to_release, false));
+  }
+}
+
+// Volume and pan of one audible track applied to its buffers, summed into the master.
+void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat, uint64_t start,
+               size_t frames) {
+  const float volume = safe_volume(track.volume);
+  const float pan = safe_pan(track.pan);
+  const AutomationLane* vol_lane = find_lane(track, "volume");
+  const AutomationLane* pan_lane = find_lane(track, "pan");
+  const bool vol_moves = vol_lane && !vol_lane->points.empty();
+  const bool pan_moves = pan_lane && !pan_lane->points.empty();
+  const float* in_l = r.track_left[t].data();
+  const float* in_r = r.track_right[t].data();
+  float* out_l = r.master_left.data();
+  float* out_r = r.master_right.data();
+  float peak = 0.0f;
+  auto mix_frame = [&](size_t i, PanGains g) {
+    const float l = g.left * in_l[i], rr = g.right * in_r[i];
+    out_l[i] += l;
+    out_r[i] += rr;
+    const float m = std::max(std::fabs(l), std::fabs(rr));
+    if (m > peak) peak = m;  // NaN never raises the peak
+  };
+  if (!vol_moves && !pan_moves) {
+    const PanGains g = pan_gains(volume, pan);
+    for (size_t i = 0; i < frames; ++i) mix_frame(i, g);
+  } else {
+    size_t vol_hint = 0, pan_hint = 0;
+    for (size_t i = 0; i < frames; ++i) {
+      const double beat = static_cast<double>(start + i) / frames_per_beat;
+      float v = volume, p = pan;
+      if (vol_moves) v = automation_value(vol_lane->points, beat, volume, vol_hint);
+      if (pan_moves) p = automation_value(pan_lane->points, beat, pan, pan_hint);
+      if (!std::isfinite(v)) v = volume;  // a damaged point falls back to the track's field
+      p = p == p ? std::clamp(p, -1.0f, 1.0f) : pan;
+      mix_frame(i, pan_gains(v, p));
+    }
+  }
+  r.track_peaks[t] = peak;
+}
+
+}  // namespace
+
+const AutomationLane* find_lane(const Track& track, std::string_view name) {
+  for (const AutomationLane& lane : track.automation_lanes)
+    if (lane.name == name) return &lane;
+  return nullptr;
+}
+
+float automation_value(const std::vector<AutomationPoint>& pts, double beat, float fallback, size_t& hint) {
+  const size_t n = pts.size();
+  if (n == 0) return fallback;
+  if (beat <= pts[0].beat) return pts[0].value;
+  if (beat >= pts[n - 1].beat) return pts[n - 1].value;
+  // In a sorted list the first pair around `beat` ends at the first point at or after it.
+  size_t j = hint;
+  const auto ends_pair = [&](size_t k) { return k >= 1 && k < n && pts[k].beat >= beat && pts[k - 1].beat < beat; };
+  if (!ends_pair(j)) {
+    if (ends_pair(j + 1)) {
+      ++j;
+    } else {
+      j = static_cast<size_t>(std::partition_point(pts.begin() + 1, pts.end(),
+                                                   [&](const AutomationPoint& p) { return p.beat < beat; }) -
+                              pts.begin());
+    }
+  }
+  if (j >= n) j = n - 1;
+  hint = j;
+  const AutomationPoint& a = pts[j - 1];
+  const AutomationPoint& b = pts[j];
+  if (!(a.beat <= beat && beat <= b.beat)) return first_pair_value(pts, beat, fallback);
+  const float f = static_cast<float>((beat - a.beat) / (b.beat - a.beat));
+  return a.value + f * (b.value - a.value);
+}
+
+void render_block(Renderer& r, const Project& project, uint64_t start, bool playing, size_t frames) {
+  const size_t tracks = project.tracks.size();
+  const float rate = project.sample_rate;
+  r.master_left.assign(frames, 0.0f);
+  r.master_right.assign(frames, 0.0f);
+  r.track_peaks.assign(tracks, 0.0f);
+  if (r.levels.size() != tracks) r.levels.assign(tracks, 0.0f);
+
+  if (!(r.effects_rate == rate)) {  // NaN on either side also rebuilds
+    r.track_effects.clear();
+    r.effects_rate = rate;
+  }
+  while (r.track_effects.size() < tracks) r.track_effects.push_back(make_track_effects(rate));
+  if (r.track_effects.size() > tracks) r.track_effects.erase(r.track_effects.begin() + tracks, r.track_effects.end());
+
+  r.track_left.resize(tracks);
+  r.track_right.resize(tracks);
+  for (size_t t = 0; t < tracks; ++t) {
+    r.track_left[t].assign(frames, 0.0f);
+    r.track_right[t].assign(frames, 0.0f);
+  }
+
+  const double frames_per_beat = static_cast<double>(rate) * (60.0 / project.bpm);
+  const float dt = 1.0f / rate;
+  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
+  const auto audible = [&](const Track& t) { return !t.mute && (!any_solo || t.solo); };
+
+  if (playing) {
+    for (size_t t = 0; t < tracks; ++t) {
+      const Track& track = project.tracks[t];
+      if (!audible(track)) continue;
+      // An id outside the catalogue (a damaged file) has no recipe to play.
+      const bool melodic = track.instrument < INSTRUMENT_COUNT;
+      for (const Clip& clip : track.clips) {
+        if (clip.is_audio())
+          mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
+        else if (melodic)
+          start_notes(r, clip, track, t, frames_per_beat, start, frames);
+      }
+    }
+  }
+
+  const VoiceContext context{frames, dt, std::span(r.track_left), std::span(r.track_right)};
+  size_t kept = 0;
+  for (size_t i = 0; i < r.voices.size(); ++i) {
+    if (!render_voice(context, r.voices[i])) continue;
+    if (kept != i) r.voices[kept] = std::move(r.voices[i]);
+    ++kept;
+  }
+  r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
+
+  for (size_t t = 0; t < tracks; ++t) {
+    const Track& track = project.tracks[t];
+    // Effects run on unheard tracks too, so their tails keep evolving.
+    if (any_effect_on(track.effect_settings))
+      run_track_effects(r.track_effects[t], track.effect_settings, r.track_left[t].data(), r.track_right[t].data(),
+                        frames);
+    if (audible(track)) mix_track(r, track, t, frames_per_beat, start, frames);
+  }
+
+  for (size_t t = 0; t < tracks; ++t) {
+    const float decayed = r.levels[t] * LEVEL_DECAY;
+    const float peak = r.track_peaks[t];
+    r.levels[t] = peak > decayed ? peak : decayed;  // a NaN peak leaves the level decaying
+  }
+}
+
+}  // namespace quivertane
