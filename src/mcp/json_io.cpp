@@ -35,8 +35,9 @@ class DepthLimitedBuilder {
   int depth_ = 0;
 };
 
-// One code point starting at `i` (advanced past it), or none for a malformed sequence.
-std::optional<char32_t> decode_utf8(std::string_view s, size_t& i) {
+}  // namespace
+
+std::optional<char32_t> next_code_point(std::string_view s, size_t& i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char b0 = byte(i);
   if (b0 < 0x80) { ++i; return b0; }
@@ -58,6 +59,26 @@ std::optional<char32_t> decode_utf8(std::string_view s, size_t& i) {
   return cp;
 }
 
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+namespace {
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
@@ -71,7 +92,7 @@ void append_string(std::string& out, const std::string& s) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       const size_t from = i;
-      if (decode_utf8(s, i)) {
+      if (next_code_point(s, i)) {
         out.append(s, from, i - from);
       } else {
         out.append("\xEF\xBF\xBD");  // a broken byte in a stored name must not break the stream
@@ -206,7 +227,7 @@ std::string write_json(const Json& value) {
 bool is_valid_utf8(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
-    if (!decode_utf8(bytes, i)) return false;
+    if (!next_code_point(bytes, i)) return false;
   }
   return true;
 }
@@ -214,7 +235,7 @@ bool is_valid_utf8(std::string_view bytes) {
 bool is_unicode_blank(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
-    const auto c = decode_utf8(text, i);
+    const auto c = next_code_point(text, i);
     if (!c || !is_white_space(*c)) return false;
   }
   return true;
