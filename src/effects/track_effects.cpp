@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "model/numeric.h"
 
 namespace quivertane {
@@ -188,6 +192,20 @@ void run_delay(TrackEffects& fx, const DelayParams& p, float* left, float* right
   }
 }
 
+// Decaying filter states and reverb tails sink into subnormal floats, which cost the CPU a
+// hundred times more per operation; flushing them to zero changes nothing audible and keeps a
+// silent tail as cheap as a loud one. Restores the caller's mode on exit.
+class FlushSubnormals {
+ public:
+#if defined(__SSE__)
+  FlushSubnormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }  // FTZ | DAZ
+  ~FlushSubnormals() { _mm_setcsr(saved_); }
+
+ private:
+  unsigned saved_;
+#endif
+};
+
 }  // namespace
 
 TrackEffects make_track_effects(float sample_rate) {
@@ -210,6 +228,7 @@ bool any_effect_on(const EffectSettings& s) { return s.eq.on || s.comp.on || s.r
 
 void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* left, float* right,
                        size_t n) {
+  const FlushSubnormals flush;
   const EffectSettings s = finite_settings(settings);
   // Defaulted == compares every switch and number; a changed one recomputes everything.
   if (!fx.cached_settings || *fx.cached_settings != s) refresh_coefficients(fx, s);

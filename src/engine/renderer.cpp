@@ -26,11 +26,14 @@ struct PanGains {
   float left, right;
 };
 
-// Constant-power pan scaled so that the centre passes both sides at `vol`.
-PanGains pan_gains(float vol, float pan) {
+// The constant-power pan law's two factors for a pan in -1..1.
+PanGains pan_law(float pan) {
   const float angle = (pan + 1.0f) * 0.25f * PI_F;
-  return {std::cos(angle) * vol * SQRT2_F, std::sin(angle) * vol * SQRT2_F};
+  return {std::cos(angle), std::sin(angle)};
 }
+
+// Gains scaled so that the centre passes both sides at `vol`.
+PanGains pan_gains(PanGains law, float vol) { return {law.left * vol * SQRT2_F, law.right * vol * SQRT2_F}; }
 
 // The spec'd lookup for lists that are not sorted (a file may bring them): the first pair of
 // neighbours around `beat`, else the fallback.
@@ -101,19 +104,25 @@ void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat
     const float m = std::max(std::fabs(l), std::fabs(rr));
     if (m > peak) peak = m;  // NaN never raises the peak
   };
+  const PanGains fixed_law = pan_law(pan);
   if (!vol_moves && !pan_moves) {
-    const PanGains g = pan_gains(volume, pan);
+    const PanGains g = pan_gains(fixed_law, volume);
     for (size_t i = 0; i < frames; ++i) mix_frame(i, g);
   } else {
     size_t vol_hint = 0, pan_hint = 0;
     for (size_t i = 0; i < frames; ++i) {
       const double beat = static_cast<double>(start + i) / frames_per_beat;
-      float v = volume, p = pan;
-      if (vol_moves) v = automation_value(vol_lane->points, beat, volume, vol_hint);
-      if (pan_moves) p = automation_value(pan_lane->points, beat, pan, pan_hint);
-      if (!std::isfinite(v)) v = volume;  // a damaged point falls back to the track's field
-      p = p == p ? std::clamp(p, -1.0f, 1.0f) : pan;
-      mix_frame(i, pan_gains(v, p));
+      float v = volume;
+      PanGains law = fixed_law;  // the trigonometry runs per frame only under a moving pan
+      if (vol_moves) {
+        v = automation_value(vol_lane->points, beat, volume, vol_hint);
+        if (!std::isfinite(v)) v = volume;  // a damaged point falls back to the track's field
+      }
+      if (pan_moves) {
+        const float p = automation_value(pan_lane->points, beat, pan, pan_hint);
+        law = pan_law(p == p ? std::clamp(p, -1.0f, 1.0f) : pan);
+      }
+      mix_frame(i, pan_gains(law, v));
     }
   }
   r.track_peaks[t] = peak;

@@ -1,0 +1,65 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "engine/mixdown.h"
+#include "engine/renderer.h"
+#include "model/demo_project.h"
+
+namespace quivertane {
+namespace {
+
+// Renders the whole mixdown of `project` per iteration; x_realtime = song seconds / wall seconds.
+void bench_mixdown(benchmark::State& state, const Project& project) {
+  const double song_seconds = static_cast<double>(mixdown_frame_count(project)) / project.sample_rate;
+  double wall = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Result<std::vector<float>> out = render_mixdown(project);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["x_realtime"] = song_seconds * static_cast<double>(state.iterations()) / wall;
+}
+
+void BM_mixdown_demo(benchmark::State& state) { bench_mixdown(state, demo_project(44100.0f)); }
+BENCHMARK(BM_mixdown_demo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same song with all four effects on in every track.
+void BM_mixdown_demo_effects(benchmark::State& state) {
+  Project p = demo_project(44100.0f);
+  for (Track& t : p.tracks) {
+    t.effect_settings.eq = {true, 3.0f, -2.0f, 1500.0f, 2.0f};
+    t.effect_settings.comp.on = true;
+    t.effect_settings.reverb.on = true;
+    t.effect_settings.delay.on = true;
+  }
+  bench_mixdown(state, p);
+}
+BENCHMARK(BM_mixdown_demo_effects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Volume and pan of one audio track read per frame from a 10,000-point volume lane, one 512-frame
+// block per iteration, walking through the song (items = frames).
+void BM_automation_lookup(benchmark::State& state) {
+  Project p;
+  p.bpm = 120;
+  Track t = new_track("Audio", AUDIO_TRACK, 0);
+  const size_t points = 10000;
+  AutomationLane lane{"volume", {}};
+  for (size_t i = 0; i < points; ++i) lane.points.push_back({0.25 * static_cast<double>(i), (i % 7) / 7.0f});
+  t.automation_lanes.push_back(std::move(lane));
+  p.tracks.push_back(std::move(t));
+  const uint64_t song_frames = mixdown_frame_count(p) + static_cast<uint64_t>(0.25 * points * 22050);
+  Renderer r;
+  uint64_t at = 0;
+  for (auto _ : state) {
+    render_block(r, p, at, true, 512);
+    benchmark::DoNotOptimize(r.master_left.data());
+    at = at + 512 < song_frames ? at + 512 : 0;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512);
+}
+BENCHMARK(BM_automation_lookup)->UseRealTime();
+
+}  // namespace
+}  // namespace quivertane
