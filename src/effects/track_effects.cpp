@@ -229,6 +229,12 @@ bool any_effect_on(const EffectSettings& s) { return s.eq.on || s.comp.on || s.r
 void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* left, float* right,
                        size_t n) {
   const FlushSubnormals flush;
+  // A NaN or infinite sample, from wherever it came, would stay in the lines and filter states
+  // and silence the track for good; only finite input reaches them.
+  for (size_t i = 0; i < n; ++i) {
+    left[i] = finite_or(left[i], 0.0f);
+    right[i] = finite_or(right[i], 0.0f);
+  }
   const EffectSettings s = finite_settings(settings);
   // Defaulted == compares every switch and number; a changed one recomputes everything.
   if (!fx.cached_settings || *fx.cached_settings != s) refresh_coefficients(fx, s);

@@ -237,6 +237,20 @@ TEST(TrackEffects, NonFiniteSettingsKeepTheOutputFinite) {
     }
     EXPECT_TRUE(std::isfinite(fx.comp_envelope));
   }
+  // Non-finite samples are dropped before they can stick in the lines: the tail after them is
+  // exactly the tail of the same input with those samples silent.
+  EffectSettings s;
+  s.eq.on = s.comp.on = s.reverb.on = s.delay.on = true;
+  std::vector<float> l = noise(2048, 5), r = noise(2048, 6);
+  std::vector<float> clean_l = l, clean_r = r;
+  l[100] = bad[0];
+  r[200] = bad[1];
+  clean_l[100] = clean_r[200] = 0.0f;
+  TrackEffects a = make_track_effects(44100), b = make_track_effects(44100);
+  run_blocks(a, s, l, r);
+  run_blocks(b, s, clean_l, clean_r);
+  EXPECT_EQ(l, clean_l);
+  EXPECT_EQ(r, clean_r);
 }
 
 }  // namespace
