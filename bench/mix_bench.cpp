@@ -5,6 +5,7 @@
 #include "engine/mixdown.h"
 #include "engine/renderer.h"
 #include "model/demo_project.h"
+#include "support/effects_demo.h"
 
 namespace quivertane {
 namespace {
@@ -26,16 +27,7 @@ void BM_mixdown_demo(benchmark::State& state) { bench_mixdown(state, demo_projec
 BENCHMARK(BM_mixdown_demo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same song with all four effects on in every track.
-void BM_mixdown_demo_effects(benchmark::State& state) {
-  Project p = demo_project(44100.0f);
-  for (Track& t : p.tracks) {
-    t.effect_settings.eq = {true, 3.0f, -2.0f, 1500.0f, 2.0f};
-    t.effect_settings.comp.on = true;
-    t.effect_settings.reverb.on = true;
-    t.effect_settings.delay.on = true;
-  }
-  bench_mixdown(state, p);
-}
+void BM_mixdown_demo_effects(benchmark::State& state) { bench_mixdown(state, test::demo_with_all_effects()); }
 BENCHMARK(BM_mixdown_demo_effects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Volume and pan of one audio track read per frame from a 10,000-point volume lane, one 512-frame

@@ -119,11 +119,24 @@ inline float biquad_step(const StereoBiquad& f, float x, float& z1, float& z2) {
   return y;
 }
 
-void run_biquad(StereoBiquad& f, float* left, float* right, size_t n) {
+// The three bands in one pass: the six filter recurrences overlap in the CPU instead of
+// running one after the other.
+void run_equalizer(TrackEffects& fx, float* left, float* right, size_t n) {
+  StereoBiquad lo = fx.low_shelf, mid = fx.peaking, hi = fx.high_shelf;
   for (size_t i = 0; i < n; ++i) {
-    left[i] = biquad_step(f, left[i], f.z1_left, f.z2_left);
-    right[i] = biquad_step(f, right[i], f.z1_right, f.z2_right);
+    float l = left[i], r = right[i];
+    l = biquad_step(lo, l, lo.z1_left, lo.z2_left);
+    r = biquad_step(lo, r, lo.z1_right, lo.z2_right);
+    l = biquad_step(mid, l, mid.z1_left, mid.z2_left);
+    r = biquad_step(mid, r, mid.z1_right, mid.z2_right);
+    l = biquad_step(hi, l, hi.z1_left, hi.z2_left);
+    r = biquad_step(hi, r, hi.z1_right, hi.z2_right);
+    left[i] = l;
+    right[i] = r;
   }
+  fx.low_shelf = lo;
+  fx.peaking = mid;
+  fx.high_shelf = hi;
 }
 
 void run_compressor(TrackEffects& fx, const CompressorParams& p, float* left, float* right, size_t n) {
@@ -141,38 +154,72 @@ void run_compressor(TrackEffects& fx, const CompressorParams& p, float* left, fl
   }
 }
 
-inline float reverb_side(std::array<CombFilter, REVERB_COMBS>& combs,
-                         std::array<AllpassFilter, REVERB_ALLPASSES>& allpasses, float input,
-                         float feedback, float damp1, float damp2) {
-  float x = 0.0f;
-  for (CombFilter& c : combs) {
-    const float out = c.line[c.cursor];
-    c.store = c.store * damp1 + out * damp2;
-    c.line[c.cursor] = c.store * feedback + input;
-    if (++c.cursor == c.line.size()) c.cursor = 0;
-    x += out;
+// One side's lines unpacked for a block: plain pointers, cursors and damping states in locals,
+// so that writes into the lines cannot be taken to alias them.
+struct ReverbSide {
+  float* comb[REVERB_COMBS];
+  size_t comb_len[REVERB_COMBS], comb_cur[REVERB_COMBS];
+  float store[REVERB_COMBS];
+  float* ap[REVERB_ALLPASSES];
+  size_t ap_len[REVERB_ALLPASSES], ap_cur[REVERB_ALLPASSES];
+
+  ReverbSide(std::array<CombFilter, REVERB_COMBS>& combs, std::array<AllpassFilter, REVERB_ALLPASSES>& allpasses) {
+    for (size_t k = 0; k < REVERB_COMBS; ++k) {
+      comb[k] = combs[k].line.data();
+      comb_len[k] = combs[k].line.size();
+      comb_cur[k] = combs[k].cursor;
+      store[k] = combs[k].store;
+    }
+    for (size_t k = 0; k < REVERB_ALLPASSES; ++k) {
+      ap[k] = allpasses[k].line.data();
+      ap_len[k] = allpasses[k].line.size();
+      ap_cur[k] = allpasses[k].cursor;
+    }
   }
-  for (AllpassFilter& a : allpasses) {
-    const float b = a.line[a.cursor];
-    a.line[a.cursor] = b * 0.5f + x;
-    if (++a.cursor == a.line.size()) a.cursor = 0;
-    x = b - x;
+
+  void save(std::array<CombFilter, REVERB_COMBS>& combs, std::array<AllpassFilter, REVERB_ALLPASSES>& allpasses) const {
+    for (size_t k = 0; k < REVERB_COMBS; ++k) {
+      combs[k].cursor = comb_cur[k];
+      combs[k].store = store[k];
+    }
+    for (size_t k = 0; k < REVERB_ALLPASSES; ++k) allpasses[k].cursor = ap_cur[k];
   }
-  return x;
-}
+
+  // One frame: the combs summed in order, then the allpasses in series; returns the wet sample.
+  float step(float input, float feedback, float damp1, float damp2) {
+    float x = 0.0f;
+    for (size_t k = 0; k < REVERB_COMBS; ++k) {
+      const float out = comb[k][comb_cur[k]];
+      store[k] = store[k] * damp1 + out * damp2;
+      comb[k][comb_cur[k]] = store[k] * feedback + input;
+      if (++comb_cur[k] == comb_len[k]) comb_cur[k] = 0;
+      x += out;
+    }
+    for (size_t k = 0; k < REVERB_ALLPASSES; ++k) {
+      const float b = ap[k][ap_cur[k]];
+      ap[k][ap_cur[k]] = b * 0.5f + x;
+      if (++ap_cur[k] == ap_len[k]) ap_cur[k] = 0;
+      x = b - x;
+    }
+    return x;
+  }
+};
 
 void run_reverb(TrackEffects& fx, const ReverbParams& p, float* left, float* right, size_t n) {
   const float feedback = p.size * 0.28f + 0.7f;
   const float damp1 = p.damp * 0.4f;
   const float damp2 = 1.0f - damp1;
   const float wet = p.mix * 3.0f;
+  ReverbSide side_l(fx.comb_left, fx.allpass_left), side_r(fx.comb_right, fx.allpass_right);
   for (size_t i = 0; i < n; ++i) {
     const float input = (left[i] + right[i]) * 0.015f;
-    const float wl = reverb_side(fx.comb_left, fx.allpass_left, input, feedback, damp1, damp2);
-    const float wr = reverb_side(fx.comb_right, fx.allpass_right, input, feedback, damp1, damp2);
+    const float wl = side_l.step(input, feedback, damp1, damp2);
+    const float wr = side_r.step(input, feedback, damp1, damp2);
     left[i] += wl * wet;
     right[i] += wr * wet;
   }
+  side_l.save(fx.comb_left, fx.allpass_left);
+  side_r.save(fx.comb_right, fx.allpass_right);
 }
 
 void run_delay(TrackEffects& fx, const DelayParams& p, float* left, float* right, size_t n) {
@@ -238,13 +285,9 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
   const EffectSettings s = finite_settings(settings);
   // Defaulted == compares every switch and number; a changed one recomputes everything.
   if (!fx.cached_settings || *fx.cached_settings != s) refresh_coefficients(fx, s);
-  // Each stage depends only on its input and its own state, so running the stages one after the
+  // Each effect depends only on its input and its own state, so running them one after the
   // other over the block gives exactly the per-frame chain, with tighter loops.
-  if (s.eq.on) {
-    run_biquad(fx.low_shelf, left, right, n);
-    run_biquad(fx.peaking, left, right, n);
-    run_biquad(fx.high_shelf, left, right, n);
-  }
+  if (s.eq.on) run_equalizer(fx, left, right, n);
   if (s.comp.on) run_compressor(fx, s.comp, left, right, n);
   if (s.reverb.on) run_reverb(fx, s.reverb, left, right, n);
   if (s.delay.on) run_delay(fx, s.delay, left, right, n);

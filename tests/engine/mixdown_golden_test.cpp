@@ -11,6 +11,7 @@
 
 #include "engine/mixdown.h"
 #include "model/demo_project.h"
+#include "support/effects_demo.h"
 
 // Reference renders of the demo song. A changed hash alone may be a different libm rounding a
 // sine; the per-block loudness and peaks then still agree within a small tolerance. Anything
@@ -99,24 +100,13 @@ bool read_golden(const std::string& name, Golden& g) {
   return true;
 }
 
-Project demo_with_effects() {
-  Project p = demo_project(44100.0f);
-  for (Track& t : p.tracks) {
-    t.effect_settings.eq = {true, 3.0f, -2.0f, 1500.0f, 2.0f};
-    t.effect_settings.comp.on = true;
-    t.effect_settings.reverb.on = true;
-    t.effect_settings.delay.on = true;
-  }
-  return p;
-}
-
 TEST(GoldenMixdown, DemoSongMatchesItsReference) {
   struct Case {
     const char* name;
     Project project;
   };
   const Case cases[] = {{"demo_mixdown_44100", demo_project(44100.0f)},
-                        {"demo_effects_mixdown_44100", demo_with_effects()}};
+                        {"demo_effects_mixdown_44100", test::demo_with_all_effects()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result<std::vector<float>> out = render_mixdown(c.project);
