@@ -168,6 +168,36 @@ TEST(TrimClip, StartAndEnd) {
   expect_refused(*app, [&] { EXPECT_EQ(trim_clip_at(*app, 0, 5, 1, true).error(), "no such clip"); });
 }
 
+TEST(TrimClip, AudioKeepsOneSideAtTheUnsnappedFrame) {
+  // "Take": 1000 samples at beat 4, one frame per 1/1000 beat; the playhead at 4.4 cuts at frame 400.
+  struct Case {
+    void (*command)(AppState&);
+    const char* status;
+    size_t samples;
+    double start;
+    float first_sample;
+  } cases[] = {
+      {trim_end_to_playhead, "Clip end trimmed to the playhead.", 400, 4, 0.0f},
+      {trim_start_to_playhead, "Clip start trimmed to the playhead.", 600, 4.4, 0.4f},
+  };
+  for (const Case& c : cases) {
+    auto app = edit_app();
+    const Project before = app->project;
+    app->selection = Selection::clip_at(2, 0);
+    app->playhead = 4.4;
+    c.command(*app);
+    EXPECT_EQ(app->status, c.status);
+    expect_one_snapshot(*app, 0, before);
+    const auto& clips = app->project.tracks[2].clips;
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ((*clips[0].audio())->size(), c.samples) << c.status;
+    EXPECT_EQ((**clips[0].audio())[0], c.first_sample);
+    EXPECT_EQ(clips[0].start, c.start);
+    EXPECT_EQ(clips[0].length, 0);
+    EXPECT_EQ(app->selection, Selection::clip_at(2, 0));
+  }
+}
+
 TEST(FitClipToNotes, GrowsInWholeBarsNeverShrinks) {
   struct Case {
     double length;
