@@ -79,12 +79,6 @@ void append_utf8(std::string& out, char32_t c) {
 
 namespace {
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 void append_string(std::string& out, const std::string& s) {
   out.push_back('"');
   size_t i = 0;
@@ -222,23 +216,6 @@ std::string write_json(const Json& value) {
   std::string out;
   append_json(out, value);
   return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    if (!next_code_point(bytes, i)) return false;
-  }
-  return true;
-}
-
-bool is_unicode_blank(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto c = next_code_point(text, i);
-    if (!c || !is_white_space(*c)) return false;
-  }
-  return true;
 }
 
 }  // namespace quivertane

@@ -32,11 +32,4 @@ std::optional<char32_t> next_code_point(std::string_view text, size_t& i);
 // Appends one code point as UTF-8.
 void append_utf8(std::string& out, char32_t c);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
-// True when every character has the Unicode White_Space property (also for the empty text).
-// Expects valid UTF-8.
-bool is_unicode_blank(std::string_view text);
-
 }  // namespace quivertane

@@ -93,14 +93,5 @@ TEST(JsonRead, AcceptsAndRefuses) {
   for (const char* text : refused) EXPECT_FALSE(parse_json_text(text)) << text;
 }
 
-TEST(JsonRead, Utf8AndBlankLines) {
-  EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9"));
-  for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"})
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-  for (const char* blank : {"", " \t ", "\xC2\xA0", "\xE3\x80\x80", "\x0B\x0C\xE2\x80\xA8"})
-    EXPECT_TRUE(is_unicode_blank(blank)) << blank;
-  for (const char* text : {"x", " {}", "\xE2\x80\x8B"}) EXPECT_FALSE(is_unicode_blank(text)) << text;
-}
-
 }  // namespace
 }  // namespace quivertane
