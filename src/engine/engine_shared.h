@@ -15,25 +15,35 @@
 
 namespace quivertane {
 
+// Voices the live renderer holds room for from the start, so that starting notes on the audio
+// thread does not allocate unless more than this many sound at once.
+inline constexpr size_t LIVE_VOICE_CAPACITY = 256;
+
+// Everything the engine stream needs. Every field is read and written only under `mutex`.
 struct EngineShared {
+  EngineShared() { renderer.voices.reserve(LIVE_VOICE_CAPACITY); }
+
   std::mutex mutex;  // guards every field below
+  // Loop region in frames (start, end); present only while the loop is on and start < end.
   std::optional<std::pair<uint64_t, uint64_t>> loop_samples;
-  Renderer renderer;
-  std::vector<float> mix_left, mix_right;
-  std::shared_ptr<const Project> project;
-  uint64_t position = 0;
+  Renderer renderer;                       // voices, levels and effect states of the live stream
+  std::vector<float> mix_left, mix_right;  // one callback's mix before limiting; audio thread only
+  std::shared_ptr<const Project> project;  // the snapshot the audio thread renders
+  uint64_t position = 0;                   // playhead in frames at the project rate
   bool playing = false;
 };
 using EngineSharedPtr = std::shared_ptr<EngineShared>;
 
 inline constexpr size_t ANALYZER_RING = 8192;
 
+// Written by the audio thread, read by the meters and the analyzer without a lock: each word is
+// a relaxed atomic, so a reader may see part of the ring newer than write_count, and accepts it.
 struct AnalyzerBuffer {
-  std::array<std::atomic<float>, ANALYZER_RING> samples{};
-  std::atomic<uint64_t> write_count{0};
-  std::atomic<uint32_t> peak_left{0};   // float bit patterns
-  std::atomic<uint32_t> peak_right{0};
-  std::atomic<float> sample_rate{44100.0f};
+  std::array<std::atomic<float>, ANALYZER_RING> samples{};  // last mono output samples
+  std::atomic<uint64_t> write_count{0};  // frames ever written; the next goes to write_count % ring
+  std::atomic<uint32_t> peak_left{0};    // float bit patterns of the highest |sample| since the
+  std::atomic<uint32_t> peak_right{0};   // reader last exchanged them with 0
+  std::atomic<float> sample_rate{44100.0f};  // rate of the output stream in Hz
 };
 using AnalyzerBufferPtr = std::shared_ptr<AnalyzerBuffer>;
 

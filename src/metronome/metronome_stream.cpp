@@ -30,11 +30,7 @@ Result<AudioStreamPtr> open_metronome_stream(AudioHost& host, const MetronomeSha
     default: return Error{std::string("Unsupported sample format: ") + sample_format_name(config->format)};
   }
 
-  Result<AudioStreamPtr> stream = device->build_output_stream(*config, std::move(data), &metronome_error_callback);
-  if (!stream) return Error{stream.error()};
-  Status started = (*stream)->play();
-  if (!started) return Error{started.error()};  // the built stream is dropped here
-  return std::move(stream).value();
+  return start_output_stream(*device, *config, std::move(data), &metronome_error_callback);
 }
 
 }  // namespace quivertane

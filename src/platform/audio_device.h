@@ -66,6 +66,10 @@ class AudioHost {
   virtual AudioDevicePtr default_output_device() = 0;
 };
 
+// Builds a stream on `device` and starts it; a stream that will not start is dropped again.
+Result<AudioStreamPtr> start_output_stream(AudioDevice& device, const OutputConfig& config, AudioDataCallback data,
+                                           AudioErrorCallback error);
+
 // The host over the system's sound servers and drivers (JACK, PulseAudio or ALSA, first with a device).
 std::unique_ptr<AudioHost> make_system_audio_host();
 

@@ -6,6 +6,7 @@
 #include "metronome/metronome_clock.h"
 #include "metronome/metronome_stream.h"
 #include "platform/fake_audio_device.h"
+#include "support/stream_checks.h"
 
 namespace quivertane {
 namespace {
@@ -155,10 +156,6 @@ TEST(MetronomeStream, OpensPerDeviceFormatOrSaysWhy) {
     FakeAudioSpec spec;
     const char* error;  // null: the stream runs
   };
-  FakeAudioSpec unreadable;
-  unreadable.config_error = "config unreadable";
-  FakeAudioSpec unbuildable;
-  unbuildable.build_error = "cannot build";
   const Case cases[] = {
       {"f32", FakeAudioSpec{}, nullptr},
       {"i16", FakeAudioSpec::with_format(SampleFormat::I16), nullptr},
@@ -166,23 +163,16 @@ TEST(MetronomeStream, OpensPerDeviceFormatOrSaysWhy) {
       {"no device", FakeAudioSpec::no_device(), "No audio output device"},
       {"i24", FakeAudioSpec::with_format(SampleFormat::I24), "Unsupported sample format: i24"},
       {"f64", FakeAudioSpec::with_format(SampleFormat::F64), "Unsupported sample format: f64"},
-      {"unreadable", unreadable, "config unreadable"},
-      {"unbuildable", unbuildable, "cannot build"},
+      {"unreadable", test::unreadable_config(), "config unreadable"},
+      {"unbuildable", test::unbuildable_stream(), "cannot build"},
       {"no start", FakeAudioSpec::failing_start("refused"), "refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeAudioHost host(c.spec);
     Result<AudioStreamPtr> stream = open_metronome_stream(host, std::make_shared<MetronomeShared>());
-    if (c.error) {
-      ASSERT_FALSE(stream.ok());
-      EXPECT_EQ(stream.error(), c.error);
-      // A stream that was built but would not start is dropped.
-      for (const FakeStreamPtr& s : host.streams()) EXPECT_TRUE(s->dropped);
-    } else {
-      ASSERT_TRUE(stream.ok()) << stream.error();
-      ASSERT_EQ(host.streams().size(), 1u);
-      EXPECT_TRUE(host.streams()[0]->playing);
+    test::expect_open_result(host, stream, c.error);
+    if (!c.error && stream.ok()) {
       EXPECT_EQ(host.streams()[0]->config.format, c.spec.config.format);
     }
   }

@@ -1,0 +1,221 @@
+// The audio callbacks' real-time rules, checked in a process of its own: the global allocator,
+// pthread_mutex_lock and write are replaced so that calls made from inside a callback are seen.
+// After the first buffer of a size no callback may allocate or free, lock anything but the
+// engine mutex, or write to a file.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/engine_stream.h"
+#include "engine/transport.h"
+#include "metronome/metronome_stream.h"
+#include "model/demo_project.h"
+#include "model/numeric.h"
+#include "platform/fake_audio_device.h"
+
+namespace {
+
+thread_local bool watching = false;  // set only around a callback
+std::atomic<size_t> allocations{0}, frees{0}, writes{0}, locks{0}, foreign_locks{0};
+std::atomic<pthread_mutex_t*> allowed_lock{nullptr};
+
+using LockFn = int (*)(pthread_mutex_t*);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+LockFn real_lock = nullptr;
+WriteFn real_write = nullptr;
+
+void* counted_alloc(size_t n) {
+  if (watching) ++allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void counted_free(void* p) {
+  if (watching && p) ++frees;
+  std::free(p);
+}
+
+struct Counts {
+  size_t allocations, frees, writes, locks, foreign_locks;
+};
+Counts counts() { return {allocations, frees, writes, locks, foreign_locks}; }
+void reset() { allocations = frees = writes = locks = foreign_locks = 0; }
+
+// Runs one buffer through the stream's callback with the counters on.
+void watched_pull(const quivertane::FakeStreamPtr& stream, void* buffer, size_t count) {
+  watching = true;
+  stream->pull_into(buffer, count);
+  watching = false;
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return counted_alloc(n); }
+void* operator new[](size_t n) { return counted_alloc(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
+void* operator new(size_t n, std::align_val_t a) {
+  if (watching) ++allocations;
+  if (void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1))) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, size_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { counted_free(p); }
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
+  if (!real_lock) real_lock = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+  if (watching) {
+    ++locks;
+    if (m != allowed_lock.load()) ++foreign_locks;
+  }
+  return real_lock(m);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t n) {
+  if (!real_write) real_write = reinterpret_cast<WriteFn>(dlsym(RTLD_NEXT, "write"));
+  if (watching) ++writes;
+  return real_write(fd, data, n);
+}
+
+namespace quivertane {
+namespace {
+
+constexpr float RATE = 48000.0f;
+
+// The demo song with every effect on its first track, looped over its 16 beats.
+struct PlayingEngine {
+  FakeAudioHost host;
+  EngineSharedPtr engine = std::make_shared<EngineShared>();
+  AnalyzerBufferPtr analyzer = std::make_shared<AnalyzerBuffer>();
+  AudioStreamPtr stream;
+  Project song = demo_project(RATE);
+
+  PlayingEngine() {
+    EffectSettings& fx = song.tracks[0].effect_settings;
+    fx.eq.on = fx.comp.on = fx.reverb.on = fx.delay.on = true;
+    publish_project(*engine, song);
+    engine->loop_samples = std::pair<uint64_t, uint64_t>{0, beats_to_frames(16, song.bpm, RATE)};
+    Result<AudioStreamPtr> s = open_engine_stream(host, engine, analyzer);
+    EXPECT_TRUE(s.ok());
+    stream = std::move(s).value();
+    allowed_lock = engine->mutex.native_handle();
+    toggle_playback(*engine);
+  }
+  const FakeStreamPtr& probe() { return host.streams().at(0); }
+};
+
+// The counters themselves: what a careless callback would do is seen.
+TEST(RealtimeRules, CountersSeeAllocationLockingAndWriting) {
+  quivertane::FakeAudioHost host;
+  std::mutex other;
+  Result<AudioStreamPtr> stream = host.default_output_device()->build_output_stream(
+      {48000, 1, SampleFormat::F32},
+      [&](void*, size_t) {
+        std::vector<int> grows(16);
+        std::lock_guard lock(other);
+        std::fputs("", stderr);
+        (void)::write(2, "", 0);
+      },
+      [](const std::string&) {});
+  ASSERT_TRUE(stream.ok());
+  allowed_lock = nullptr;
+  reset();
+  float sample = 0;
+  watched_pull(host.streams()[0], &sample, 1);
+  const Counts c = counts();
+  EXPECT_EQ(c.allocations, 1u);
+  EXPECT_EQ(c.frees, 1u);
+  EXPECT_EQ(c.foreign_locks, 1u);
+  EXPECT_GE(c.writes, 1u);
+}
+
+TEST(RealtimeRules, EngineCallbackAllocatesNothingAfterTheFirstBufferOfASize) {
+  PlayingEngine p;
+  std::vector<float> buffer(2 * 1024);
+  p.probe()->pull_into(buffer.data(), 2 * 1024);  // the first buffer of the largest size sizes everything
+  reset();
+  // Twice around the song's loop (about 20 s), with smaller buffers mixed in.
+  const size_t sizes[] = {512, 256, 1024, 64, 512};
+  size_t buffers = 0;
+  for (uint64_t frames = 0; frames < 20 * static_cast<uint64_t>(RATE); ++buffers) {
+    const size_t n = sizes[buffers % 5];
+    watched_pull(p.probe(), buffer.data(), 2 * n);
+    frames += n;
+  }
+  const Counts c = counts();
+  EXPECT_EQ(c.allocations, 0u);
+  EXPECT_EQ(c.frees, 0u);
+  EXPECT_EQ(c.writes, 0u);
+  EXPECT_EQ(c.locks, buffers);  // one lock per buffer
+  EXPECT_EQ(c.foreign_locks, 0u);
+}
+
+TEST(RealtimeRules, GuiChangesBetweenBuffersCostTheCallbackNothing) {
+  PlayingEngine p;
+  std::vector<float> buffer(2 * 512);
+  p.probe()->pull_into(buffer.data(), buffer.size());
+  reset();
+  for (int i = 0; i < 200; ++i) {
+    // On the GUI side: an edit published, a live key pressed, a seek now and then.
+    if (i % 10 == 0) {
+      p.song.tracks[1].volume = 0.5f + 0.001f * static_cast<float>(i);
+      publish_project(*p.engine, p.song);
+    }
+    if (i % 25 == 0) {
+      std::lock_guard lock(p.engine->mutex);
+      p.engine->renderer.voices.push_back(make_voice(0, static_cast<uint8_t>(60 + i % 12), 0.85f, 0, 0, UINT64_MAX, true));
+    }
+    if (i % 50 == 0) seek_to_beats(*p.engine, i % 16, p.song.bpm, RATE);
+    watched_pull(p.probe(), buffer.data(), buffer.size());
+  }
+  const Counts c = counts();
+  EXPECT_EQ(c.allocations, 0u);
+  EXPECT_EQ(c.frees, 0u);  // never the snapshot: the publisher frees it
+  EXPECT_EQ(c.writes, 0u);
+  EXPECT_EQ(c.foreign_locks, 0u);
+}
+
+TEST(RealtimeRules, MetronomeCallbacksAllocateAndLockNothing) {
+  for (SampleFormat format : {SampleFormat::F32, SampleFormat::I16, SampleFormat::U16}) {
+    SCOPED_TRACE(sample_format_name(format));
+    FakeAudioHost host(FakeAudioSpec::with_format(format));
+    auto shared = std::make_shared<MetronomeShared>();
+    shared->enabled = true;
+    shared->running = true;
+    shared->bpm = 180;
+    Result<AudioStreamPtr> stream = open_metronome_stream(host, shared);
+    ASSERT_TRUE(stream.ok());
+    std::vector<uint32_t> buffer(512);  // room for 1024 samples of any of the formats
+    allowed_lock = nullptr;
+    reset();
+    for (int i = 0; i < 500; ++i) {
+      if (i % 100 == 0) {
+        shared->resync_beat = i / 100.0;
+        shared->generation.fetch_add(1, std::memory_order_release);
+      }
+      watched_pull(host.streams()[0], buffer.data(), format == SampleFormat::F32 ? 512 : 1024);
+    }
+    const Counts c = counts();
+    EXPECT_EQ(c.allocations, 0u);
+    EXPECT_EQ(c.frees, 0u);
+    EXPECT_EQ(c.writes, 0u);
+    EXPECT_EQ(c.locks, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace quivertane
