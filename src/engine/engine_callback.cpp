@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/renderer.h"
 #include "engine/soft_clip.h"
@@ -23,6 +24,10 @@ void raise_peak(std::atomic<uint32_t>& stored, float value) {
   }
 }
 
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
 // assign keeps the capacity, so a steady buffer size never allocates.
 void zero_frames(std::vector<float>& buffer, size_t frames) { buffer.assign(frames, 0.0f); }
 
@@ -30,6 +35,7 @@ void zero_frames(std::vector<float>& buffer, size_t frames) { buffer.assign(fram
 
 void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float* output, size_t len,
                            size_t channels) {
+  if (channels == 0) return;  // the stream never reports it; nothing sensible to write
   ScopedFlushDenormals flush;
   std::lock_guard lock(engine.mutex);
   const size_t frames = len / channels;
@@ -48,7 +54,8 @@ void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float
     uint64_t loop_start = 0;
     if (engine.playing && engine.loop_samples) {
       const auto [start, end] = *engine.loop_samples;
-      if (start < end && engine.position < end && engine.position + remaining >= end) {
+      // Written without a sum, which could overflow after a seek to a huge beat.
+      if (start < end && engine.position < end && remaining >= end - engine.position) {
         chunk = static_cast<size_t>(end - engine.position);
         wrap = true;
         loop_start = start;
@@ -61,7 +68,7 @@ void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float
       std::copy(left, left + chunk, engine.mix_left.begin() + static_cast<std::ptrdiff_t>(done));
       std::copy(right, right + chunk, engine.mix_right.begin() + static_cast<std::ptrdiff_t>(done));
     }
-    if (engine.playing) engine.position += chunk;
+    if (engine.playing) engine.position = saturating_add(engine.position, chunk);
     done += chunk;
     if (wrap) {
       engine.position = loop_start;

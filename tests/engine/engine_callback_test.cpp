@@ -102,6 +102,7 @@ TEST(EngineCallback, WrapsOnlyWhenTheBufferReachesTheLoopEnd) {
       {"start not before end", true, L{1100, 1000}, 900, 1412, false},
       {"empty loop", true, L{1000, 1000}, 900, 1412, false},
       {"no loop", true, std::nullopt, 900, 1412, false},
+      {"playhead saturates at the largest frame", true, L{0, 1000}, HELD - 100, HELD, false},
       {"stopped", false, L{1000, 1100}, 900, 900, false},
   };
   for (const Case& c : cases) {
