@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/audio_device.h"
+#include "platform/denormals.h"
 #include "platform/fake_audio_device.h"
 
 namespace quivertane {
@@ -51,6 +52,19 @@ TEST(FakeAudioDevice, PullsThroughTheCallbackUntilDropped) {
   EXPECT_TRUE(probe->dropped);
   probe->pull<float>(256);
   EXPECT_EQ(seen, 512u);  // no callbacks after the drop
+}
+
+TEST(Denormals, FlushedInsideTheCallbackScopeOnly) {
+  volatile float tiny = 1e-39f;  // a denormal
+  const auto halve = [&] {
+    volatile float half = tiny * 0.5f;
+    return static_cast<float>(half);
+  };
+  {
+    ScopedFlushDenormals flush;
+    EXPECT_EQ(halve(), 0.0f);
+  }
+  EXPECT_GT(halve(), 0.0f);  // the caller's mode comes back
 }
 
 bool jack_available() { return std::getenv("QUIVERTANE_JACK") != nullptr; }

@@ -34,6 +34,7 @@ else
   fi
   trap - EXIT
   grep -E "^(rate|engine|metronome|playhead)" "$OUT/play.log"
+  grep -qx "rate: 48000" "$OUT/play.log" || { echo "FAIL: the stream did not open at the server's rate"; exit 1; }
 
   sox "$OUT/song.wav" -n stat 2>"$OUT/stat.txt"
   rms=$(field "RMS +amplitude" "$OUT/stat.txt")
