@@ -56,6 +56,14 @@ float sine_at(float hz, float t) { return std::sin(TAU * hz * t); }
 
 // --- Plans: the partials an additive voice sounds, fixed by instrument and pitch. ---
 
+// One sine of a batched sum: amplitude and decay rate (0 for none).
+void add_sine(VoicePlan& plan, float omega, float amp, float rate) {
+  plan.omega[plan.sines] = omega;
+  plan.amp[plan.sines] = amp;
+  plan.rate[plan.sines] = rate;
+  ++plan.sines;
+}
+
 struct SeriesShape {
   int partials;
   float p, d0, d1, ceiling;
@@ -73,12 +81,13 @@ void plan_series(VoicePlan& plan, float f, const SeriesShape& s, bool piano) {
     plan.decay[i] = (s.d0 + s.d1 * (nf - 1.0f)) * k;
     const float w = TAU * fn;
     if (piano) {
-      plan.omega[plan.sines++] = w;
-      plan.omega[plan.sines++] = w * 1.0013f;
+      add_sine(plan, w, plan.weight[i] * 0.5f, plan.decay[i]);
+      add_sine(plan, w * 1.0013f, plan.weight[i] * 0.5f, plan.decay[i]);
     } else {
-      plan.omega[plan.sines++] = w;
+      add_sine(plan, w, plan.weight[i], plan.decay[i]);
     }
   }
+  plan.decays = true;
 }
 
 struct ListedPartial {
@@ -94,8 +103,9 @@ void plan_listed(VoicePlan& plan, float f, const ListedPartial (&list)[N]) {
     plan.weight[plan.partials] = p.amplitude;
     plan.decay[plan.partials] = p.rate;
     ++plan.partials;
-    plan.omega[plan.sines++] = TAU * h;
+    add_sine(plan, TAU * h, p.amplitude, p.rate);
   }
+  plan.decays = true;
 }
 
 float formant(float x, float c, float b) {
@@ -112,42 +122,59 @@ void plan_choir(VoicePlan& plan, float f) {
     plan.weight[plan.partials] =
         formant(x, 800.0f, 350.0f) + 0.7f * formant(x, 1200.0f, 300.0f) + 0.15f * formant(x, 2600.0f, 500.0f);
     plan.divisor[plan.partials] = std::sqrt(fi);
+    const float amp = 0.5f * plan.weight[plan.partials] / plan.divisor[plan.partials];
     ++plan.partials;
-    plan.omega[plan.sines++] = fi * w;
-    plan.omega[plan.sines++] = 1.004f * fi * w;
+    add_sine(plan, fi * w, amp, 0.0f);
+    add_sine(plan, 1.004f * fi * w, amp, 0.0f);
   }
   plan.output = std::sqrt(200.0f / std::fmaxf(f, 200.0f));
 }
 
+// The partial sums below follow the formulas term by term; with the vector path active
+// they are taken as one batched sum of the plan's sines instead.
+float batched(const VoicePlan& plan, float t) {
+  return sine_sum(plan.omega.data(), plan.amp.data(), plan.decays ? plan.rate.data() : nullptr, plan.sines, t);
+}
+
 // Sum of weight x decay x sine over single-sine partials.
 float decaying_sum(const VoicePlan& plan, float t) {
-  float s[MAX_PARTIAL_SINES];
-  float e[MAX_PARTIALS];
-  sines_at(plan.omega.data(), t, s, plan.sines);
-  decays_at(plan.decay.data(), t, e, plan.partials);
+  if (vector_math_active()) return batched(plan, t);
   float sum = 0.0f;
-  for (int i = 0; i < plan.partials; ++i) sum += plan.weight[i] * e[i] * s[i];
+  for (int i = 0; i < plan.partials; ++i) sum += plan.weight[i] * decay(plan.decay[i], t) * std::sin(plan.omega[i] * t);
   return sum;
 }
 
 float piano_sum(const VoicePlan& plan, float t) {
-  float s[MAX_PARTIAL_SINES];
-  float e[MAX_PARTIALS];
-  sines_at(plan.omega.data(), t, s, plan.sines);
-  decays_at(plan.decay.data(), t, e, plan.partials);
+  if (vector_math_active()) return batched(plan, t);
   float sum = 0.0f;
-  for (int i = 0; i < plan.partials; ++i) sum += plan.weight[i] * e[i] * ((s[2 * i] + s[2 * i + 1]) * 0.5f);
+  for (int i = 0; i < plan.partials; ++i) {
+    const float pair = (std::sin(plan.omega[2 * i] * t) + std::sin(plan.omega[2 * i + 1] * t)) * 0.5f;
+    sum += plan.weight[i] * decay(plan.decay[i], t) * pair;
+  }
   return sum;
 }
 
 float choir_sum(const VoicePlan& plan, float t) {
-  float s[MAX_PARTIAL_SINES];
-  sines_at(plan.omega.data(), t, s, plan.sines);
+  if (vector_math_active()) return batched(plan, t);
   float sum = 0.0f;
-  for (int i = 0; i < plan.partials; ++i)
-    sum += (s[2 * i] + s[2 * i + 1]) * 0.5f * plan.weight[i] / plan.divisor[i];
+  for (int i = 0; i < plan.partials; ++i) {
+    const float pair = std::sin(plan.omega[2 * i] * t) + std::sin(plan.omega[2 * i + 1] * t);
+    sum += pair * 0.5f * plan.weight[i] / plan.divisor[i];
+  }
   return sum;
 }
+
+// A steady sum of harmonics of w divided by `divisor` (the organs).
+template <size_t N>
+void plan_harmonics(VoicePlan& plan, float f, const float (&ratio)[N], const float (&weight)[N], float divisor) {
+  const float w = TAU * f;
+  for (size_t j = 0; j < N; ++j) add_sine(plan, ratio[j] * w, weight[j] / divisor, 0.0f);
+}
+
+constexpr float DRAWBAR_RATIO[] = {1, 2, 3, 4, 6, 8};
+constexpr float DRAWBAR_WEIGHT[] = {1, 0.8f, 0.5f, 0.4f, 0.25f, 0.2f};
+constexpr float CHURCH_RATIO[] = {1, 0.5f, 2, 3, 4, 5, 8};
+constexpr float CHURCH_WEIGHT[] = {1, 0.6f, 0.7f, 0.4f, 0.5f, 0.2f, 0.2f};
 
 constexpr SeriesShape PIANO{10, 1.2f, 1.3f, 0.75f, 16000.0f};
 constexpr SeriesShape PLUCK{12, 1.0f, 3.8f, 1.8f, 16000.0f};
@@ -199,6 +226,8 @@ void prepare_melodic_plan(Voice& v) {
     case 20: plan_listed(plan, f, MUSIC_BOX); break;
     case 21: plan_listed(plan, f, VIBRAPHONE); break;
     case 18: plan_choir(plan, f); break;
+    case 2: plan_harmonics(plan, f, DRAWBAR_RATIO, DRAWBAR_WEIGHT, 3.2f); break;
+    case 10: plan_harmonics(plan, f, CHURCH_RATIO, CHURCH_WEIGHT, 3.6f); break;
     default: break;
   }
 }
@@ -220,11 +249,13 @@ float melodic_sample(Voice& v, float t, float dt) {
     }
     case 18: return 0.35f * choir_sum(plan, t) * plan.output;
     case 2:
+      if (vector_math_active()) return batched(plan, t);
       return (std::sin(w * t) + 0.8f * std::sin(2.0f * w * t) + 0.5f * std::sin(3.0f * w * t) +
               0.4f * std::sin(4.0f * w * t) + 0.25f * std::sin(6.0f * w * t) +
               0.2f * std::sin(8.0f * w * t)) /
              3.2f;
     case 10:
+      if (vector_math_active()) return batched(plan, t) * (1.0f + 0.03f * sine_at(5.0f, t));
       return (std::sin(w * t) + 0.6f * std::sin(0.5f * w * t) + 0.7f * std::sin(2.0f * w * t) +
               0.4f * std::sin(3.0f * w * t) + 0.5f * std::sin(4.0f * w * t) +
               0.2f * std::sin(5.0f * w * t) + 0.2f * std::sin(8.0f * w * t)) /

@@ -1,18 +1,18 @@
 #pragma once
-// Batches of sines and decays evaluated for many partials of one frame at once. The product
-// of each rate with t is rounded to a 32-bit float exactly as a scalar expression would be;
-// only the function that follows is approximated (to about 1e-7) on the vector path.
+// Sums of weighted, decaying sines for all partials of one frame at once. Each partial's
+// argument (omega x t) and decay argument (rate x t) are rounded to 32-bit floats exactly as
+// the scalar formulas round them; on the 8-lane path only the sine and the exponential that
+// follow are approximated (about 1e-7), and the sum is taken in a different order.
 namespace quivertane {
 
-// out[j] = sin(omega[j] * t) for j < n.
-void sines_at(const float* omega, float t, float* out, int n);
-// out[j] = exp(-rate[j] * t) for j < n.
-void decays_at(const float* rate, float t, float* out, int n);
+// sum over j < n of amp[j] x exp(-rate[j] x t) x sin(omega[j] x t); without `rate`, no decay.
+// The arrays are readable (zero-padded) up to n rounded up to a multiple of 8.
+float sine_sum(const float* omega, const float* amp, const float* rate, int n, float t);
 
-// Whether the batches above run on the 8-lane path (chosen once from the processor).
+// Whether sine_sum runs on the 8-lane path (chosen once from the processor).
 bool vector_math_active();
-// Forces the exact scalar path (true) or returns to the processor's choice (false); for tests
-// and for regenerating reference renders. Not for the audio thread while it renders.
+// Forces the scalar formulas (true) or returns to the processor's choice (false); for tests
+// and for regenerating reference renders, never while a render runs.
 void force_scalar_math(bool scalar);
 
 }  // namespace quivertane

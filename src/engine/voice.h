@@ -40,10 +40,13 @@ struct VoicePlan {
   bool ready = false;
   InstrumentId instrument = 0;  // what the plan was built for
   float frequency = 0.0f;
-  int sines = 0;     // sines per frame in `omega`
-  int partials = 0;  // amplitude groups in `weight`/`decay`
-  float output = 1.0f;                            // factor after the partial sum
+  int sines = 0;          // sines per frame in `omega`
+  int partials = 0;       // amplitude groups in `weight`/`decay`
+  bool decays = false;    // whether the sines decay (`rate` is used)
+  float output = 1.0f;    // factor after the partial sum
   std::array<float, MAX_PARTIAL_SINES> omega{};   // radians per second of each sine
+  std::array<float, MAX_PARTIAL_SINES> amp{};     // weight of each sine in a batched sum
+  std::array<float, MAX_PARTIAL_SINES> rate{};    // decay rate (1/s) of each sine in a batched sum
   std::array<float, MAX_PARTIALS> weight{};       // amplitude of each partial
   std::array<float, MAX_PARTIALS> decay{};        // decay rate (1/s) of each partial
   std::array<float, MAX_PARTIALS> divisor{};      // divisor of each partial (formant sums)

@@ -80,8 +80,8 @@ TEST(VoiceGolden, EveryInstrumentMatchesItsReferenceRender) {
         const double d = std::fabs(double(got[i]) - double(ref[i]));
         if (!(d <= worst)) worst = d, at = i;  // NaN counts as worst
       }
-      // The vector path approximates sines and decays to about 1e-7 relative.
-      EXPECT_LE(worst, 2e-5) << "instrument " << id << (scalar ? " scalar" : " vector") << " at kept sample "
+      // The vector path stays within about 1e-7 of the exact formulas here.
+      EXPECT_LE(worst, 2e-6) << "instrument " << id << (scalar ? " scalar" : " vector") << " at kept sample "
                              << at << ": " << got[at] << " vs " << ref[at];
     }
   }

@@ -1,0 +1,67 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "engine/synth_recipes.h"
+#include "engine/voice.h"
+
+namespace {
+
+using namespace quivertane;
+constexpr float RATE = 48000.0f;
+constexpr size_t BLOCK = 512;
+
+// Renders blocks of `from` again and again, restarting it when it ends or has sounded
+// `window` frames, and reports the wall time per rendered voice frame.
+void run_voice(benchmark::State& state, const Voice& from, size_t window) {
+  std::vector<float> out(BLOCK, 0.0f);
+  Voice v = from;
+  size_t done = 0, frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (!render_voice_mono(v, out.data(), BLOCK, 1.0f / RATE) || (done += BLOCK) >= window) {
+      v = from;
+      done = 0;
+    }
+    frames += BLOCK;
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  state.counters["ns_per_voice_sample"] = ns / static_cast<double>(frames);
+}
+
+// A held note of each instrument at each key, over its whole 12-second life (a drum pad
+// over its length).
+void BM_voice(benchmark::State& state) {
+  const auto id = static_cast<InstrumentId>(state.range(0));
+  const auto key = static_cast<uint8_t>(state.range(1));
+  run_voice(state, make_voice(id, key, 0.8f, 0, 0, HELD_UNTIL_RELEASED, false), SIZE_MAX);
+}
+BENCHMARK(BM_voice)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, INSTRUMENT_COUNT - 1, 1), {36, 60, 84}})
+    ->UseRealTime();
+
+// The first 4096 frames of a voice (phase 0) against 4096 frames deep in its release tail,
+// where levels and filter states fall towards the subnormal range (phase 1).
+void BM_voice_tail(benchmark::State& state) {
+  const auto id = static_cast<InstrumentId>(state.range(0));
+  const bool kit = is_drum_kit(id);
+  const uint8_t key = kit ? 49 : 48;  // the kits' longest pad (a crash)
+  const uint64_t hold = static_cast<uint64_t>(0.3f * RATE);
+  Voice v = make_voice(id, key, 0.8f, 0, 0, hold, false);
+  if (state.range(1) == 1) {
+    // Skip to 90 % of the way through the release (through the pad for a kit).
+    const float end = kit ? drum_pad_duration(id, drum_pad(key))
+                          : 0.3f + std::log(1000.0f) / RELEASE_RATES[id];
+    std::vector<float> scratch(BLOCK);
+    while (v.elapsed < 0.9f * end - 4096.0f / RATE) render_voice_mono(v, scratch.data(), BLOCK, 1.0f / RATE);
+  }
+  run_voice(state, v, 4096);
+}
+BENCHMARK(BM_voice_tail)
+    ->ArgsProduct({{0, 6, 14, 17, 18, 24, 29}, {0, 1}})
+    ->UseRealTime();
+
+}  // namespace
