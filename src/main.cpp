@@ -1,7 +1,26 @@
-#include "model/demo_project.h"
+#include <cstdio>
 
-int main() {
-  const quivertane::Project demo = quivertane::demo_project(44100.0f);
-  (void)demo;
+#include "app/create_app.h"
+#include "app/window_icon.h"
+
+int main(int argc, char** argv) {
+  using namespace quivertane;
+  WindowOptions options;
+  options.title = "Quivertane";
+  options.width = 1360;
+  options.height = 920;
+  options.min_width = 1000;
+  options.min_height = 720;
+  options.icon_rgba = draw_window_icon();
+  options.icon_size = WINDOW_ICON_SIZE;
+
+  StartupDeps deps;
+  deps.args.assign(argv, argv + argc);  // start-up looks for --mcp among them
+  const Status run = run_gui("Quivertane", options,
+                             [&](GuiContext& ctx) { return create_app(ctx, deps); });
+  if (!run) {
+    std::fprintf(stderr, "Error: %s\n", run.error().c_str());
+    return 1;
+  }
   return 0;
 }

@@ -3,7 +3,6 @@
 // other threads reach it only through the shared handles and channels it holds.
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -19,6 +18,7 @@
 #include "model/project.h"
 #include "platform/audio_device.h"
 #include "platform/midi_device.h"
+#include "platform/rect.h"
 #include "platform/repaint.h"
 #include "record/record_state.h"
 
@@ -33,14 +33,6 @@ struct Selection {
   static Selection none() { return {}; }
   static Selection clip_at(size_t t, size_t c) { return {true, t, c}; }
   bool operator==(const Selection&) const = default;
-};
-
-struct Rect {
-  float min_x = std::numeric_limits<float>::infinity();
-  float min_y = std::numeric_limits<float>::infinity();
-  float max_x = -std::numeric_limits<float>::infinity();
-  float max_y = -std::numeric_limits<float>::infinity();
-  bool empty() const { return !(min_x <= max_x && min_y <= max_y); }
 };
 
 struct MidiInputState {
@@ -74,6 +66,13 @@ struct MetronomeControl {
 };
 
 struct AppState {
+  AppState() = default;
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+  // Releases the parts in a fixed order: the engine stream stops before the metronome's,
+  // the request channel closes before the MIDI port.
+  ~AppState();
+
   Project project;
   AudioOutput audio_output;
   bool playing = false;

@@ -1,0 +1,34 @@
+#include "app/create_app.h"
+
+#include <imgui.h>
+
+#include "app/update.h"
+#include "chrome/fonts.h"
+#include "chrome/theme.h"
+
+namespace quivertane {
+namespace {
+
+class ShellApp final : public GuiApp {
+ public:
+  explicit ShellApp(std::unique_ptr<AppState> app) : app_(std::move(app)) {}
+  void update(GuiContext& ctx) override { update_app(*app_, ctx); }
+
+ private:
+  std::unique_ptr<AppState> app_;
+};
+
+}  // namespace
+
+std::unique_ptr<AppState> create_app_state(GuiContext& ctx, const StartupDeps& deps) {
+  // 1. The look: the style in force and the text sizes, before anything is drawn.
+  apply_theme(ImGui::GetStyle());
+  load_fonts(ImGui::GetIO());
+  return build_app_state(ctx, deps);
+}
+
+std::unique_ptr<GuiApp> create_app(GuiContext& ctx, const StartupDeps& deps) {
+  return std::make_unique<ShellApp>(create_app_state(ctx, deps));
+}
+
+}  // namespace quivertane

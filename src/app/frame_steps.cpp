@@ -1,0 +1,126 @@
+#include "app/frame_steps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/numeric.h"
+
+namespace quivertane {
+
+void read_engine_state(AppState& app) {
+  uint64_t position = 0;
+  bool playing = false;
+  if (EngineShared* e = app.audio_output.engine.get()) {
+    std::lock_guard lock(e->mutex);
+    position = e->position;
+    playing = e->playing;
+    // assign() reuses the capacity, so a steady track count allocates nothing under the lock
+    app.meter_levels.assign(e->renderer.levels.begin(), e->renderer.levels.end());
+  }
+  app.playing = playing;
+  app.playhead = static_cast<double>(position) / static_cast<double>(app.project.sample_rate) *
+                 app.project.bpm / 60.0;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> loop_region_frames(bool enabled, Beat start, Beat end,
+                                                                double bpm, double sample_rate) {
+  if (!enabled || !(start < end)) return std::nullopt;
+  const double k = sample_rate * (60.0 / bpm);
+  auto frame = [k](Beat b) { return saturating_cast<uint64_t>(k * (b > 0.0 ? b : 0.0)); };
+  return std::pair{frame(start), frame(end)};
+}
+
+void push_loop_region(AppState& app, bool enabled, Beat start, Beat end) {
+  const auto frames = loop_region_frames(enabled, start, end, app.project.bpm,
+                                         static_cast<double>(app.project.sample_rate));
+  if (EngineShared* e = app.audio_output.engine.get()) {
+    std::lock_guard lock(e->mutex);
+    e->loop_samples = frames;
+  }
+}
+
+void sync_metronome(AppState& app) {
+  MetronomeControl& m = app.metronome;
+  if (!m.shared) return;
+  MetronomeShared& s = *m.shared;
+  const double bpm = app.project.bpm;
+  constexpr auto relaxed = std::memory_order_relaxed;
+  s.bpm.store(bpm, relaxed);
+  s.volume.store(m.volume, relaxed);
+  s.beats_per_bar.store(m.beats_per_bar, relaxed);
+  s.enabled.store(m.enabled, relaxed);
+  s.accent.store(m.accent, relaxed);
+  const bool running = m.enabled && app.playing;
+  s.running.store(running, relaxed);
+  if (!running) {
+    m.ran_last_frame = false;
+    m.drift_frames = 0;
+    return;
+  }
+  const double target = std::max(app.playhead + m.latency_ms / 1000.0 * bpm / 60.0, 0.0);
+  bool resync = !m.ran_last_frame || m.force_resync;
+  if (!resync) {
+    const double drift = std::fabs(target - s.current_beat.load(relaxed));
+    if (drift > 0.045 * bpm / 60.0) {
+      ++m.drift_frames;
+      resync = m.drift_frames >= 3;
+    } else {
+      m.drift_frames = 0;
+    }
+  }
+  if (resync) {
+    s.resync_beat.store(target, relaxed);
+    // The stream adopts resync_beat when it sees the new generation: release orders the two.
+    s.generation.fetch_add(1, std::memory_order_release);
+    m.force_resync = false;
+    m.drift_frames = 0;
+  }
+  m.ran_last_frame = true;
+}
+
+void request_repaint_unless_idle(const AppState& app, RepaintHandle& repaint) {
+  const bool loud = std::any_of(app.meter_levels.begin(), app.meter_levels.end(),
+                                [](float l) { return l > 0.002f; });
+  const bool idle = !app.playing && !loud;
+  if (!idle || !app.held_keys.empty()) repaint.request_repaint();
+}
+
+void drain_midi_input(AppState& app, const LiveNoteFns& live) {
+  std::vector<MidiInEvent> events;
+  while (auto e = app.midi_input.events_rx.try_recv()) events.push_back(*e);
+  for (const MidiInEvent& e : events) {
+    if (const auto* on = std::get_if<MidiNoteOn>(&e)) {
+      // max() with NaN first would keep NaN; the test is written so NaN gives the floor.
+      app.next_velocity = on->velocity > 0.05f ? on->velocity : 0.05f;
+      if (live.note_on) live.note_on(app, on->key);
+    } else if (const auto* off = std::get_if<MidiNoteOff>(&e)) {
+      if (live.note_off) live.note_off(app, off->key);
+    }
+  }
+}
+
+void run_mcp_requests(AppState& app, const ToolFn& call_tool) {
+  if (!app.mcp_requests) return;
+  std::vector<ToolRequest> requests;
+  while (auto r = app.mcp_requests->try_recv()) requests.push_back(std::move(*r));
+  for (ToolRequest& r : requests) {
+    ToolReply reply = call_tool ? call_tool(app, r.name, r.arguments)
+                                : ToolReply{std::string("unknown tool '" + r.name + "'")};
+    (void)r.reply.send(std::move(reply));  // the MCP thread may have stopped waiting
+  }
+}
+
+void mcp_keep_alive(const AppState& app, RepaintHandle& repaint) {
+  if (app.mcp_requests) repaint.request_repaint_after(std::chrono::milliseconds(60));
+}
+
+void import_first_dropped_file(AppState& app, const std::vector<DroppedFile>& dropped,
+                               const ImportFn& import_file) {
+  for (const DroppedFile& f : dropped) {
+    if (!f.path) continue;
+    if (import_file) import_file(app, *f.path);
+    return;
+  }
+}
+
+}  // namespace quivertane

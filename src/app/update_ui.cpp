@@ -1,0 +1,52 @@
+#include "app/update.h"
+
+#include <imgui.h>
+
+#include "app/frame_steps.h"
+#include "chrome/panels.h"
+
+namespace quivertane {
+
+void help_window_step(AppState& app) {
+  if (!app.help_open) return;
+  bool open = true;
+  ImGui::SetNextWindowSize(ImVec2(520, 420), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin("Quivertane Help", &open, ImGuiWindowFlags_NoSavedSettings)) {
+    // The help contents are drawn here by the help module.
+  }
+  ImGui::End();
+  app.help_open = open;
+}
+
+void update_app(AppState& app, GuiContext& ctx) {
+  RepaintHandle* repaint = ctx.repaint.get();
+  // 1-2. Engine state in, loop region out. The loop state is read from the widget store
+  // once the loop commands land; until then the loop is off.
+  read_engine_state(app);
+  push_loop_region(app, false, 0, 8);
+  // 3. Metronome.
+  sync_metronome(app);
+  // 4. Repaint policy.
+  if (repaint) request_repaint_unless_idle(app, *repaint);
+  // 5. MIDI input into live notes (live_note_on / live_note_off, wired when they land).
+  drain_midi_input(app, LiveNoteFns{});
+  // 6-7. Recording clip growth and count-in: the recording module's steps go here.
+  // 8. MCP requests (call_tool, wired when the MCP handlers land).
+  run_mcp_requests(app, ToolFn{});
+  // 9. Count-in overlay: the recording module's step goes here.
+  // 10. MCP keep-alive.
+  if (repaint) mcp_keep_alive(app, *repaint);
+  // 11. Dropped files (import_audio_file, wired when the import action lands).
+  import_first_dropped_file(app, ctx.input.dropped, ImportFn{});
+  // 12. Keyboard shortcuts and computer-key notes, unless a text field is being edited.
+  if (!ctx.input.text_input_active) {
+    // The key table goes here.
+  }
+  // 13. Panels.
+  layout_panels_step(app, ctx);
+  // 14. Help window.
+  help_window_step(app);
+  // 15. Instrument drag and drop: the drop step goes here.
+}
+
+}  // namespace quivertane

@@ -1,0 +1,62 @@
+#include <imgui.h>
+
+#include <system_error>
+
+#include "chrome/fonts.h"
+
+namespace quivertane {
+namespace {
+
+struct LoadedFonts {
+  std::vector<ImFont*> text;  // one per baked size
+  ImFont* mono = nullptr;
+  ImFont* digits = nullptr;
+};
+LoadedFonts g_fonts;  // GUI thread only
+
+bool readable(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+ImFont* add_font(ImFontAtlas& atlas, const std::filesystem::path& file, float size,
+                 const ImWchar* ranges) {
+  if (!file.empty() && readable(file)) {
+    ImFontConfig cfg;
+    cfg.OversampleH = 2;
+    cfg.OversampleV = 1;
+    if (ImFont* f = atlas.AddFontFromFileTTF(file.c_str(), size, &cfg, ranges)) return f;
+  }
+  ImFontConfig cfg;
+  cfg.SizePixels = size;
+  cfg.GlyphRanges = ranges;  // keeps the big digits to ten glyphs here too
+  return atlas.AddFontDefault(&cfg);
+}
+
+}  // namespace
+
+bool load_fonts(ImGuiIO& io, const std::filesystem::path& proportional,
+                const std::filesystem::path& mono) {
+  static_assert(sizeof(ImWchar) == sizeof(uint16_t));
+  ImFontAtlas& atlas = *io.Fonts;
+  atlas.Clear();
+  g_fonts = {};
+  const auto* text_ranges = reinterpret_cast<const ImWchar*>(text_glyph_ranges().data());
+  for (float size : baked_text_sizes())
+    g_fonts.text.push_back(add_font(atlas, proportional, size, text_ranges));
+  g_fonts.mono = add_font(atlas, mono, MONO_TEXT_SIZE, text_ranges);
+  // Only ten glyphs at this size keep the atlas small.
+  g_fonts.digits = add_font(atlas, proportional, BIG_DIGITS_SIZE,
+                            reinterpret_cast<const ImWchar*>(digit_glyph_ranges().data()));
+  io.FontDefault = text_font(BODY_TEXT_SIZE);
+  return readable(proportional);
+}
+
+ImFont* text_font(float size) {
+  if (g_fonts.text.empty()) return ImGui::GetFont();
+  return g_fonts.text[nearest_text_size(size)];
+}
+ImFont* mono_font() { return g_fonts.mono ? g_fonts.mono : ImGui::GetFont(); }
+ImFont* digits_font() { return g_fonts.digits ? g_fonts.digits : ImGui::GetFont(); }
+
+}  // namespace quivertane

@@ -1,0 +1,237 @@
+#include "chrome/panels.h"
+
+#include <imgui.h>
+
+#include "chrome/fonts.h"
+#include "chrome/imgui_colors.h"
+#include "chrome/panel_layout.h"
+
+namespace quivertane {
+namespace {
+
+constexpr WidgetId MENU_CONTENT_HEIGHT = widget_id("panel.menu.content_height");
+constexpr WidgetId TRANSPORT_CONTENT_HEIGHT = widget_id("panel.transport.content_height");
+
+constexpr ImGuiWindowFlags PANEL_FLAGS =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus |
+    ImGuiWindowFlags_NoScrollWithMouse;
+
+ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+
+// Which edge of a panel faces the rest of the window (where the separator line goes).
+enum class Facing { Down, Up, Right, None };
+
+// Opens a panel window over `r` with its margins and fill; always paired with end_panel.
+void begin_panel(const char* id, const Rect& r, PanelKind kind, Facing facing) {
+  const PanelFrame f = panel_frame(kind);
+  ImGui::SetNextWindowPos(v2(r.min_x, r.min_y));
+  ImGui::SetNextWindowSize(v2(r.width(), r.height()));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, v2(1, 1));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(f.fill));
+  ImGui::Begin(id, nullptr, PANEL_FLAGS);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(4);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 line = ImGui::GetColorU32(ImGuiCol_Separator);
+  dl->PushClipRect(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), false);
+  switch (facing) {
+    case Facing::Down: dl->AddLine(v2(r.min_x, r.max_y - 0.5f), v2(r.max_x, r.max_y - 0.5f), line); break;
+    case Facing::Up: dl->AddLine(v2(r.min_x, r.min_y + 0.5f), v2(r.max_x, r.min_y + 0.5f), line); break;
+    case Facing::Right: dl->AddLine(v2(r.max_x - 0.5f, r.min_y), v2(r.max_x - 0.5f, r.max_y), line); break;
+    case Facing::None: break;
+  }
+  dl->PopClipRect();
+  // The body sits inside the margins.
+  const ImVec2 body_min = v2(r.min_x + f.left, r.min_y + f.top);
+  const ImVec2 body_max = v2(std::max(r.max_x - f.right, body_min.x), std::max(r.max_y - f.bottom, body_min.y));
+  ImGui::SetCursorScreenPos(body_min);
+  ImGui::PushClipRect(body_min, body_max, true);
+  ImGui::BeginGroup();
+}
+
+// Closes the panel; returns the height its content took.
+float end_panel() {
+  ImGui::EndGroup();
+  const float h = ImGui::GetItemRectSize().y;
+  ImGui::PopClipRect();
+  ImGui::End();
+  return h;
+}
+
+void status_line_body(const AppState& app) {
+  ImGui::PushFont(text_font(12));
+  ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(TEXT_GREY));
+  ImGui::TextUnformatted(app.status.c_str());
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+}
+
+void keyboard_hidden_strip(AppState& app) {
+  if (panel_title_row("Keyboard", "Show keyboard (Ctrl+Shift+K)")) app.show_keyboard = true;
+}
+
+void show_instruments_button(AppState& app) {
+  if (icon_toggle_button(false, false, "Show instruments (Ctrl+B)")) app.show_browser = true;
+}
+
+void show_bottom_panel_button(AppState& app) {
+  if (panel_title_row("Piano roll & Mixer", "Show piano roll & mixer (Ctrl+J)")) app.show_detail = true;
+}
+
+void bottom_panel_body(AppState&) {
+  // The per-gesture undo flag is forgotten here when no pointer button is held, once the
+  // undo module provides it; then the header row, 4 points of space, and the piano roll or
+  // the mixer page, which the editor views draw.
+}
+
+void central_panel_body(AppState&) {
+  // The timeline (arrangement view) fills this panel; it is drawn by the editor views.
+}
+
+}  // namespace
+
+bool icon_toggle_button(bool vertical, bool active, const std::string& tooltip) {
+  ImGui::PushID(tooltip.c_str());
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const bool clicked = ImGui::InvisibleButton("##toggle", v2(TOGGLE_WIDTH, TOGGLE_HEIGHT));
+  const bool hovered = ImGui::IsItemHovered();
+  ImGui::PopID();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 q = v2(p.x + TOGGLE_WIDTH, p.y + TOGGLE_HEIGHT);
+  if (hovered) dl->AddRectFilled(p, q, to_u32(HOVER_FILL), 8);
+  const ImU32 text = to_u32(hovered ? TEXT_DARK : TEXT_GREY);
+  const ImU32 glyph = active ? text : to_u32(ACCENT);
+  const float cx = (p.x + q.x) / 2, cy = (p.y + q.y) / 2;
+  dl->AddRect(v2(cx - 8, cy - 6), v2(cx + 8, cy + 6), glyph, 3, 0, 1.5f);
+  if (vertical) {
+    if (active) {
+      dl->AddRectFilled(v2(cx - 7.25f, cy + 1.5f), v2(cx + 7.25f, cy + 5.25f), text, 2,
+                        ImDrawFlags_RoundCornersBottom);
+    }
+    dl->AddLine(v2(cx - 7.25f, cy + 1.5f), v2(cx + 7.25f, cy + 1.5f), glyph, 1.5f);
+  } else {
+    if (active) {
+      dl->AddRectFilled(v2(cx - 7.25f, cy - 5.25f), v2(cx - 2.5f, cy + 5.25f), text, 2,
+                        ImDrawFlags_RoundCornersLeft);
+    }
+    dl->AddLine(v2(cx - 2.5f, cy - 5.25f), v2(cx - 2.5f, cy + 5.25f), glyph, 1.5f);
+  }
+  if (hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImGui::SetTooltip("%s", tooltip.c_str());
+  }
+  return clicked;
+}
+
+bool floating_hide_button(const std::string& id, float x, float y, bool vertical,
+                          const std::string& tooltip, bool backdrop) {
+  // A window of its own, created after the panels (which never come to the front), so it
+  // stays above them; it spans the shadow too.
+  ImGui::SetNextWindowPos(v2(x - 1, y));
+  ImGui::SetNextWindowSize(v2(TOGGLE_WIDTH + 2, TOGGLE_HEIGHT + 3));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, v2(1, 1));
+  ImGui::Begin(id.c_str(), nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing |
+                   ImGuiWindowFlags_NoNav);
+  ImGui::PopStyleVar(3);
+  if (backdrop) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(v2(x - 1, y + 0.5f), v2(x + 31, y + 24.5f), to_u32(BUTTON_SHADOW), 12);
+    dl->AddRectFilled(v2(x, y), v2(x + 30, y + 22), to_u32(WHITE), 11);
+  }
+  ImGui::SetCursorScreenPos(v2(x, y));
+  const bool clicked = icon_toggle_button(vertical, true, tooltip);
+  ImGui::End();
+  return clicked;
+}
+
+bool panel_show_chip(const std::string& label, const std::string& tooltip) {
+  const float row_top = ImGui::GetCursorScreenPos().y;
+  const float row_h = std::max(ImGui::GetContentRegionAvail().y, TOGGLE_HEIGHT);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v2(6, ImGui::GetStyle().ItemSpacing.y));
+  ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, row_top + (row_h - TOGGLE_HEIGHT) / 2));
+  bool clicked = icon_toggle_button(true, false, tooltip);
+  ImGui::SameLine();
+  ImGui::PushFont(text_font(12));
+  const float text_h = ImGui::GetTextLineHeight();
+  ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, row_top + (row_h - text_h) / 2));
+  ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(TEXT_GREY));
+  ImGui::TextUnformatted(label.c_str());
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) clicked = true;
+  ImGui::PopStyleVar();
+  return clicked;
+}
+
+bool panel_title_row(const std::string& label, const std::string& tooltip) {
+  return panel_show_chip(label, tooltip);
+}
+
+void layout_panels_step(AppState& app, GuiContext& ctx) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const PanelSwitches shown{app.show_browser, app.show_detail, app.show_keyboard};
+  const PanelLayout l = layout_panels(display.x, display.y, shown, ctx.temp.get_or(MENU_CONTENT_HEIGHT, 0.0f),
+                                      ctx.temp.get_or(TRANSPORT_CONTENT_HEIGHT, 0.0f));
+
+  begin_panel("##menu_panel", l.menu, PanelKind::Menu, Facing::Down);
+  ctx.temp.set(MENU_CONTENT_HEIGHT, end_panel());  // the menu bar is drawn here
+
+  begin_panel("##transport_panel", l.transport, PanelKind::Transport, Facing::Down);
+  ctx.temp.set(TRANSPORT_CONTENT_HEIGHT, end_panel());  // the transport bar is drawn here
+
+  begin_panel("##status_panel", l.status, PanelKind::Status, Facing::Up);
+  status_line_body(app);
+  end_panel();
+
+  if (shown.keyboard) {
+    begin_panel("##keyboard_panel", l.keyboard, PanelKind::Keyboard, Facing::Up);
+    end_panel();  // the on-screen keyboard is drawn here
+    const Rect b = keyboard_hide_button(l.keyboard);
+    if (floating_hide_button("eye_keys", b.min_x, b.min_y, true, "Hide keyboard (Ctrl+Shift+K)", true))
+      app.show_keyboard = false;
+  } else {
+    begin_panel("##keyboard_strip", l.keyboard, PanelKind::KeyboardStrip, Facing::Up);
+    keyboard_hidden_strip(app);
+    end_panel();
+  }
+
+  if (shown.browser) {
+    begin_panel("##browser_panel", l.browser, PanelKind::Browser, Facing::Right);
+    end_panel();  // the instrument browser is drawn here
+    const Rect b = browser_hide_button(l.browser);
+    if (floating_hide_button("eye_browser", b.min_x, b.min_y, false, "Hide instruments (Ctrl+B)", false))
+      app.show_browser = false;
+  } else {
+    begin_panel("##browser_strip", l.browser, PanelKind::BrowserStrip, Facing::Right);
+    show_instruments_button(app);
+    end_panel();
+  }
+
+  if (shown.detail) {
+    begin_panel("##bottom_panel", l.bottom, PanelKind::Bottom, Facing::Up);
+    bottom_panel_body(app);
+    end_panel();
+    const Rect b = bottom_hide_button(l.bottom);
+    if (floating_hide_button("eye_detail", b.min_x, b.min_y, true, "Hide piano roll & mixer (Ctrl+J)", true))
+      app.show_detail = false;
+  } else {
+    begin_panel("##bottom_strip", l.bottom, PanelKind::BottomStrip, Facing::Up);
+    show_bottom_panel_button(app);
+    end_panel();
+  }
+
+  begin_panel("##central_panel", l.central, PanelKind::Central, Facing::None);
+  central_panel_body(app);
+  end_panel();
+}
+
+}  // namespace quivertane

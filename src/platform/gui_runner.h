@@ -1,0 +1,52 @@
+#pragma once
+// The GUI runner: one native window with an OpenGL 3.3 context and the GUI toolkit on it.
+// Implements: title, inner size, minimum size, icon, application name (the window class),
+// dropped files and an ordered key-event queue handed to each frame, frames drawn only on
+// input or on a repaint request (immediate, or after a delay, from any thread), one frame
+// more after input so the toolkit settles, no settings file.
+// Does not: keep window state between runs, offer more than one window, scale for DPI.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/result.h"
+#include "platform/gui_context.h"
+
+namespace quivertane {
+
+struct WindowOptions {
+  std::string title;
+  int width = 800;  // inner size in points
+  int height = 600;
+  int min_width = 0;  // 0: no minimum
+  int min_height = 0;
+  std::vector<uint8_t> icon_rgba;  // square RGBA icon, rows top to bottom; empty: none
+  int icon_size = 0;
+};
+
+// The application object the runner owns until the window closes.
+class GuiApp {
+ public:
+  virtual ~GuiApp() = default;
+  // One frame: called between the toolkit's new frame and its rendering.
+  virtual void update(GuiContext& ctx) = 0;
+};
+
+// Called once on the GUI thread, after the toolkit exists and before the first frame.
+using AppCreator = std::function<std::unique_ptr<GuiApp>(GuiContext& ctx)>;
+
+// Hooks for measurements and tests; the program itself uses none.
+struct RunnerProbe {
+  std::function<void(uint64_t frame)> after_frame;  // after frame `frame` (0-based) is shown
+  std::shared_ptr<std::atomic<bool>> quit;          // set from any thread to close the window
+};
+
+// Opens the window and runs frames until it is closed; the error when no window or
+// OpenGL context can be made.
+Status run_gui(const std::string& app_name, const WindowOptions& options, const AppCreator& create,
+               RunnerProbe* probe = nullptr);
+
+}  // namespace quivertane

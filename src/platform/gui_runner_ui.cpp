@@ -1,0 +1,231 @@
+#include "platform/gui_runner.h"
+
+#include <cmath>
+#include <utility>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include "platform/repaint_scheduler.h"
+
+#include <GL/gl.h>
+
+namespace quivertane {
+namespace {
+
+std::string g_last_glfw_error;
+
+void on_glfw_error(int, const char* description) {
+  g_last_glfw_error = description ? description : "unknown window system error";
+}
+
+Key key_from_glfw(int k) {
+  if (k >= GLFW_KEY_A && k <= GLFW_KEY_Z)
+    return static_cast<Key>(static_cast<int>(Key::A) + (k - GLFW_KEY_A));
+  if (k >= GLFW_KEY_0 && k <= GLFW_KEY_9)
+    return static_cast<Key>(static_cast<int>(Key::Num0) + (k - GLFW_KEY_0));
+  if (k >= GLFW_KEY_F1 && k <= GLFW_KEY_F12)
+    return static_cast<Key>(static_cast<int>(Key::F1) + (k - GLFW_KEY_F1));
+  switch (k) {
+    case GLFW_KEY_SPACE: return Key::Space;
+    case GLFW_KEY_ESCAPE: return Key::Escape;
+    case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER: return Key::Enter;
+    case GLFW_KEY_TAB: return Key::Tab;
+    case GLFW_KEY_BACKSPACE: return Key::Backspace;
+    case GLFW_KEY_DELETE: return Key::Delete;
+    case GLFW_KEY_INSERT: return Key::Insert;
+    case GLFW_KEY_LEFT: return Key::Left;
+    case GLFW_KEY_RIGHT: return Key::Right;
+    case GLFW_KEY_UP: return Key::Up;
+    case GLFW_KEY_DOWN: return Key::Down;
+    case GLFW_KEY_HOME: return Key::Home;
+    case GLFW_KEY_END: return Key::End;
+    case GLFW_KEY_PAGE_UP: return Key::PageUp;
+    case GLFW_KEY_PAGE_DOWN: return Key::PageDown;
+    case GLFW_KEY_MINUS: case GLFW_KEY_KP_SUBTRACT: return Key::Minus;
+    case GLFW_KEY_EQUAL: case GLFW_KEY_KP_ADD: return Key::Equals;
+    case GLFW_KEY_LEFT_BRACKET: return Key::LeftBracket;
+    case GLFW_KEY_RIGHT_BRACKET: return Key::RightBracket;
+    case GLFW_KEY_COMMA: return Key::Comma;
+    case GLFW_KEY_PERIOD: return Key::Period;
+    case GLFW_KEY_SLASH: return Key::Slash;
+    case GLFW_KEY_SEMICOLON: return Key::Semicolon;
+    case GLFW_KEY_APOSTROPHE: return Key::Apostrophe;
+    case GLFW_KEY_BACKSLASH: return Key::Backslash;
+    case GLFW_KEY_GRAVE_ACCENT: return Key::GraveAccent;
+    default: return Key::Unknown;
+  }
+}
+
+// What the window callbacks collect between two frames. Callbacks run on the GUI thread
+// inside the event calls, so no lock is needed.
+struct WindowInput {
+  std::vector<KeyEvent> keys;
+  std::vector<DroppedFile> dropped;
+  bool seen = true;  // any input since the last frame; the first frame is always drawn
+};
+
+WindowInput& input_of(GLFWwindow* w) { return *static_cast<WindowInput*>(glfwGetWindowUserPointer(w)); }
+void mark_input(GLFWwindow* w) { input_of(w).seen = true; }
+
+void on_key(GLFWwindow* w, int key, int, int action, int mods) {
+  KeyEvent e;
+  e.key = key_from_glfw(key);
+  e.pressed = action != GLFW_RELEASE;
+  e.repeat = action == GLFW_REPEAT;
+  e.mods.ctrl = (mods & GLFW_MOD_CONTROL) != 0;
+  e.mods.shift = (mods & GLFW_MOD_SHIFT) != 0;
+  e.mods.alt = (mods & GLFW_MOD_ALT) != 0;
+  e.mods.super = (mods & GLFW_MOD_SUPER) != 0;
+  input_of(w).keys.push_back(e);
+  mark_input(w);
+}
+void on_drop(GLFWwindow* w, int count, const char** paths) {
+  for (int i = 0; i < count; ++i) {
+    DroppedFile f;
+    if (paths[i] && *paths[i]) f.path = std::filesystem::path(paths[i]);
+    input_of(w).dropped.push_back(std::move(f));
+  }
+  mark_input(w);
+}
+void on_char(GLFWwindow* w, unsigned int) { mark_input(w); }
+void on_mouse_button(GLFWwindow* w, int, int, int) { mark_input(w); }
+void on_scroll(GLFWwindow* w, double, double) { mark_input(w); }
+void on_cursor_pos(GLFWwindow* w, double, double) { mark_input(w); }
+void on_cursor_enter(GLFWwindow* w, int) { mark_input(w); }
+void on_focus(GLFWwindow* w, int) { mark_input(w); }
+void on_size(GLFWwindow* w, int, int) { mark_input(w); }
+void on_refresh(GLFWwindow* w) { mark_input(w); }
+
+// Waits for input or until the next repaint deadline.
+void wait_for_events(const RepaintScheduler& scheduler) {
+  const auto wait = scheduler.wait_time(RepaintScheduler::Clock::now());
+  if (!wait) {
+    glfwWaitEvents();
+    return;
+  }
+  const double seconds = std::chrono::duration<double>(*wait).count();
+  if (seconds <= 0) {
+    glfwPollEvents();
+  } else {
+    glfwWaitEventsTimeout(seconds);
+  }
+}
+
+void draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  app.update(ctx);
+  ImGui::Render();
+  int fw = 0, fh = 0;
+  glfwGetFramebufferSize(window, &fw, &fh);
+  glViewport(0, 0, fw, fh);
+  glClearColor(242 / 255.0f, 242 / 255.0f, 247 / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window);
+}
+
+}  // namespace
+
+Status run_gui(const std::string& app_name, const WindowOptions& options, const AppCreator& create,
+               RunnerProbe* probe) {
+  glfwSetErrorCallback(on_glfw_error);
+  if (!glfwInit()) {
+    return Error{g_last_glfw_error.empty() ? "the window system could not be initialised"
+                                           : g_last_glfw_error};
+  }
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
+  GLFWwindow* window =
+      glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+  if (!window) {
+    std::string text = g_last_glfw_error.empty() ? "the window could not be created" : g_last_glfw_error;
+    glfwTerminate();
+    return Error{text};
+  }
+  if (options.min_width > 0 || options.min_height > 0) {
+    glfwSetWindowSizeLimits(window, options.min_width > 0 ? options.min_width : GLFW_DONT_CARE,
+                            options.min_height > 0 ? options.min_height : GLFW_DONT_CARE,
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+  }
+  if (!options.icon_rgba.empty() && options.icon_size > 0) {
+    GLFWimage icon{options.icon_size, options.icon_size, const_cast<unsigned char*>(options.icon_rgba.data())};
+    glfwSetWindowIcon(window, 1, &icon);
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+
+  WindowInput input;
+  glfwSetWindowUserPointer(window, &input);
+  // Ours first: the toolkit's backend chains to callbacks already installed.
+  glfwSetKeyCallback(window, on_key);
+  glfwSetCharCallback(window, on_char);
+  glfwSetMouseButtonCallback(window, on_mouse_button);
+  glfwSetScrollCallback(window, on_scroll);
+  glfwSetCursorEnterCallback(window, on_cursor_enter);
+  glfwSetWindowFocusCallback(window, on_focus);
+  glfwSetCursorPosCallback(window, on_cursor_pos);
+  glfwSetDropCallback(window, on_drop);
+  glfwSetWindowSizeCallback(window, on_size);
+  glfwSetWindowRefreshCallback(window, on_refresh);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the program persists nothing
+  io.LogFilename = nullptr;
+  // Keyboard navigation stays off: Space, Esc and the arrows belong to the song.
+  io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+  if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 330")) {
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return Error{"the OpenGL renderer could not be initialised"};
+  }
+
+  auto scheduler = std::make_shared<RepaintScheduler>([] { glfwPostEmptyEvent(); });
+  GuiContext ctx;
+  ctx.repaint = scheduler;
+  std::unique_ptr<GuiApp> app = create(ctx);
+
+  uint64_t frame = 0;
+  bool settle = false;  // one more frame after input, so hover and click results show
+  while (!glfwWindowShouldClose(window) && !(probe && probe->quit && probe->quit->load())) {
+    const bool due = scheduler->take_due(RepaintScheduler::Clock::now());
+    const bool had_input = std::exchange(input.seen, false);
+    if (!due && !had_input && !settle) {
+      wait_for_events(*scheduler);
+      continue;
+    }
+    settle = had_input;
+    ctx.input.keys = std::move(input.keys);
+    ctx.input.dropped = std::move(input.dropped);
+    input.keys.clear();
+    input.dropped.clear();
+    ctx.input.text_input_active = io.WantTextInput;
+    draw_frame(window, *app, ctx);
+    if (probe && probe->after_frame) probe->after_frame(frame);
+    ++frame;
+    glfwPollEvents();
+  }
+
+  app.reset();  // the application releases its parts before the window goes away
+  scheduler->shut_down();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return ok_status();
+}
+
+}  // namespace quivertane

@@ -1,0 +1,22 @@
+#pragma once
+// An axis-aligned rectangle in points, by its minimum and maximum corners.
+#include <limits>
+
+namespace quivertane {
+
+struct Rect {
+  float min_x = std::numeric_limits<float>::infinity();
+  float min_y = std::numeric_limits<float>::infinity();
+  float max_x = -std::numeric_limits<float>::infinity();
+  float max_y = -std::numeric_limits<float>::infinity();
+
+  // From the top-left corner and a size.
+  static Rect xywh(float x, float y, float w, float h) { return {x, y, x + w, y + h}; }
+  bool empty() const { return !(min_x <= max_x && min_y <= max_y); }
+  float width() const { return max_x - min_x; }
+  float height() const { return max_y - min_y; }
+  bool contains(float x, float y) const { return x >= min_x && x < max_x && y >= min_y && y < max_y; }
+  bool operator==(const Rect&) const = default;
+};
+
+}  // namespace quivertane

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include "app/update.h"
+#include "chrome/panel_layout.h"
+#include "support/headless_gui.h"
+#include "support/test_app.h"
+
+namespace quivertane {
+namespace {
+
+using Clock = RepaintScheduler::Clock;
+
+struct UpdateTest : ::testing::Test {
+  test::HeadlessGui gui;
+  std::unique_ptr<AppState> app = test::make_test_app();
+  void frame() { gui.frame([&](GuiContext& ctx) { update_app(*app, ctx); }); }
+  bool repaint_due() { return gui.repaint->take_due(Clock::now()); }
+};
+
+TEST_F(UpdateTest, AnIdleFrameAsksForNoOtherFrame) {
+  frame();
+  EXPECT_FALSE(repaint_due());
+  EXPECT_FALSE(gui.repaint->wait_time(Clock::now()).has_value());  // sleep until input
+  frame();
+  EXPECT_EQ(gui.repaint->request_count(), 0u);
+}
+
+TEST_F(UpdateTest, LevelsHeldKeysAndPlayingKeepFramesComing) {
+  app->audio_output.engine->renderer.levels = {0.002f, 0.0f, 0.0f};
+  frame();
+  EXPECT_FALSE(repaint_due());
+  app->audio_output.engine->renderer.levels = {0.0f, 0.0021f, 0.0f};
+  frame();
+  EXPECT_TRUE(repaint_due());
+  app->audio_output.engine->renderer.levels.clear();
+  app->held_keys.insert(48);
+  frame();
+  EXPECT_TRUE(repaint_due());
+  app->held_keys.clear();
+  app->audio_output.engine->playing = true;
+  frame();
+  EXPECT_TRUE(repaint_due());
+}
+
+TEST_F(UpdateTest, WithTheMcpServerAFrameComesWithin60Ms) {
+  auto [tx, rx] = make_channel<ToolRequest>();
+  app->mcp_requests.emplace(std::move(rx));
+  frame();
+  const auto wait = gui.repaint->wait_time(Clock::now());
+  ASSERT_TRUE(wait.has_value());
+  EXPECT_LE(*wait, std::chrono::milliseconds(60));
+  EXPECT_GT(*wait, std::chrono::milliseconds(0));
+}
+
+TEST_F(UpdateTest, HelpWindowCloseButtonClearsTheFlag) {
+  app->help_open = true;
+  frame();
+  ImGuiWindow* w = ImGui::FindWindowByName("Quivertane Help");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Size.x, 520);
+  EXPECT_EQ(w->Size.y, 420);
+  // The close button sits at the right end of the title bar.
+  const ImRect title = w->TitleBarRect();
+  const float fs = ImGui::GetFontSize();
+  const float x = title.Max.x - ImGui::GetStyle().FramePadding.x - fs * 0.5f;
+  gui.click(x, title.GetCenter().y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_FALSE(app->help_open);
+}
+
+TEST_F(UpdateTest, HideAndShowRoundTripOfTheThreeOptionalPanels) {
+  auto step = [&](GuiContext& ctx) { update_app(*app, ctx); };
+  frame();
+  PanelLayout l = layout_panels(1360, 920, {}, 0, 0);
+  auto centre = [](const Rect& r) { return ImVec2((r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2); };
+
+  ImVec2 c = centre(browser_hide_button(l.browser));
+  gui.click(c.x, c.y, step);
+  EXPECT_FALSE(app->show_browser);
+  EXPECT_TRUE(app->show_detail && app->show_keyboard);
+  frame();  // the strip takes the browser's place from this frame on
+
+  l = layout_panels(1360, 920, {false, true, true}, 0, 0);
+  c = centre(bottom_hide_button(l.bottom));
+  gui.click(c.x, c.y, step);
+  EXPECT_FALSE(app->show_detail);
+  frame();
+
+  l = layout_panels(1360, 920, {false, false, true}, 0, 0);
+  c = centre(keyboard_hide_button(l.keyboard));
+  gui.click(c.x, c.y, step);
+  EXPECT_FALSE(app->show_keyboard);
+  frame();
+
+  // Everything hidden: show them again from their strips.
+  l = layout_panels(1360, 920, {false, false, false}, 0, 0);
+  c = centre(strip_show_button(l.browser, PanelKind::BrowserStrip));
+  gui.click(c.x, c.y, step);
+  EXPECT_TRUE(app->show_browser);
+  frame();
+
+  l = layout_panels(1360, 920, {true, false, false}, 0, 0);
+  c = centre(strip_show_button(l.keyboard, PanelKind::KeyboardStrip));
+  gui.click(c.x, c.y, step);
+  EXPECT_TRUE(app->show_keyboard);
+  frame();
+
+  // The strip's label works like its glyph.
+  l = layout_panels(1360, 920, {true, false, true}, 0, 0);
+  const Rect glyph = strip_show_button(l.bottom, PanelKind::BottomStrip);
+  gui.click(glyph.max_x + 20, (glyph.min_y + glyph.max_y) / 2, step);
+  EXPECT_TRUE(app->show_detail);
+}
+
+TEST_F(UpdateTest, PanelsLayOutInTheMinimumWindowToo) {
+  gui.set_display(1000, 720);
+  frame();
+  ImGuiWindow* central = ImGui::FindWindowByName("##central_panel");
+  ASSERT_NE(central, nullptr);
+  EXPECT_EQ(central->Pos.x, 300);
+  EXPECT_EQ(central->Pos.y, 40);
+  EXPECT_EQ(central->Size.x, 700);
+  EXPECT_EQ(central->Size.y, 217);
+}
+
+}  // namespace
+}  // namespace quivertane

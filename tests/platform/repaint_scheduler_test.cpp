@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/repaint_scheduler.h"
+
+namespace quivertane {
+namespace {
+
+using Clock = RepaintScheduler::Clock;
+using namespace std::chrono_literals;
+
+TEST(RepaintScheduler, NothingPendingMeansWaitForInputAndNoFrame) {
+  RepaintScheduler s;
+  EXPECT_FALSE(s.wait_time(Clock::now()).has_value());
+  EXPECT_FALSE(s.take_due(Clock::now()));
+}
+
+TEST(RepaintScheduler, ImmediateRequestIsDueOnceAndWakes) {
+  int wakes = 0;
+  RepaintScheduler s([&] { ++wakes; });
+  s.request_repaint();
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(s.wait_time(Clock::now()), Clock::duration::zero());
+  EXPECT_TRUE(s.take_due(Clock::now()));
+  EXPECT_FALSE(s.take_due(Clock::now()));  // consumed by the frame
+}
+
+TEST(RepaintScheduler, DelayedRequestKeepsTheEarliestDeadline) {
+  int wakes = 0;
+  RepaintScheduler s([&] { ++wakes; });
+  const auto t0 = Clock::now();
+  s.request_repaint_after(60ms);
+  s.request_repaint_after(500ms);  // later: changes nothing, needs no wake
+  EXPECT_EQ(wakes, 1);
+  const auto wait = s.wait_time(t0);
+  ASSERT_TRUE(wait.has_value());
+  EXPECT_GT(*wait, 50ms);
+  EXPECT_LE(*wait, 70ms);
+  EXPECT_FALSE(s.take_due(t0 + 30ms));
+  EXPECT_TRUE(s.take_due(t0 + 70ms));
+  EXPECT_FALSE(s.wait_time(t0 + 70ms).has_value());
+}
+
+TEST(RepaintScheduler, RequestsFromOtherThreadsAndNoWakeAfterShutDown) {
+  std::atomic<int> wakes{0};
+  RepaintScheduler s([&] { ++wakes; });
+  std::thread a([&] { for (int i = 0; i < 1000; ++i) s.request_repaint(); });
+  std::thread b([&] { for (int i = 0; i < 1000; ++i) s.request_repaint_after(1ms); });
+  a.join();
+  b.join();
+  EXPECT_EQ(s.request_count(), 2000u);
+  EXPECT_TRUE(s.take_due(Clock::now()));
+  s.shut_down();
+  const int before = wakes.load();
+  s.request_repaint();
+  EXPECT_EQ(wakes.load(), before);
+}
+
+}  // namespace
+}  // namespace quivertane

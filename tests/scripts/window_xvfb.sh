@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The real program in a real window on the test display: its title, size, minimum size and
+# icon, a screenshot with the theme's colours where the panels are, no frames while idle,
+# closing the window ends it with status 0, and without any sound server it starts all the
+# same. Without a display it says why and exits 1.
+set -euo pipefail
+BUILD=${QUIVERTANE_BUILD:?}
+ROOT=${QUIVERTANE_ROOT:?}
+TMP=${QUIVERTANE_TMP:?}
+: "${DISPLAY:?the window test needs a display}"
+bin="$BUILD/quivertane"
+xwin="$TMP/xwin"
+cc -O1 -o "$xwin" "$ROOT/tests/tools/xwin.c" -lX11
+
+fail() { echo "window test: $*" >&2; exit 1; }
+app_pid=""
+trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; true' EXIT
+
+# Starts the program with extra environment, waits for its window.
+start() {
+  env "$@" "$bin" >"$TMP/window.out" 2>"$TMP/window.err" &
+  app_pid=$!
+  timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done' ||
+    { cat "$TMP/window.err" >&2; fail "no window appeared"; }
+}
+
+# Closes the window like a window manager would and checks the exit status.
+close_and_check() {
+  "$xwin" close Quivertane
+  local rc=0
+  timeout 10 tail --pid="$app_pid" -f /dev/null || fail "the program did not end after its window was closed"
+  wait "$app_pid" || rc=$?
+  app_pid=""
+  [ "$rc" -eq 0 ] || { cat "$TMP/window.err" >&2; fail "exit status $rc after closing the window"; }
+}
+
+# CPU ticks the GUI thread (the main thread) has used so far.
+gui_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat"; }
+
+# The colour of one pixel of the screenshot as "r,g,b".
+pixel() {
+  convert "$shot" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+
+expect_pixel() {
+  local got
+  got=$(pixel "$1" "$2")
+  [ "$got" = "$3" ] || fail "pixel $1,$2 of the $4 is $got, expected $3"
+}
+
+# 1. With the test's sound server (when there is one).
+start
+info=$(xwininfo -name Quivertane)
+grep -q 'Width: 1360' <<<"$info" || fail "window width is not 1360: $info"
+grep -q 'Height: 920' <<<"$info" || fail "window height is not 920: $info"
+hints=$(xprop -name Quivertane)
+grep -q 'WM_NAME(STRING) = "Quivertane"' <<<"$hints" || fail "title is not Quivertane"
+grep -q 'program specified minimum size: 1000 by 720' <<<"$hints" || fail "no 1000 x 720 minimum size"
+grep -q 'WM_CLASS(STRING) = "Quivertane", "Quivertane"' <<<"$hints" || fail "application name not given"
+[ "$("$xwin" icon Quivertane)" = "256 256" ] || fail "the window has no 256 x 256 icon"
+
+# Idle: after the first frames have settled, the GUI thread uses no CPU at all.
+sleep 1
+before=$(gui_ticks)
+sleep 2
+after=$(gui_ticks)
+[ $((after - before)) -le 1 ] || fail "the idle window used $((after - before)) CPU ticks in 2 s"
+
+shot="$BUILD/window-screenshot.png"
+id=$(awk '/Window id/{print $4}' <<<"$info")
+import -window "$id" "$shot"
+expect_pixel 680 10 "255,255,255" "menu bar"
+expect_pixel 680 30 "255,255,255" "transport bar"
+expect_pixel 150 300 "242,242,247" "instrument browser"
+expect_pixel 800 200 "242,242,247" "timeline panel"
+expect_pixel 800 600 "242,242,247" "bottom panel"
+expect_pixel 680 800 "242,242,247" "keyboard panel"
+expect_pixel 680 910 "242,242,247" "status line"
+expect_pixel 1306 739 "255,255,255" "keyboard hide button"
+# The status line's text is drawn in the grey text colour somewhere on its row.
+grey=$(convert "$shot" -crop 600x14+18+899 +repage -format %c histogram:info:- | grep -c '#' || true)
+[ "$grey" -gt 1 ] || fail "the status line shows no text"
+close_and_check
+echo "window: title, size, minimum, icon, idle, colours and close checked ($shot)"
+
+# 2. Without any sound server: no JACK, no PulseAudio (ALSA has no devices here).
+start JACK_DEFAULT_SERVER=quivertane-none PULSE_SERVER=unix:/nonexistent/pulse
+sleep 0.5
+close_and_check
+echo "window: starts and closes without a sound server"
+
+# 3. Without a display: the runner's error on standard error, exit status 1.
+rc=0
+env -u DISPLAY "$bin" >/dev/null 2>"$TMP/nodisplay.err" || rc=$?
+[ "$rc" -eq 1 ] || fail "exit status $rc without a display, expected 1"
+grep -q '^Error: ' "$TMP/nodisplay.err" || fail "no 'Error: ' line without a display"
+echo "window: without a display: $(head -1 "$TMP/nodisplay.err")"

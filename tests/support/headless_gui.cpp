@@ -1,0 +1,49 @@
+#include "support/headless_gui.h"
+
+#include "chrome/fonts.h"
+#include "chrome/theme.h"
+
+namespace quivertane::test {
+
+HeadlessGui::HeadlessGui(float width, float height) {
+  imgui_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(width, height);
+  io.DeltaTime = 1.0f / 60.0f;
+  apply_theme(ImGui::GetStyle());
+  load_fonts(io);
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  repaint = std::make_shared<RepaintScheduler>();
+  ctx.repaint = repaint;
+}
+
+HeadlessGui::~HeadlessGui() { ImGui::DestroyContext(imgui_); }
+
+void HeadlessGui::set_display(float width, float height) {
+  ImGui::GetIO().DisplaySize = ImVec2(width, height);
+}
+
+void HeadlessGui::frame(const std::function<void(GuiContext&)>& body) {
+  ImGui::SetCurrentContext(imgui_);
+  ImGui::NewFrame();
+  body(ctx);
+  ImGui::Render();
+  ctx.input = FrameInput{};
+}
+
+void HeadlessGui::click(float x, float y, const std::function<void(GuiContext&)>& body) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(x, y);
+  frame(body);  // hover
+  io.MouseDown[0] = true;
+  frame(body);  // press
+  io.MouseDown[0] = false;
+  frame(body);  // release: the click
+  io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+}
+
+}  // namespace quivertane::test
