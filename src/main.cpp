@@ -2,6 +2,8 @@
 
 #include "app/create_app.h"
 #include "app/window_icon.h"
+#include "mcp/stdio_server.h"
+#include "platform/audio_device.h"
 
 int main(int argc, char** argv) {
   using namespace quivertane;
@@ -16,6 +18,11 @@ int main(int argc, char** argv) {
 
   StartupDeps deps;
   deps.args.assign(argv, argv + argc);  // start-up looks for --mcp among them
+  // The protocol owns standard output; this must happen before any thread (the GL driver's
+  // included) can write to it.
+  if (mcp_requested(deps.args)) reserve_protocol_stdout();
+  const std::unique_ptr<AudioHost> audio = make_system_audio_host();
+  deps.audio = audio.get();
   const Status run = run_gui("Quivertane", options,
                              [&](GuiContext& ctx) { return create_app(ctx, deps); });
   if (!run) {

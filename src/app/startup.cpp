@@ -1,8 +1,13 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "engine/engine_stream.h"
+#include "mcp/stdio_server.h"
+#include "metronome/metronome_stream.h"
 #include "model/demo_project.h"
+#include "project_io/favourites.h"
 
 namespace quivertane {
 
@@ -27,13 +32,33 @@ int32_t initial_roll_top_key(const Project& project) {
 
 namespace {
 
-// The device steps come from the audio device layer; until it is wired in, start-up sees
-// no device: the rate falls back and both streams stay absent with their texts.
-float probe_output_rate() { return 44100.0f; }
+float probe_output_rate(AudioHost* host) { return host ? default_output_rate(*host) : 44100.0f; }
 
-void open_engine_output(AudioOutput& out) { out.error = "No audio output device found"; }
+void open_engine_output(AudioHost* host, AudioOutput& out) {
+  if (!host) {
+    out.error = "No audio output device found";
+    return;
+  }
+  auto stream = open_engine_stream(*host, out.engine, out.analyzer);
+  if (stream) {
+    out.stream = std::move(*stream);
+  } else {
+    out.error = stream.error();
+  }
+}
 
-void open_metronome_output(MetronomeControl& m) { m.error = "No audio output device"; }
+void open_metronome_output(AudioHost* host, MetronomeControl& m) {
+  if (!host) {
+    m.error = "No audio output device";
+    return;
+  }
+  auto stream = open_metronome_stream(*host, m.shared);
+  if (stream) {
+    m.stream = std::move(*stream);
+  } else {
+    m.error = stream.error();
+  }
+}
 
 void start_mcp(const StartupDeps& deps, AppState& app, const RepaintHandlePtr& repaint) {
   auto [tx, rx] = make_channel<ToolRequest>();
@@ -42,9 +67,8 @@ void start_mcp(const StartupDeps& deps, AppState& app, const RepaintHandlePtr& r
     deps.start_mcp_thread(std::move(tx), repaint);
     return;
   }
-  // MCP server body (mcp_thread_main) is wired here once the MCP module lands; until then
-  // the sending end is dropped, which the per-frame drain reads as an empty channel.
-  (void)repaint;
+  // Never joined: the program may end while the thread still waits on standard input.
+  std::thread(mcp_thread_main, std::move(tx), repaint).detach();
 }
 
 void connect_first_midi_port(MidiInputState&) {
@@ -57,7 +81,7 @@ void connect_first_midi_port(MidiInputState&) {
 std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& deps) {
   auto app = std::make_unique<AppState>();
   // 2. The project's rate is the default output device's.
-  const float rate = probe_output_rate();
+  const float rate = probe_output_rate(deps.audio);
   // 3. The demo song.
   app->project = demo_project(rate);
   // 4. State shared with the engine, held whatever happens to the stream.
@@ -65,7 +89,7 @@ std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& de
   app->audio_output.engine->project = std::make_shared<const Project>(app->project);
   app->audio_output.analyzer = std::make_shared<AnalyzerBuffer>();
   // 5. The engine output stream.
-  open_engine_output(app->audio_output);
+  open_engine_output(deps.audio, app->audio_output);
   // 6. The MCP server, when asked for.
   const bool mcp_on = mcp_requested(deps.args);
   if (mcp_on) start_mcp(deps, *app, ctx.repaint);
@@ -76,14 +100,15 @@ std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& de
   // 9. Metronome state: 100 bpm, 0.6, four beats, off, accent on.
   app->metronome.shared = std::make_shared<MetronomeShared>();
   // 10. The metronome stream.
-  open_metronome_output(app->metronome);
+  open_metronome_output(deps.audio, app->metronome);
   // 11. MIDI input: the channel, then the first port.
   auto [tx, rx] = make_channel<MidiInEvent>();
   app->midi_input.gui_context = ctx.repaint;
   app->midi_input.events_tx = std::move(tx);
   app->midi_input.events_rx = std::move(rx);
   connect_first_midi_port(app->midi_input);
-  // 12. Favourites: read here once the favourites file module lands (none until then).
+  // 12. Favourites; a missing or unreadable file gives none.
+  app->favourites = load_favourites();
   // 13. Remaining fields keep their start values; the first clip is selected.
   app->selection = Selection::clip_at(0, 0);
   app->current_track = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "platform/audio_device.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {
@@ -15,6 +16,7 @@ namespace quivertane {
 // What start-up needs from outside, so that tests can hand in fakes.
 struct StartupDeps {
   std::vector<std::string> args;  // every command-line argument, the program path included
+  AudioHost* audio = nullptr;     // the audio device layer; null: no device at all
   // Starts the MCP thread (detached) with the request channel's sending end and the repaint
   // handle; unset: the program's own MCP server.
   std::function<void(Sender<ToolRequest>, RepaintHandlePtr)> start_mcp_thread;

@@ -4,6 +4,8 @@
 
 #include "app/frame_steps.h"
 #include "chrome/panels.h"
+#include "edit/loop.h"
+#include "mcp/tools.h"
 
 namespace quivertane {
 
@@ -20,10 +22,10 @@ void help_window_step(AppState& app) {
 
 void update_app(AppState& app, GuiContext& ctx) {
   RepaintHandle* repaint = ctx.repaint.get();
-  // 1-2. Engine state in, loop region out. The loop state is read from the widget store
-  // once the loop commands land; until then the loop is off.
+  // 1-2. Engine state in, loop region out.
   read_engine_state(app);
-  push_loop_region(app, false, 0, 8);
+  const LoopState loop = load_loop_state(ctx);
+  push_loop_region(app, loop.enabled, loop.start, loop.end);
   // 3. Metronome.
   sync_metronome(app);
   // 4. Repaint policy.
@@ -31,8 +33,8 @@ void update_app(AppState& app, GuiContext& ctx) {
   // 5. MIDI input into live notes (live_note_on / live_note_off, wired when they land).
   drain_midi_input(app, LiveNoteFns{});
   // 6-7. Recording clip growth and count-in: the recording module's steps go here.
-  // 8. MCP requests (call_tool, wired when the MCP handlers land).
-  run_mcp_requests(app, ToolFn{});
+  // 8. MCP requests.
+  run_mcp_requests(app, call_tool);
   // 9. Count-in overlay: the recording module's step goes here.
   // 10. MCP keep-alive.
   if (repaint) mcp_keep_alive(app, *repaint);
@@ -46,7 +48,9 @@ void update_app(AppState& app, GuiContext& ctx) {
   layout_panels_step(app, ctx);
   // 14. Help window.
   help_window_step(app);
-  // 15. Instrument drag and drop: the drop step goes here.
+  // 15. Instrument drag: the drag card and the drop are drawn and handled here by the drop
+  // step; while a drag lasts the frames keep coming.
+  if (app.dragged_instrument != AUDIO_TRACK && repaint) repaint->request_repaint();
 }
 
 }  // namespace quivertane

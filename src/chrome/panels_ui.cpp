@@ -5,6 +5,7 @@
 #include "chrome/fonts.h"
 #include "chrome/imgui_colors.h"
 #include "chrome/panel_layout.h"
+#include "edit/undo.h"
 
 namespace quivertane {
 namespace {
@@ -82,10 +83,12 @@ void show_bottom_panel_button(AppState& app) {
   if (panel_title_row("Piano roll & Mixer", "Show piano roll & mixer (Ctrl+J)")) app.show_detail = true;
 }
 
-void bottom_panel_body(AppState&) {
-  // The per-gesture undo flag is forgotten here when no pointer button is held, once the
-  // undo module provides it; then the header row, 4 points of space, and the piano roll or
-  // the mixer page, which the editor views draw.
+void bottom_panel_body(AppState&, GuiContext& ctx) {
+  // With no pointer button held the gesture is over: the next knob or fader drag takes a
+  // new undo snapshot.
+  if (!ImGui::IsAnyMouseDown()) end_undo_gesture(ctx);
+  // Then the header row, 4 points of space, and the piano roll or the mixer page, which the
+  // editor views draw.
 }
 
 void central_panel_body(AppState&) {
@@ -218,7 +221,7 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
 
   if (shown.detail) {
     begin_panel("##bottom_panel", l.bottom, PanelKind::Bottom, Facing::Up);
-    bottom_panel_body(app);
+    bottom_panel_body(app, ctx);
     end_panel();
     const Rect b = bottom_hide_button(l.bottom);
     if (floating_hide_button("eye_detail", b.min_x, b.min_y, true, "Hide piano roll & mixer (Ctrl+J)", true))

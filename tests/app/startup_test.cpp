@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "model/demo_project.h"
+#include "platform/fake_audio_device.h"
 #include "support/headless_gui.h"
 
 namespace quivertane {
@@ -87,21 +88,79 @@ TEST(Startup, FreshStateHoldsTheDemoSongAndTheStartValues) {
   EXPECT_TRUE(m.accent.load());
 }
 
+// Start-up against a fake device with the given command line.
+struct Started {
+  FakeAudioHost host;
+  std::unique_ptr<AppState> app;
+  bool mcp_thread = false;
+  Started(FakeAudioSpec spec, std::vector<std::string> args, bool with_device = true)
+      : host(std::move(spec)) {
+    GuiContext ctx;
+    StartupDeps deps;
+    deps.args = std::move(args);
+    deps.audio = with_device ? &host : nullptr;
+    deps.start_mcp_thread = [this](Sender<ToolRequest>, RepaintHandlePtr) { mcp_thread = true; };
+    app = build_app_state(ctx, deps);
+  }
+};
+
+TEST(Startup, FirstStatusInTheThreeCases) {
+  const std::string welcome =
+      "Welcome to Quivertane. Press Space to play, R to record, or press ? for help.";
+  const std::string mcp = "MCP server active (stdio). An AI assistant can now control this project.";
+  struct Case { FakeAudioSpec spec; std::vector<std::string> args; std::string status; bool mcp; };
+  const Case cases[] = {
+      {{}, {"quivertane"}, welcome, false},
+      {{}, {"quivertane", "--mcp"}, mcp, true},
+      {{}, {"quivertane", "--MCP"}, welcome, false},
+      {{}, {"quivertane", "--mcp=on"}, welcome, false},
+      {FakeAudioSpec::no_device(), {"quivertane", "--mcp"}, "No audio output device found", true},
+      {FakeAudioSpec::with_format(SampleFormat::I16), {"quivertane"},
+       "Unsupported audio format (f32 required)", false},
+      {FakeAudioSpec::failing_start("device busy"), {"quivertane"}, "device busy", false},
+  };
+  for (const Case& c : cases) {
+    Started s(c.spec, c.args);
+    EXPECT_EQ(s.app->status, c.status) << c.args.back();
+    EXPECT_EQ(s.mcp_thread, c.mcp) << c.args.back();
+    EXPECT_EQ(s.app->mcp_requests.has_value(), c.mcp) << c.args.back();
+  }
+}
+
+TEST(Startup, StreamsOpenOnTheDefaultDeviceAtItsRate) {
+  Started s({}, {"quivertane"});
+  EXPECT_EQ(s.app->project.sample_rate, 48000.0f);
+  EXPECT_EQ(s.app->audio_output.engine->project->sample_rate, 48000.0f);
+  EXPECT_TRUE(s.app->audio_output.stream);
+  EXPECT_FALSE(s.app->audio_output.error);
+  EXPECT_EQ(s.app->audio_output.analyzer->sample_rate.load(), 48000.0f);
+  EXPECT_TRUE(s.app->metronome.stream);
+  EXPECT_FALSE(s.app->metronome.error);
+  ASSERT_EQ(s.host.streams().size(), 2u);
+  EXPECT_TRUE(s.host.streams()[0]->playing && s.host.streams()[1]->playing);
+  // On close the engine stream stops before the metronome's.
+  s.app.reset();
+  EXPECT_TRUE(s.host.streams()[0]->dropped && s.host.streams()[1]->dropped);
+}
+
+TEST(Startup, SixteenBitDeviceKeepsOnlyTheMetronome) {
+  Started s(FakeAudioSpec::with_format(SampleFormat::I16), {"quivertane"});
+  EXPECT_FALSE(s.app->audio_output.stream);
+  EXPECT_EQ(s.app->audio_output.error, "Unsupported audio format (f32 required)");
+  EXPECT_TRUE(s.app->metronome.stream);
+  EXPECT_FALSE(s.app->metronome.error);
+}
+
 TEST(Startup, WithoutAnyOutputDeviceTheProgramStillStarts) {
-  GuiContext ctx;
-  StartupDeps deps;
-  deps.args = {"quivertane", "--mcp"};
-  bool started = false;
-  deps.start_mcp_thread = [&](Sender<ToolRequest>, RepaintHandlePtr) { started = true; };
-  auto app = build_app_state(ctx, deps);
-  EXPECT_EQ(app->project.sample_rate, 44100.0f);
-  EXPECT_EQ(app->audio_output.error, "No audio output device found");
-  EXPECT_EQ(app->metronome.error, "No audio output device");
-  EXPECT_FALSE(app->audio_output.stream);
-  // The device error takes the first status even with the MCP server on.
-  EXPECT_EQ(app->status, "No audio output device found");
-  EXPECT_TRUE(started);
-  EXPECT_TRUE(app->mcp_requests.has_value());
+  for (bool with_layer : {true, false}) {
+    Started s(FakeAudioSpec::no_device(), {"quivertane"}, with_layer);
+    EXPECT_EQ(s.app->project.sample_rate, 44100.0f);
+    EXPECT_EQ(s.app->audio_output.error, "No audio output device found");
+    EXPECT_EQ(s.app->metronome.error, "No audio output device");
+    EXPECT_FALSE(s.app->audio_output.stream);
+    EXPECT_FALSE(s.app->metronome.stream);
+    EXPECT_EQ(s.app->project.tracks.size(), 3u);
+  }
 }
 
 TEST(Startup, McpRequestsQueueUntilTheFirstFrame) {

@@ -4,6 +4,8 @@
 
 #include "app/update.h"
 #include "chrome/panel_layout.h"
+#include "edit/loop.h"
+#include "edit/undo.h"
 #include "support/headless_gui.h"
 #include "support/test_app.h"
 
@@ -52,6 +54,41 @@ TEST_F(UpdateTest, WithTheMcpServerAFrameComesWithin60Ms) {
   ASSERT_TRUE(wait.has_value());
   EXPECT_LE(*wait, std::chrono::milliseconds(60));
   EXPECT_GT(*wait, std::chrono::milliseconds(0));
+}
+
+TEST_F(UpdateTest, AnInstrumentDragKeepsFramesComing) {
+  app->dragged_instrument = 4;
+  frame();
+  EXPECT_TRUE(repaint_due());
+}
+
+TEST_F(UpdateTest, ReleasingThePointerEndsTheUndoGestureWhileTheBottomPanelShows) {
+  gui.ctx.temp.set(UNDO_GESTURE_ID, true);
+  ImGui::GetIO().MouseDown[0] = true;
+  frame();
+  EXPECT_TRUE(gui.ctx.temp.get<bool>(UNDO_GESTURE_ID).has_value());  // still dragging
+  ImGui::GetIO().MouseDown[0] = false;
+  app->show_detail = false;
+  frame();
+  EXPECT_TRUE(gui.ctx.temp.get<bool>(UNDO_GESTURE_ID).has_value());  // panel hidden: kept
+  app->show_detail = true;
+  frame();
+  EXPECT_FALSE(gui.ctx.temp.get<bool>(UNDO_GESTURE_ID).has_value());
+}
+
+TEST_F(UpdateTest, TheLoopStateReachesTheEngineEveryFrame) {
+  app->project.bpm = 120;
+  LoopState loop = load_loop_state(gui.ctx);
+  loop.enabled = true;
+  loop.start = 2;
+  loop.end = 6;
+  store_loop_state(gui.ctx, loop);
+  frame();
+  EXPECT_EQ(app->audio_output.engine->loop_samples, (std::pair<uint64_t, uint64_t>{44100, 132300}));
+  loop.enabled = false;
+  store_loop_state(gui.ctx, loop);
+  frame();
+  EXPECT_FALSE(app->audio_output.engine->loop_samples.has_value());
 }
 
 TEST_F(UpdateTest, HelpWindowCloseButtonClearsTheFlag) {
