@@ -8,24 +8,11 @@
 #include <thread>
 
 #include "app/create_app.h"
-#include "app/window_icon.h"
 
 namespace quivertane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-WindowOptions main_window() {
-  WindowOptions o;
-  o.title = "Quivertane";
-  o.width = 1360;
-  o.height = 920;
-  o.min_width = 1000;
-  o.min_height = 720;
-  o.icon_rgba = draw_window_icon();
-  o.icon_size = WINDOW_ICON_SIZE;
-  return o;
-}
 
 // Runs the program's window with the system's audio; `on_frame` sees each shown frame's
 // index and time and returns false to close the window.
@@ -42,7 +29,7 @@ void run_window(const std::function<bool(uint64_t, Clock::time_point)>& on_frame
   std::atomic<bool> done{false};
   // Watches the clock from outside, so that an idle loop, which draws nothing, still ends.
   std::thread closer;
-  const Status st = run_gui("Quivertane", main_window(), [&](GuiContext& ctx) {
+  const Status st = run_gui("Quivertane", main_window_options(), [&](GuiContext& ctx) {
     closer = std::thread([&, r = ctx.repaint] {
       while (!done.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

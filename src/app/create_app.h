@@ -7,6 +7,9 @@
 
 namespace quivertane {
 
+// The main window: title, 1360 x 920, at least 1000 x 720, the drawn icon.
+WindowOptions main_window_options();
+
 // Runs the start-up sequence and wraps the state for the runner; never fails.
 std::unique_ptr<GuiApp> create_app(GuiContext& ctx, const StartupDeps& deps);
 

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/update.h"
+#include "app/window_icon.h"
 #include "chrome/fonts.h"
 #include "chrome/theme.h"
 
@@ -19,6 +20,18 @@ class ShellApp final : public GuiApp {
 };
 
 }  // namespace
+
+WindowOptions main_window_options() {
+  WindowOptions o;
+  o.title = "Quivertane";
+  o.width = 1360;
+  o.height = 920;
+  o.min_width = 1000;
+  o.min_height = 720;
+  o.icon_rgba = draw_window_icon();
+  o.icon_size = WINDOW_ICON_SIZE;
+  return o;
+}
 
 std::unique_ptr<AppState> create_app_state(GuiContext& ctx, const StartupDeps& deps) {
   // 1. The look: the style in force and the text sizes, before anything is drawn.

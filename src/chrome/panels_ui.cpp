@@ -95,6 +95,46 @@ void central_panel_body(AppState&) {
   // The timeline (arrangement view) fills this panel; it is drawn by the editor views.
 }
 
+// One of the three panels that hide to a strip, with its floating hide button.
+struct OptionalPanel {
+  const char* panel_id;
+  const char* strip_id;
+  PanelKind kind, strip_kind;
+  Facing facing;
+  const char* hide_id;
+  bool vertical, backdrop;
+  const char* hide_tooltip;
+  Rect (*hide_button)(const Rect& panel);
+};
+
+constexpr OptionalPanel KEYBOARD_PANEL{"##keyboard_panel", "##keyboard_strip", PanelKind::Keyboard,
+                                       PanelKind::KeyboardStrip, Facing::Up, "eye_keys", true, true,
+                                       "Hide keyboard (Ctrl+Shift+K)", keyboard_hide_button};
+constexpr OptionalPanel BROWSER_PANEL{"##browser_panel", "##browser_strip", PanelKind::Browser,
+                                      PanelKind::BrowserStrip, Facing::Right, "eye_browser", false, false,
+                                      "Hide instruments (Ctrl+B)", browser_hide_button};
+constexpr OptionalPanel BOTTOM_PANEL{"##bottom_panel", "##bottom_strip", PanelKind::Bottom,
+                                     PanelKind::BottomStrip, Facing::Up, "eye_detail", true, true,
+                                     "Hide piano roll & mixer (Ctrl+J)", bottom_hide_button};
+
+// The panel and its hide button while `shown`, else its strip. A hide click clears the
+// switch, which the layout follows from the next frame.
+template <class Body, class Strip>
+void optional_panel(bool& shown, const Rect& r, const OptionalPanel& p, Body body, Strip strip) {
+  if (shown) {
+    begin_panel(p.panel_id, r, p.kind, p.facing);
+    body();
+    end_panel();
+    const Rect b = p.hide_button(r);
+    if (floating_hide_button(p.hide_id, b.min_x, b.min_y, p.vertical, p.hide_tooltip, p.backdrop))
+      shown = false;
+  } else {
+    begin_panel(p.strip_id, r, p.strip_kind, p.facing);
+    strip();
+    end_panel();
+  }
+}
+
 }  // namespace
 
 bool icon_toggle_button(bool vertical, bool active, const std::string& tooltip) {
@@ -195,42 +235,12 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
   status_line_body(app);
   end_panel();
 
-  if (shown.keyboard) {
-    begin_panel("##keyboard_panel", l.keyboard, PanelKind::Keyboard, Facing::Up);
-    end_panel();  // the on-screen keyboard is drawn here
-    const Rect b = keyboard_hide_button(l.keyboard);
-    if (floating_hide_button("eye_keys", b.min_x, b.min_y, true, "Hide keyboard (Ctrl+Shift+K)", true))
-      app.show_keyboard = false;
-  } else {
-    begin_panel("##keyboard_strip", l.keyboard, PanelKind::KeyboardStrip, Facing::Up);
-    keyboard_hidden_strip(app);
-    end_panel();
-  }
-
-  if (shown.browser) {
-    begin_panel("##browser_panel", l.browser, PanelKind::Browser, Facing::Right);
-    end_panel();  // the instrument browser is drawn here
-    const Rect b = browser_hide_button(l.browser);
-    if (floating_hide_button("eye_browser", b.min_x, b.min_y, false, "Hide instruments (Ctrl+B)", false))
-      app.show_browser = false;
-  } else {
-    begin_panel("##browser_strip", l.browser, PanelKind::BrowserStrip, Facing::Right);
-    show_instruments_button(app);
-    end_panel();
-  }
-
-  if (shown.detail) {
-    begin_panel("##bottom_panel", l.bottom, PanelKind::Bottom, Facing::Up);
-    bottom_panel_body(app, ctx);
-    end_panel();
-    const Rect b = bottom_hide_button(l.bottom);
-    if (floating_hide_button("eye_detail", b.min_x, b.min_y, true, "Hide piano roll & mixer (Ctrl+J)", true))
-      app.show_detail = false;
-  } else {
-    begin_panel("##bottom_strip", l.bottom, PanelKind::BottomStrip, Facing::Up);
-    show_bottom_panel_button(app);
-    end_panel();
-  }
+  optional_panel(app.show_keyboard, l.keyboard, KEYBOARD_PANEL, [] {},  // the on-screen keyboard
+                 [&] { keyboard_hidden_strip(app); });
+  optional_panel(app.show_browser, l.browser, BROWSER_PANEL, [] {},  // the instrument browser
+                 [&] { show_instruments_button(app); });
+  optional_panel(app.show_detail, l.bottom, BOTTOM_PANEL, [&] { bottom_panel_body(app, ctx); },
+                 [&] { show_bottom_panel_button(app); });
 
   begin_panel("##central_panel", l.central, PanelKind::Central, Facing::None);
   central_panel_body(app);
