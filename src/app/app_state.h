@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/engine_shared.h"
 #include "mcp/tool_request.h"
 #include "metronome/metronome_shared.h"
+#include "midi_in/midi_channel.h"
 #include "midi_in/midi_event.h"
 #include "model/channel.h"
 #include "model/project.h"
@@ -37,8 +39,9 @@ struct Selection {
 
 struct MidiInputState {
   RepaintHandlePtr gui_context;
-  Sender<MidiInEvent> events_tx;
-  Receiver<MidiInEvent> events_rx;
+  MidiEventSender events_tx;  // lock-free: the MIDI callback must never wait on the GUI
+  MidiEventReceiver events_rx;
+  MidiDevicePtr device;  // the device layer in use (the fake in tests); none lists no ports
   MidiConnectionPtr connection;
   std::vector<std::string> port_names;
   std::optional<std::string> connected_port;
@@ -85,6 +88,9 @@ struct AppState {
   std::vector<size_t> selected_notes;
   size_t current_track = 0;
   std::unordered_set<uint8_t> held_keys;
+  // The MIDI key each held computer key started, by the toolkit's key code: its release ends
+  // that note even after the octave, the modifiers or the keyboard focus changed.
+  std::unordered_map<int, uint8_t> piano_notes;
   float next_velocity = 0.8f;
   std::optional<uint8_t> roll_held_key;
   std::optional<uint8_t> keyboard_held_key;

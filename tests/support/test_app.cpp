@@ -11,7 +11,7 @@ std::unique_ptr<AppState> make_test_app(Project project) {
   app->audio_output.engine->project = std::make_shared<const Project>(app->project);
   app->audio_output.analyzer = std::make_shared<AnalyzerBuffer>();
   app->metronome.shared = std::make_shared<MetronomeShared>();
-  auto [tx, rx] = make_channel<MidiInEvent>();
+  auto [tx, rx] = make_midi_channel();
   app->midi_input.events_tx = std::move(tx);
   app->midi_input.events_rx = std::move(rx);
   return app;

@@ -1,0 +1,31 @@
+#pragma once
+// The count-in overlay: what it shows for a moment of the count-in, and its drawing.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "record/recording.h"
+
+namespace quivertane {
+
+inline constexpr const char* COUNT_IN_HINT =
+    "Get ready - recording starts after the count-in. Click or press Esc to cancel.";
+
+// A colour as red, green, blue and alpha, the colour channels premultiplied by alpha.
+using PremultipliedColor = std::array<uint8_t, 4>;
+
+struct CountInOverlay {
+  std::string digit;               // "3", "2", "1"
+  float digit_size = 0;            // shrinks from 340 to 250 within each beat
+  PremultipliedColor digit_color;  // the accent, fading within each beat
+  std::array<PremultipliedColor, 3> dots;  // lit up to the current beat
+};
+
+// The overlay `beats` into the count-in.
+CountInOverlay count_in_overlay(double beats);
+
+// Frame step: while the count-in runs, covers the screen with the overlay; a primary click
+// on it cancels the count-in.
+void draw_count_in_overlay(AppState& app, RecordClock::time_point now);
+
+}  // namespace quivertane

@@ -1,0 +1,56 @@
+#include <imgui.h>
+
+#include "app/app_state.h"
+#include "record/count_in_overlay.h"
+
+namespace quivertane {
+namespace {
+
+// The toolkit wants straight alpha; the overlay's colours are premultiplied.
+ImU32 straight(const PremultipliedColor& c) {
+  if (c[3] == 0) return IM_COL32(0, 0, 0, 0);
+  auto un = [&](uint8_t v) { return static_cast<int>(std::min(255.0f, v * 255.0f / c[3] + 0.5f)); };
+  return IM_COL32(un(c[0]), un(c[1]), un(c[2]), c[3]);
+}
+
+void centred_text(ImDrawList* draw, ImFont* font, float size, ImVec2 centre, ImU32 colour,
+                  const char* text) {
+  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text);
+  draw->AddText(font, size, ImVec2(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f), colour, text);
+}
+
+}  // namespace
+
+void draw_count_in_overlay(AppState& app, RecordClock::time_point now) {
+  const auto* count_in = std::get_if<RecordCountIn>(&app.record);
+  if (!count_in) return;
+  const CountInOverlay view = count_in_overlay(count_in_elapsed_beats(app, count_in->started, now));
+
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(screen);
+  ImGui::SetNextWindowFocus();  // above every panel, so the click lands here
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                 ImGuiWindowFlags_NoNav;
+  bool clicked = false;
+  if (ImGui::Begin("##count_in_overlay", nullptr, flags)) {
+    ImGui::InvisibleButton("##count_in_cancel", screen.x > 0 && screen.y > 0 ? screen : ImVec2(1, 1));
+    clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImFont* font = ImGui::GetFont();
+    const ImVec2 c(screen.x * 0.5f, screen.y * 0.5f);
+    centred_text(draw, font, view.digit_size, ImVec2(c.x, c.y - 40), straight(view.digit_color),
+                 view.digit.c_str());
+    for (int i = 0; i < 3; ++i)
+      draw->AddCircleFilled(ImVec2(c.x - 30 + 30.0f * i, c.y + 190), 7.0f, straight(view.dots[i]));
+    centred_text(draw, font, 15.0f, ImVec2(c.x, c.y + 235), IM_COL32(142, 142, 147, 255), COUNT_IN_HINT);
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+  if (clicked) cancel_count_in(app);
+}
+
+}  // namespace quivertane

@@ -1,0 +1,211 @@
+#include "record/recording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <mutex>
+#include <utility>
+
+#include "app/app_ops.h"
+#include "app/app_state.h"
+#include "edit/clip_ops.h"
+#include "edit/undo.h"
+#include "engine/live_notes.h"
+#include "engine/transport.h"
+
+namespace quivertane {
+namespace {
+
+constexpr const char* NEED_INSTRUMENT_TRACK = "Select an instrument track to record on.";
+
+Beat bar_of(Beat beat) { return std::floor(beat / 4.0) * 4.0; }
+
+// Whole bars covering `span` beats, at least one; a span that is not a number gives one bar.
+Beat whole_bars(Beat span) {
+  const Beat bars = std::ceil(span / 4.0) * 4.0;
+  return bars > 4.0 ? bars : 4.0;
+}
+
+bool instrument_track_current(const AppState& app) {
+  const Track* t = track_at(app.project, app.current_track);
+  return t && !t->is_audio();
+}
+
+bool engine_playing(EngineShared& engine) {
+  std::lock_guard lock(engine.mutex);
+  return engine.playing;
+}
+
+void stop_transport(AppState& app) {
+  if (app.audio_output.engine && engine_playing(*app.audio_output.engine))
+    toggle_playback(*app.audio_output.engine);
+  app.playing = false;
+}
+
+void stop_recording(AppState& app) {
+  RecordRecording rec = std::move(std::get<RecordRecording>(app.record));
+  app.record = RecordIdle{};
+  for (const PendingNote& p : rec.pending)
+    rec.notes.push_back({p.start, std::max(app.playhead - p.start, MIN_RECORDED_LENGTH), p.velocity, p.key});
+  stop_transport(app);
+
+  Clip* clip = recording_clip(app, rec);
+  if (!clip) {
+    // Its clip is gone or no longer the one it made: writing anywhere else could overwrite
+    // the user's work, so the notes are dropped (the snapshot taken at the start remains).
+    app.status = "Nothing recorded.";
+    return;
+  }
+  const Beat bar = bar_of(rec.start_beat);
+  Beat end = 0;
+  for (Note& n : rec.notes) {
+    const Beat start = n.start - bar;
+    n.start = start > 0.0 ? start : 0.0;  // a loop wrap may have moved the playhead back
+    const Beat e = n.start + n.length;
+    if (e > end) end = e;
+  }
+  if (!rec.notes.empty()) clip->length = whole_bars(end);
+  const size_t count = rec.notes.size();
+  clip->content = MidiContent{std::move(rec.notes)};
+  publish_project(app);
+  app.status = "Recording finished. Recorded " + std::to_string(count) + " notes. Ctrl+Z to undo.";
+}
+
+}  // namespace
+
+Clip* recording_clip(AppState& app, RecordRecording& rec) {
+  const Beat bar = bar_of(rec.start_beat);
+  auto fits = [&](size_t index) -> Clip* {
+    Track* track = track_at(app.project, index);
+    if (!track || track->name != rec.track_name || track->instrument != rec.instrument ||
+        rec.clip >= track->clips.size())
+      return nullptr;
+    Clip& clip = track->clips[rec.clip];
+    const std::vector<Note>* notes = clip.notes();
+    if (!notes || !notes->empty() || clip.name != RECORDING_CLIP_NAME || clip.start != bar) return nullptr;
+    return &clip;
+  };
+  if (Clip* clip = fits(rec.track)) return clip;
+  // A track inserted or removed before it moved it: follow it if it is the only one that fits.
+  std::optional<size_t> found;
+  for (size_t t = 0; t < app.project.tracks.size(); ++t) {
+    if (!fits(t)) continue;
+    if (found) return nullptr;
+    found = t;
+  }
+  if (!found) return nullptr;
+  rec.track = *found;
+  return fits(*found);
+}
+
+void toggle_record(AppState& app) {
+  if (std::holds_alternative<RecordCountIn>(app.record)) {
+    app.record = RecordIdle{};
+    app.status = "Recording cancelled.";
+    return;
+  }
+  if (std::holds_alternative<RecordRecording>(app.record)) {
+    stop_recording(app);
+    return;
+  }
+  if (!instrument_track_current(app)) {
+    app.status = NEED_INSTRUMENT_TRACK;
+    return;
+  }
+  if (app.playing) stop_transport(app);
+  const Beat start = app.playhead > 0.0 ? app.playhead : 0.0;  // NaN gives 0
+  if (!app.count_in) {
+    start_recording(app, start);
+    return;
+  }
+  app.record = RecordCountIn{RecordClock::now(), start, 0};
+}
+
+void start_recording(AppState& app, Beat start) {
+  // The count-in ends on whatever track is current then: it may be gone or hold audio.
+  if (!instrument_track_current(app)) {
+    app.record = RecordIdle{};
+    app.status = NEED_INSTRUMENT_TRACK;
+    return;
+  }
+  if (EngineShared* engine = app.audio_output.engine.get()) {
+    seek_to_beats(*engine, start, app.project.bpm, app.project.sample_rate);
+    // Play from here; a transport started during the count-in keeps playing.
+    if (!engine_playing(*engine)) toggle_playback(*engine);
+  }
+  app.playing = true;
+  push_undo(app);  // one snapshot: one undo removes the whole recording
+  const size_t track = app.current_track;
+  std::vector<Clip>& clips = app.project.tracks[track].clips;
+  clips.push_back(make_midi_clip(RECORDING_CLIP_NAME, bar_of(start), 4.0));
+  const size_t clip = clips.size() - 1;
+  select_clip(app, track, clip);
+  publish_project(app);
+  app.record = RecordRecording{{}, {}, start, track, clip, app.project.tracks[track].name,
+                               app.project.tracks[track].instrument};
+  app.status = "Recording... play your notes. Press R or Space to stop.";
+}
+
+bool cancel_count_in(AppState& app) {
+  if (!std::holds_alternative<RecordCountIn>(app.record)) return false;
+  app.record = RecordIdle{};
+  app.status = "Recording cancelled.";
+  return true;
+}
+
+void cancel_recording(AppState& app) { app.record = RecordIdle{}; }
+
+void open_pending_note(AppState& app, uint8_t key, float velocity) {
+  auto* rec = std::get_if<RecordRecording>(&app.record);
+  if (!rec || rec->track != app.current_track) return;
+  if (std::any_of(rec->pending.begin(), rec->pending.end(), [&](const PendingNote& p) { return p.key == key; }))
+    return;
+  rec->pending.push_back({app.playhead, key, velocity});
+}
+
+void close_pending_note(AppState& app, uint8_t key) {
+  auto* rec = std::get_if<RecordRecording>(&app.record);
+  if (!rec) return;
+  const auto it = std::find_if(rec->pending.begin(), rec->pending.end(),
+                               [&](const PendingNote& p) { return p.key == key; });
+  if (it == rec->pending.end()) return;
+  const PendingNote p = *it;
+  rec->pending.erase(it);
+  rec->notes.push_back({p.start, std::max(app.playhead - p.start, MIN_RECORDED_LENGTH), p.velocity, p.key});
+}
+
+bool update_recording_clip(AppState& app) {
+  auto* rec = std::get_if<RecordRecording>(&app.record);
+  if (!rec) return false;
+  Clip* clip = recording_clip(app, *rec);
+  if (!clip) return false;  // never resize a clip that is not this recording's
+  const Beat length = whole_bars(app.playhead - bar_of(rec->start_beat));
+  if (!(std::abs(clip->length - length) > 0.00001)) return false;
+  clip->length = length;
+  return true;
+}
+
+double count_in_elapsed_beats(const AppState& app, RecordClock::time_point started,
+                              RecordClock::time_point now) {
+  const double seconds = now > started ? std::chrono::duration<double>(now - started).count() : 0.0;
+  return seconds * app.project.bpm / 60.0;
+}
+
+bool run_count_in(AppState& app, RecordClock::time_point now) {
+  auto* count_in = std::get_if<RecordCountIn>(&app.record);
+  if (!count_in) return false;
+  const double beats = count_in_elapsed_beats(app, count_in->started, now);
+  const std::optional<InstrumentId> kit = instrument_by_name("808 Kit");
+  // A late frame catches up on every click that is due, in order.
+  while (count_in->clicks <= 2 && count_in->clicks <= beats) {
+    const uint32_t c = count_in->clicks++;
+    if (kit)
+      preview_note_on(app.audio_output.engine, app.current_track, *kit, c == 0 ? 56 : 37,
+                      app.project.sample_rate);
+    app.status = "Count-in... " + std::to_string(3 - c);
+  }
+  if (beats >= COUNT_IN_BEATS) start_recording(app, count_in->start_beat);
+  return true;
+}
+
+}  // namespace quivertane

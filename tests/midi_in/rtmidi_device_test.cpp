@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <RtMidi.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/app_state.h"
+#include "midi_in/midi_input.h"
+#include "platform/midi_device.h"
+
+namespace quivertane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// This machine has no ALSA sequencer: the layer must fall back to JACK (or list nothing)
+// instead of letting the library's error escape.
+TEST(RtMidiDevice, ListsAndRefusesWithoutThrowing) {
+  MidiDevicePtr device = make_rtmidi_device();
+  const auto ports = device->input_ports();
+  Result<MidiConnectionPtr> opened = device->open_input(ports.size() + 3, "no such port", {});
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), "invalid port");
+}
+
+// A JACK MIDI source made before we list is found by name, and its notes reach our callback.
+TEST(RtMidiDevice, JackSourceDeliversNotes) {
+  if (!std::getenv("QUIVERTANE_JACK")) GTEST_SKIP() << "QUIVERTANE_JACK is not set";
+  RtMidiOut source(RtMidi::UNIX_JACK, "quivertane-test-source");
+  source.openVirtualPort("keys");
+  MidiInputState state;
+  auto [tx, rx] = make_midi_channel();
+  state.events_tx = tx;
+  state.events_rx = std::move(rx);
+  state.device = make_rtmidi_device();
+  refresh_midi_inputs(state);
+  std::string name;
+  for (const std::string& n : state.port_names)
+    if (n.find("quivertane-test-source") != std::string::npos) name = n;
+  ASSERT_FALSE(name.empty()) << "the source is not listed";
+  ASSERT_TRUE(connect_midi_input(state, name).ok());
+
+  const std::vector<unsigned char> on = {0x90, 60, 127}, cc = {0xB0, 64, 127}, off = {0x80, 60, 0};
+  std::vector<MidiInEvent> got;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  source.sendMessage(&on);  // JACK may take a period to wire the connection: resend until seen
+  while (got.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    while (auto e = state.events_rx.try_recv()) got.push_back(*e);
+    if (got.empty()) source.sendMessage(&on);
+  }
+  source.sendMessage(&cc);
+  source.sendMessage(&off);
+  while (got.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    while (auto e = state.events_rx.try_recv()) got.push_back(*e);
+  }
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.front(), MidiInEvent(MidiNoteOn{60, 1.0f}));
+  EXPECT_EQ(got.back(), MidiInEvent(MidiNoteOff{60}));
+  state.connection.reset();  // closes the port and stops the callbacks
+}
+
+}  // namespace
+}  // namespace quivertane
