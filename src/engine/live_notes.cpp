@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/app_state.h"
+#include "engine/voice.h"
 #include "model/numeric.h"
 #include "record/recording.h"
 
@@ -20,16 +21,19 @@ struct VoiceStart {
   bool live;
 };
 
-// One append under the engine lock; the next callback renders the voice.
+// One append under the engine lock (the voice is built before it); the next callback renders it.
 void start_voice(EngineShared& engine, const VoiceStart& v) {
+  Voice voice = make_voice(v.instrument, v.key, v.gain, v.track, 0, v.frames_to_release, v.live);
   std::lock_guard lock(engine.mutex);
-  (void)v;  // the renderer's voice list arrives with the renderer
+  engine.renderer.voices.push_back(voice);
 }
 
-// One pass under the engine lock over every track's voices.
+// One pass under the engine lock, over every track: the note ends where it started even if
+// the current track changed meanwhile.
 void release_live_key(EngineShared& engine, uint8_t key) {
   std::lock_guard lock(engine.mutex);
-  (void)key;
+  for (Voice& v : engine.renderer.voices)
+    if (v.live && v.key == key) release_voice(v);
 }
 
 const Track* instrument_track(const AppState& app, size_t index) {
