@@ -33,7 +33,7 @@ struct RecordRecording {
   // following its track when tracks are inserted or removed before it, so an undo or any
   // other edit during the recording can never make it overwrite another clip.
   size_t clip = 0;
-  std::string track_name;
+  std::string track_name{};
   InstrumentId instrument = 0;
 };
 using RecordState = std::variant<RecordIdle, RecordCountIn, RecordRecording>;
