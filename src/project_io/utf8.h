@@ -1,5 +1,6 @@
 #pragma once
 // UTF-8 checks for the text files the program reads.
+#include <string>
 #include <string_view>
 
 namespace quivertane {
@@ -9,5 +10,8 @@ bool utf8_is_valid(std::string_view s);
 
 // The text without leading and trailing Unicode white space; `s` must be valid UTF-8.
 std::string_view utf8_trim_space(std::string_view s);
+
+// A copy with every ill-formed sequence replaced by U+FFFD (the replacement character).
+std::string utf8_lossy(std::string_view s);
 
 }  // namespace quivertane

@@ -1,0 +1,351 @@
+#include "project_io/project_file.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "audio_io/wav_reader.h"
+#include "audio_io/wav_writer.h"
+#include "model/numeric.h"
+#include "project_io/atomic_file.h"
+#include "project_io/number_format.h"
+#include "project_io/utf8.h"
+
+namespace quivertane {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path folder_of(const fs::path& p) {
+  fs::path parent = p.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+void append_uint(std::string& out, uint64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void append_text(std::string& out, std::string_view text) {
+  for (char c : text) out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
+}
+
+std::string_view instrument_word(InstrumentId id) {
+  if (id == AUDIO_TRACK) return "audio";
+  return instrument_name(id < INSTRUMENT_COUNT ? id : 0);
+}
+
+bool effects_differ_from_defaults(const EffectSettings& s) {
+  const auto now = effect_param_pairs(s);
+  const auto defaults = effect_param_pairs(EffectSettings{});
+  for (size_t i = 0; i < now.size(); ++i)
+    if (!(now[i].second == defaults[i].second)) return true;  // NaN always differs
+  return false;
+}
+
+// ---- reading -------------------------------------------------------------------------
+
+// The fields of one line, split at every TAB; only the first few are kept.
+struct Fields {
+  static constexpr size_t KEPT = 8;
+  std::array<std::string_view, KEPT> f{};
+  size_t count = 0;
+  std::string_view operator[](size_t i) const { return f[i]; }
+};
+
+Fields split_fields(std::string_view line) {
+  Fields out;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    if (out.count < Fields::KEPT) out.f[out.count] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+    ++out.count;
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return out;
+}
+
+// A beat from a file: NaN gives the field's default, the rest lies in 0..MAX_FILE_BEAT.
+double file_beat(double x, double fallback) {
+  if (std::isnan(x)) return fallback;
+  return std::clamp(x, 0.0, MAX_FILE_BEAT);
+}
+float clamp_or(float x, float lo, float hi, float fallback) {
+  if (std::isnan(x)) return fallback;
+  return std::clamp(x, lo, hi);
+}
+
+// A clip file reference must be a plain name in the project's folder: a file is outside
+// input, and a path in it could make the program read any file on the machine.
+bool is_bare_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string clean_field(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_text(out, text);
+  return out;
+}
+
+std::string project_stem(const fs::path& project_file) {
+  if (!project_file.has_filename()) return "project";
+  const std::string stem = project_file.stem().string();
+  if (stem.empty()) return "project";
+  return clean_field(utf8_lossy(stem));
+}
+
+std::string clip_file_name(std::string_view stem, size_t n) {
+  std::string out(stem);
+  out += ".audio";
+  append_uint(out, n);
+  out += ".wav";
+  return out;
+}
+
+std::string build_project_text(const Project& project, std::string_view stem) {
+  std::string out;
+  size_t notes = 0;
+  for (const Track& t : project.tracks)
+    for (const Clip& c : t.clips)
+      if (const auto* n = c.notes()) notes += n->size();
+  out.reserve(256 + notes * 40);
+
+  out += PROJECT_MAGIC;
+  out += "\t1\n";
+  out += "bpm\t";
+  append_f64(out, project.bpm);
+  out += '\n';
+  if (const auto& loop = project.loop_region) {
+    out += "loop\t";
+    append_f64(out, loop->start);
+    out += '\t';
+    append_f64(out, loop->end);
+    out += loop->enabled ? "\t1\n" : "\t0\n";
+  }
+  size_t audio_clips = 0;
+  for (const Track& t : project.tracks) {
+    out += "track\t";
+    out += instrument_word(t.instrument);
+    out += '\t';
+    append_uint(out, t.color_index);
+    out += '\t';
+    append_f32(out, t.volume);
+    out += '\t';
+    append_f32(out, t.pan);
+    out += t.mute ? "\t1" : "\t0";
+    out += t.solo ? "\t1\t" : "\t0\t";
+    append_text(out, t.name);
+    out += '\n';
+    if (effects_differ_from_defaults(t.effect_settings)) {
+      for (const auto& [key, value] : effect_param_pairs(t.effect_settings)) {
+        out += "fx\t";
+        out += key;
+        out += '\t';
+        append_f32(out, static_cast<float>(value));
+        out += '\n';
+      }
+    }
+    for (const AutomationLane& lane : t.automation_lanes) {
+      for (const AutomationPoint& p : lane.points) {
+        out += "auto\t";
+        append_text(out, lane.name);
+        out += '\t';
+        append_f64(out, p.beat);
+        out += '\t';
+        append_f32(out, p.value);
+        out += '\n';
+      }
+    }
+    for (const Clip& c : t.clips) {
+      out += "clip\t";
+      if (const auto* notes_of = c.notes()) {
+        out += "midi\t";
+        append_f64(out, c.start);
+        out += '\t';
+        append_f64(out, c.length);
+        out += '\t';
+        append_text(out, c.name);
+        out += '\n';
+        for (const Note& n : *notes_of) {
+          out += "note\t";
+          append_f64(out, n.start);
+          out += '\t';
+          append_f64(out, n.length);
+          out += '\t';
+          append_uint(out, n.key);
+          out += '\t';
+          append_f32(out, n.velocity);
+          out += '\n';
+        }
+      } else {
+        out += "audio\t";
+        append_f64(out, c.start);
+        out += '\t';
+        out += clip_file_name(stem, audio_clips++);
+        out += '\t';
+        append_text(out, c.name);
+        out += '\n';
+      }
+    }
+  }
+  return out;
+}
+
+Status save_project_files(const Project& project, const fs::path& path) {
+  const fs::path folder = folder_of(path);
+  const std::string stem = project_stem(path);
+  const uint32_t rate = saturating_cast<uint32_t>(project.sample_rate);
+  std::vector<TempFile> temps;
+  auto abandon = [&temps](Error e) -> Status {
+    for (TempFile& t : temps) discard_temp(t);
+    return e;
+  };
+
+  size_t n = 0;
+  for (const Track& t : project.tracks) {
+    for (const Clip& c : t.clips) {
+      const AudioBuffer* buffer = c.audio();
+      if (!buffer) continue;
+      auto temp = create_temp_beside(folder / clip_file_name(stem, n++));
+      if (!temp) return abandon(Error{temp.error()});
+      temps.push_back(*temp);
+      const std::span<const float> samples =
+          *buffer ? std::span<const float>(**buffer) : std::span<const float>();
+      if (Status s = write_clip_wav_fd(temps.back().fd, samples, rate); !s) return abandon(Error{s.error()});
+      if (Status s = finish_temp(temps.back()); !s) return abandon(Error{s.error()});
+    }
+  }
+
+  auto text_file = create_temp_beside(path);
+  if (!text_file) return abandon(Error{text_file.error()});
+  temps.push_back(*text_file);
+  if (Status s = write_all_fd(temps.back().fd, build_project_text(project, stem)); !s) return abandon(Error{s.error()});
+  if (Status s = finish_temp(temps.back()); !s) return abandon(Error{s.error()});
+
+  // Every file is complete on disk: now replace the old ones, the project file last.
+  for (size_t i = 0; i < temps.size(); ++i) {
+    if (Status s = commit_temp(temps[i]); !s) {
+      for (size_t k = i; k < temps.size(); ++k) discard_temp(temps[k]);
+      return s;
+    }
+  }
+  sync_folder(folder);
+  return ok_status();
+}
+
+Result<Project> parse_project(std::string_view text, const fs::path& folder, float sample_rate) {
+  auto next_line = [&text](std::string_view& line) {
+    if (text.empty()) return false;
+    const size_t nl = text.find('\n');
+    line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  };
+  std::string_view line;
+  if (!next_line(line) || line.size() < PROJECT_MAGIC.size() || line.substr(0, PROJECT_MAGIC.size()) != PROJECT_MAGIC)
+    return Error{"Not a Quivertane project"};
+
+  Project p;
+  p.bpm = 100;
+  p.sample_rate = sample_rate;
+  while (next_line(line)) {
+    const Fields f = split_fields(line);
+    const std::string_view key = f[0];
+    Track* last = p.tracks.empty() ? nullptr : &p.tracks.back();
+    if (key == "bpm") {
+      const auto v = f.count >= 2 ? parse_f64(f[1]) : std::nullopt;
+      // The tempo field's range; NaN or no number gives the default.
+      p.bpm = v && !std::isnan(*v) ? std::clamp(*v, 40.0, 240.0) : 100.0;
+    } else if (key == "loop") {
+      if (f.count < 4) continue;
+      const auto start = parse_f64(f[1]);
+      const auto end = parse_f64(f[2]);
+      if (!start || !end || !std::isfinite(*start) || *start < 0 || !std::isfinite(*end) || !(*end > *start)) continue;
+      p.loop_region = LoopRegion{*start, *end, f[3] == "1"};
+    } else if (key == "track") {
+      if (f.count < 8) continue;
+      InstrumentId instrument = 0;
+      if (f[1] == "audio") {
+        instrument = AUDIO_TRACK;
+      } else if (auto id = instrument_by_name(f[1])) {
+        instrument = *id;
+      }
+      Track t = new_track(std::string(f[7]), instrument, 0);
+      // Colours are a table of eight: keep the index inside it.
+      t.color_index = parse_u64(f[2]).value_or(0) % 8;
+      t.volume = clamp_or(parse_f32(f[3]).value_or(0.8f), 0.0f, 1.25f, 0.8f);
+      t.pan = clamp_or(parse_f32(f[4]).value_or(0.0f), -1.0f, 1.0f, 0.0f);
+      t.mute = f[5] == "1";
+      t.solo = f[6] == "1";
+      p.tracks.push_back(std::move(t));
+    } else if (key == "fx") {
+      if (f.count < 3 || !last) continue;
+      const auto v = parse_f64(f[2]);
+      if (!v || !std::isfinite(*v)) continue;
+      set_effect_param(last->effect_settings, f[1], *v);
+    } else if (key == "auto") {
+      if (f.count < 4 || !last) continue;
+      const auto beat = parse_f64(f[2]);
+      const auto value = parse_f32(f[3]);
+      if (!beat || !std::isfinite(*beat) || *beat < 0 || !value || !std::isfinite(*value)) continue;
+      auto lane = std::find_if(last->automation_lanes.begin(), last->automation_lanes.end(),
+                               [&](const AutomationLane& l) { return l.name == f[1]; });
+      if (lane == last->automation_lanes.end()) {
+        last->automation_lanes.push_back(AutomationLane{std::string(f[1]), {}});
+        lane = std::prev(last->automation_lanes.end());
+      }
+      float v = *value;
+      if (lane->name == "volume") v = std::clamp(v, 0.0f, 1.0f);
+      if (lane->name == "pan") v = std::clamp(v, -1.0f, 1.0f);
+      lane->points.push_back(AutomationPoint{std::min(*beat, MAX_FILE_BEAT), v});
+    } else if (key == "clip") {
+      if (f.count < 5 || !last) continue;
+      const double start = file_beat(parse_f64(f[2]).value_or(0.0), 0.0);
+      if (f[1] == "midi") {
+        const double length = file_beat(parse_f64(f[3]).value_or(4.0), 4.0);
+        last->clips.push_back(make_midi_clip(std::string(f[4]), start, length));
+      } else {
+        if (!is_bare_file_name(f[3]))
+          return Error{"The audio clip file \"" + std::string(f[3]) +
+                       "\" is not a file name in the project's folder"};
+        auto samples = load_wav_mono(folder / std::string(f[3]), sample_rate);
+        if (!samples) return Error{samples.error()};
+        last->clips.push_back(make_audio_clip(std::string(f[4]), start, make_audio_buffer(std::move(*samples))));
+      }
+    } else if (key == "note") {
+      if (f.count < 5 || !last || last->clips.empty()) continue;
+      std::vector<Note>* notes = last->clips.back().notes();
+      if (!notes) continue;
+      Note n;
+      n.start = file_beat(parse_f64(f[1]).value_or(0.0), 0.0);
+      n.length = file_beat(parse_f64(f[2]).value_or(0.25), 0.25);
+      // Keys above 127 exist in no editor, instrument table or MIDI message.
+      n.key = std::min<uint8_t>(parse_u8(f[3]).value_or(60), 127);
+      n.velocity = clamp_or(parse_f32(f[4]).value_or(0.8f), 0.0f, 1.0f, 0.8f);
+      notes->push_back(n);
+    }
+  }
+  for (Track& t : p.tracks)
+    for (AutomationLane& lane : t.automation_lanes)
+      std::stable_sort(lane.points.begin(), lane.points.end(),
+                       [](const AutomationPoint& a, const AutomationPoint& b) { return a.beat < b.beat; });
+  return p;
+}
+
+Result<Project> read_project_file(const fs::path& path, float sample_rate) {
+  auto text = read_file(path);
+  if (!text) return Error{text.error()};
+  if (!utf8_is_valid(*text)) return Error{"The file is not valid UTF-8 text"};
+  return parse_project(*text, folder_of(path), sample_rate);
+}
+
+}  // namespace quivertane
