@@ -19,6 +19,7 @@
 #include "model/channel.h"
 #include "model/project.h"
 #include "platform/audio_device.h"
+#include "platform/file_dialog.h"
 #include "platform/midi_device.h"
 #include "platform/rect.h"
 #include "platform/repaint.h"
@@ -108,6 +109,8 @@ struct AppState {
   bool count_in = true;
   MidiInputState midi_input;
   std::unordered_set<std::string> favourites;
+  // The file dialogs the file commands use; when empty they run zenity.
+  FileDialogsPtr file_dialogs;
 
   // View settings.
   Beat timeline_scroll = 0;

@@ -78,6 +78,14 @@ Status write_all_fd(int fd, std::string_view bytes) {
   return ok_status();
 }
 
+Status write_file(const std::filesystem::path& target, std::string_view bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return system_error(errno);
+  Status s = write_all_fd(fd, bytes);
+  if (::close(fd) != 0 && s) return system_error(errno);
+  return s;
+}
+
 Result<std::string> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return system_error(errno);

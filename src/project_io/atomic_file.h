@@ -35,6 +35,9 @@ void sync_folder(const std::filesystem::path& folder);
 // new one is complete.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Creates or truncates `target` and writes `bytes` to it in place (for exports).
+Status write_file(const std::filesystem::path& target, std::string_view bytes);
+
 // Reads a whole file; the system's error text when it cannot.
 Result<std::string> read_file(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 #include "support/test_app.h"
 
 #include "model/demo_project.h"
+#include "platform/fake_file_dialog.h"
 
 namespace quivertane::test {
 
@@ -14,6 +15,8 @@ std::unique_ptr<AppState> make_test_app(Project project) {
   auto [tx, rx] = make_midi_channel();
   app->midi_input.events_tx = std::move(tx);
   app->midi_input.events_rx = std::move(rx);
+  // Tests never open a real dialog: every dialog is cancelled unless a test queues answers.
+  app->file_dialogs = std::make_shared<FakeFileDialogs>();
   return app;
 }
 

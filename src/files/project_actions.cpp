@@ -1,0 +1,86 @@
+#include "files/project_actions.h"
+
+#include "app/app_ops.h"
+#include "edit/loop.h"
+#include "edit/undo.h"
+#include "engine/transport.h"
+#include "files/dialogs.h"
+#include "project_io/project_file.h"
+
+namespace quivertane {
+namespace {
+
+const FileFilter PROJECT_FILTER{"Quivertane project", std::string(PROJECT_EXTENSION)};
+
+}  // namespace
+
+std::filesystem::path with_project_extension(std::filesystem::path path) {
+  path.replace_extension(PROJECT_EXTENSION);
+  return path;
+}
+
+void cancel_recording(AppState& app) { app.record = RecordIdle{}; }
+
+void save_project_to(AppState& app, GuiContext& ctx, const std::filesystem::path& path) {
+  const LoopState loop = load_loop_state(ctx);
+  if (loop.start == 0 && loop.end == 8 && !loop.enabled) {
+    app.project.loop_region.reset();
+  } else {
+    app.project.loop_region = LoopRegion{loop.start, loop.end, loop.enabled};
+  }
+  if (Status s = save_project_files(app.project, path); !s) {
+    app.status = "Save failed: " + s.error();
+    return;
+  }
+  app.status = "Saved " + path.string();
+  app.project_path = path;
+}
+
+void save_project(AppState& app, GuiContext& ctx, bool save_as) {
+  std::filesystem::path path;
+  if (save_as || !app.project_path) {
+    auto chosen = chosen_path(app, dialogs_of(app).save_file(PROJECT_FILTER, "Untitled.quivra"));
+    if (!chosen) return;
+    path = with_project_extension(*chosen);
+  } else {
+    path = *app.project_path;
+  }
+  save_project_to(app, ctx, path);
+}
+
+void open_project_file(AppState& app, GuiContext& ctx, const std::filesystem::path& path) {
+  auto opened = read_project_file(path, app.project.sample_rate);
+  if (!opened) {
+    app.status = "Could not open project: " + opened.error();
+    return;
+  }
+  cancel_recording(app);
+  app.project = std::move(*opened);
+  LoopState loop;
+  if (const auto& r = app.project.loop_region) {
+    loop.start = r->start;
+    loop.end = r->end;
+    loop.enabled = r->enabled;
+  }
+  store_loop_state(ctx, loop);
+  app.undo_stack.clear();
+  app.redo_stack.clear();
+  app.current_track = 0;
+  app.selection = Selection::none();
+  app.focused_note.reset();
+  app.selected_notes.clear();
+  note_project_replaced(app);
+  publish_project(app);
+  if (app.audio_output.engine)
+    seek_to_beats(*app.audio_output.engine, 0.0, app.project.bpm, app.project.sample_rate);
+  app.status = "Opened " + path.string();
+  app.project_path = path;
+}
+
+void open_project(AppState& app, GuiContext& ctx) {
+  auto chosen = chosen_path(app, dialogs_of(app).open_file(PROJECT_FILTER));
+  if (!chosen) return;
+  open_project_file(app, ctx, *chosen);
+}
+
+}  // namespace quivertane

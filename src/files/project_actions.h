@@ -1,0 +1,30 @@
+#pragma once
+// Save, Save As and Open of project files, as the File menu, the transport bar and the
+// keys run them. Each reports in the status line; a cancelled dialog changes nothing.
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "platform/gui_context.h"
+
+namespace quivertane {
+
+// Saves to `project_path`, asking for a file first when `save_as` is set or there is none.
+void save_project(AppState& app, GuiContext& ctx, bool save_as);
+
+// Asks for a project file and opens it.
+void open_project(AppState& app, GuiContext& ctx);
+
+// Opens the project file at `path` (the second half of open_project).
+void open_project_file(AppState& app, GuiContext& ctx, const std::filesystem::path& path);
+
+// Saves the project to `path` as chosen (the second half of save_project).
+void save_project_to(AppState& app, GuiContext& ctx, const std::filesystem::path& path);
+
+// The path with the project extension: a file name's extension is replaced, else added.
+std::filesystem::path with_project_extension(std::filesystem::path path);
+
+// Ends a count-in or a recording without writing anything, before the song is replaced
+// (a recording would otherwise write its notes into a clip of the next song).
+void cancel_recording(AppState& app);
+
+}  // namespace quivertane

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio_io/wav_reader.h"
+#include "audio_io/wav_writer.h"
+#include "edit/undo.h"
+#include "files/audio_actions.h"
+#include "files/midi_actions.h"
+#include "platform/fake_file_dialog.h"
+#include "project_io/midi_export.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+
+namespace quivertane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::TempDir;
+
+struct FileCommands : ::testing::Test {
+  std::unique_ptr<AppState> app = test::make_test_app();
+  TempDir dir{"files"};
+  FakeFileDialogs& dialogs() { return static_cast<FakeFileDialogs&>(*app->file_dialogs); }
+  fs::path make_wav(const std::string& name, std::vector<float> frames = {0.5f, 0.5f, -0.5f, -0.5f}) {
+    EXPECT_TRUE(write_wav(dir / name, frames, 44100).ok());
+    return dir / name;
+  }
+};
+
+double rms(const std::vector<float>& s) {
+  double sum = 0;
+  for (float x : s) sum += double(x) * x;
+  return s.empty() ? 0 : std::sqrt(sum / s.size());
+}
+
+TEST_F(FileCommands, ImportAddsAnAudioTrackAtThePlayheadBeat) {
+  app->playhead = 5.7;
+  dialogs().push_path(make_wav("kick.wav"));
+  import_audio_dialog(*app);
+  EXPECT_EQ(dialogs().requests()[0].kind, "open");
+  EXPECT_EQ(dialogs().requests()[0].filter.name, "WAV audio");
+  EXPECT_EQ(dialogs().requests()[0].filter.extension, "wav");
+  ASSERT_EQ(app->project.tracks.size(), 4u);
+  const Track& t = app->project.tracks[3];
+  EXPECT_EQ(t.name, "kick");
+  EXPECT_TRUE(t.is_audio());
+  EXPECT_EQ(t.color_index, 3u);
+  EXPECT_EQ(t.volume, 0.8f);
+  ASSERT_EQ(t.clips.size(), 1u);
+  EXPECT_EQ(t.clips[0].name, "kick");
+  EXPECT_EQ(t.clips[0].start, 5);
+  EXPECT_EQ(t.clips[0].length, 0);
+  EXPECT_EQ(**t.clips[0].audio(), (std::vector<float>{16383.0f / 32768, -16383.0f / 32768}));
+  EXPECT_EQ(app->current_track, 3u);
+  EXPECT_EQ(app->status, "Imported kick");
+  EXPECT_EQ(app->audio_output.engine->project->tracks.size(), 4u);
+  undo(*app);
+  EXPECT_EQ(app->project.tracks.size(), 3u);
+
+  EXPECT_EQ(import_name("/a/.wav"), ".wav");
+  EXPECT_EQ(import_name("/a/take.1.wav"), "take.1");
+  EXPECT_EQ(import_name("/a/noext"), "noext");
+  EXPECT_EQ(import_name("/a/"), "Audio");
+}
+
+TEST_F(FileCommands, FailedImportChangesNothing) {
+  test::write_text(dir / "notes.txt", "hello");
+  const Project before = app->project;
+  import_audio_file(*app, dir / "notes.txt");
+  EXPECT_EQ(app->status, "Could not import: Ill-formed WAVE file: no RIFF tag found");
+  EXPECT_EQ(app->project, before);
+  EXPECT_TRUE(app->undo_stack.empty());
+  // The ninth track wraps to colour 0.
+  for (int i = 0; i < 6; ++i) import_audio_file(*app, make_wav("t.wav"));
+  EXPECT_EQ(app->project.tracks.back().color_index, 0u);
+}
+
+TEST_F(FileCommands, MixdownExport) {
+  Project empty = app->project;
+  empty.tracks.clear();
+  std::swap(app->project, empty);
+  export_mixdown(*app);
+  export_stems(*app);
+  EXPECT_EQ(app->status, "Nothing to export yet");
+  EXPECT_TRUE(dialogs().requests().empty());
+  std::swap(app->project, empty);
+
+  export_mixdown(*app);  // cancelled
+  ASSERT_EQ(dialogs().requests().size(), 1u);
+  EXPECT_EQ(dialogs().requests()[0].default_name, "Quivertane.wav");
+  dialogs().push_path(dir / "song");
+  export_mixdown(*app);
+  EXPECT_EQ(app->status, "Exported mixdown to " + (dir / "song").string());
+  auto back = load_wav_mono(dir / "song", 44100);
+  ASSERT_TRUE(back.ok());
+  EXPECT_GT(rms(*back), 0.01);
+  dialogs().push_path(dir / "nope" / "x.wav");
+  export_mixdown(*app);
+  EXPECT_EQ(app->status, "Export failed: No such file or directory");
+}
+
+TEST_F(FileCommands, StemsOnePerTrackEachAlone) {
+  app->project.tracks[0].mute = true;  // muted: its stem still sounds
+  app->project.tracks[1].solo = true;  // soloed: the others' stems still sound
+  Track lead = new_track("Lead/Vox #2", 3, 3);
+  app->project.tracks.push_back(lead);  // no clips: a silent stem
+  dialogs().push_path(dir.path);
+  export_stems(*app);
+  EXPECT_EQ(dialogs().requests()[0].kind, "folder");
+  EXPECT_EQ(app->status, "Exported 4 stems to " + dir.path.string());
+  const char* names[] = {"01 - Grand Piano.wav", "02 - Synth Bass.wav", "03 - Reggaeton Kit.wav", "04 - Lead_Vox _2.wav"};
+  std::vector<double> levels;
+  for (const char* n : names) {
+    auto s = load_wav_mono(dir / n, 44100);
+    ASSERT_TRUE(s.ok()) << n;
+    levels.push_back(rms(*s));
+  }
+  EXPECT_GT(levels[0], 0.01);
+  EXPECT_GT(levels[2], 0.01);
+  EXPECT_EQ(levels[3], 0.0);
+  EXPECT_EQ(fs::file_size(dir / names[0]), fs::file_size(dir / names[3]));  // every stem is as long as the song
+  EXPECT_EQ(stem_file_name(12, "Caf\xC3\xA9 \xE2\x82\xAC/1"), "12 - Caf\xC3\xA9 __1.wav");
+}
+
+TEST_F(FileCommands, MidiExport) {
+  app->status = "before";
+  export_midi(*app);  // cancelled
+  EXPECT_EQ(app->status, "before");
+  EXPECT_EQ(dialogs().requests()[0].default_name, "Quivertane.mid");
+  EXPECT_EQ(dialogs().requests()[0].filter.extension, "mid");
+  dialogs().push_path(dir / "demo.mid");
+  export_midi(*app);
+  EXPECT_EQ(app->status, "Exported MIDI to " + (dir / "demo.mid").string());
+  auto want = build_midi_file(app->project);
+  EXPECT_EQ(read_text(dir / "demo.mid"), std::string(want->begin(), want->end()));
+  for (Track& t : app->project.tracks) t.instrument = AUDIO_TRACK;
+  dialogs().push_path(dir / "none.mid");
+  export_midi(*app);
+  EXPECT_EQ(app->status, "MIDI export failed: There are no MIDI notes to export");
+  EXPECT_FALSE(fs::exists(dir / "none.mid"));
+}
+
+}  // namespace
+}  // namespace quivertane

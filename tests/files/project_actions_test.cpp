@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "audio_io/wav_writer.h"
+#include "edit/loop.h"
+#include "edit/undo.h"
+#include "files/project_actions.h"
+#include "platform/fake_file_dialog.h"
+#include "project_io/project_file.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+
+namespace quivertane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::TempDir;
+
+struct ProjectActions : ::testing::Test {
+  std::unique_ptr<AppState> app = test::make_test_app();
+  GuiContext ctx;
+  TempDir dir{"actions"};
+  FakeFileDialogs& dialogs() { return static_cast<FakeFileDialogs&>(*app->file_dialogs); }
+};
+
+TEST_F(ProjectActions, SaveAsAddsTheExtensionAndSaveReusesThePath) {
+  app->status = "before";
+  save_project(*app, ctx, false);  // no path yet: asks, and the cancel changes nothing
+  ASSERT_EQ(dialogs().requests().size(), 1u);
+  EXPECT_EQ(dialogs().requests()[0].kind, "save");
+  EXPECT_EQ(dialogs().requests()[0].filter.name, "Quivertane project");
+  EXPECT_EQ(dialogs().requests()[0].filter.extension, "quivra");
+  EXPECT_EQ(dialogs().requests()[0].default_name, "Untitled.quivra");
+  EXPECT_EQ(app->status, "before");
+  EXPECT_FALSE(app->project_path);
+
+  dialogs().push_path(dir / "mix.txt");
+  save_project(*app, ctx, true);
+  EXPECT_EQ(app->status, "Saved " + (dir / "mix.quivra").string());
+  EXPECT_EQ(app->project_path, dir / "mix.quivra");
+  EXPECT_EQ(read_text(dir / "mix.quivra").find("loop"), std::string::npos);  // default loop: no line
+
+  // Save again without a dialog; a loop that is on (even 0..8) is saved.
+  store_loop_state(ctx, LoopState{.start = 0, .end = 8, .enabled = true});
+  save_project(*app, ctx, false);
+  EXPECT_EQ(dialogs().requests().size(), 2u);
+  EXPECT_NE(read_text(dir / "mix.quivra").find("\nloop\t0\t8\t1\n"), std::string::npos);
+  EXPECT_EQ(app->project.loop_region, (LoopRegion{0, 8, true}));
+
+  EXPECT_EQ(with_project_extension("a/song"), "a/song.quivra");
+  EXPECT_EQ(with_project_extension("a/song.quivra"), "a/song.quivra");
+  EXPECT_EQ(with_project_extension("a/.hidden"), "a/.hidden.quivra");
+}
+
+TEST_F(ProjectActions, FailedSaveKeepsPathAndSaysWhy) {
+  dialogs().push_path(dir / "missing" / "x.quivra");
+  save_project(*app, ctx, true);
+  EXPECT_EQ(app->status, "Save failed: No such file or directory");
+  EXPECT_FALSE(app->project_path);
+}
+
+TEST_F(ProjectActions, OpenReplacesTheSongAndResetsHistory) {
+  // A saved song with a loop and an audio clip.
+  Project saved = app->project;
+  saved.bpm = 120;
+  saved.tracks.pop_back();
+  saved.loop_region = LoopRegion{4, 12, false};
+  Track audio = new_track("Vox", AUDIO_TRACK, 2);
+  audio.clips.push_back(make_audio_clip("Vox", 2, make_audio_buffer({0.5f, 0.25f})));
+  saved.tracks.push_back(audio);
+  saved.sample_rate = app->project.sample_rate;
+  ASSERT_TRUE(save_project_files(saved, dir / "s.quivra").ok());
+
+  push_undo(*app);
+  app->current_track = 2;
+  app->selected_notes = {1, 2};
+  app->audio_output.engine->position = 12345;
+  app->record = RecordRecording{};
+  const uint64_t generation = app->project_generation;
+  dialogs().push_path(dir / "s.quivra");
+  open_project(*app, ctx);
+  EXPECT_EQ(app->status, "Opened " + (dir / "s.quivra").string());
+  EXPECT_EQ(app->project, saved);
+  EXPECT_EQ(app->project_path, dir / "s.quivra");
+  EXPECT_TRUE(app->undo_stack.empty());
+  EXPECT_EQ(app->current_track, 0u);
+  EXPECT_FALSE(app->selection.has_clip);
+  EXPECT_TRUE(app->selected_notes.empty());
+  EXPECT_GT(app->project_generation, generation);
+  EXPECT_TRUE(std::holds_alternative<RecordIdle>(app->record));
+  const LoopState loop = load_loop_state(ctx);
+  EXPECT_EQ(loop.start, 4);
+  EXPECT_EQ(loop.end, 12);
+  EXPECT_FALSE(loop.enabled);
+  EXPECT_EQ(loop.drag_kind, LOOP_DRAG_NONE);
+  EXPECT_EQ(*app->audio_output.engine->project, saved);
+  EXPECT_EQ(app->audio_output.engine->position, 0u);
+}
+
+TEST_F(ProjectActions, FailedOpenLeavesEverything) {
+  Project saved = app->project;
+  Track audio = new_track("Vox", AUDIO_TRACK, 3);
+  audio.clips.push_back(make_audio_clip("Vox", 0, make_audio_buffer({0.5f})));
+  saved.tracks.push_back(audio);
+  ASSERT_TRUE(save_project_files(saved, dir / "s.quivra").ok());
+  fs::resize_file(dir / "s.audio0.wav", 20);  // cut inside the header
+
+  push_undo(*app);
+  app->project_path = dir / "old.quivra";
+  app->record = RecordRecording{};
+  const Project before = app->project;
+  dialogs().push_path(dir / "s.quivra");
+  open_project(*app, ctx);
+  EXPECT_EQ(app->status, "Could not open project: Failed to read enough bytes.");
+  EXPECT_EQ(app->project, before);
+  EXPECT_EQ(app->undo_stack.size(), 1u);
+  EXPECT_EQ(app->project_path, dir / "old.quivra");
+  EXPECT_TRUE(std::holds_alternative<RecordRecording>(app->record));
+
+  dialogs().push(DialogResult::failed(NO_DIALOG_PROGRAM));
+  open_project(*app, ctx);
+  EXPECT_EQ(app->status, NO_DIALOG_PROGRAM);
+}
+
+}  // namespace
+}  // namespace quivertane
