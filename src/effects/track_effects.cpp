@@ -53,7 +53,7 @@ EffectSettings finite_settings(const EffectSettings& in) {
   return s;
 }
 
-// Normalises raw cookbook coefficients by a0 into the filter, keeping its state.
+// Normalises raw biquad coefficients by a0 into the filter, keeping its state.
 void set_coefficients(StereoBiquad& f, double b0, double b1, double b2, double a0, double a1, double a2) {
   const float c[5] = {static_cast<float>(b0 / a0), static_cast<float>(b1 / a0),
                       static_cast<float>(b2 / a0), static_cast<float>(a1 / a0),

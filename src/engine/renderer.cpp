@@ -35,15 +35,17 @@ PanGains pan_law(float pan) {
 // Gains scaled so that the centre passes both sides at `vol`.
 PanGains pan_gains(PanGains law, float vol) { return {law.left * vol * SQRT2_F, law.right * vol * SQRT2_F}; }
 
-// The spec'd lookup for lists that are not sorted (a file may bring them): the first pair of
+// Linear between two points; the fraction is taken in 64 bits, then narrowed.
+float interpolate(const AutomationPoint& a, const AutomationPoint& b, double beat) {
+  const float f = static_cast<float>((beat - a.beat) / (b.beat - a.beat));
+  return a.value + f * (b.value - a.value);
+}
+
+// The plain lookup for lists that are not sorted (a file may bring them): the first pair of
 // neighbours around `beat`, else the fallback.
 float first_pair_value(const std::vector<AutomationPoint>& pts, double beat, float fallback) {
-  for (size_t k = 0; k + 1 < pts.size(); ++k) {
-    if (pts[k].beat <= beat && beat <= pts[k + 1].beat) {
-      const float f = static_cast<float>((beat - pts[k].beat) / (pts[k + 1].beat - pts[k].beat));
-      return pts[k].value + f * (pts[k + 1].value - pts[k].value);
-    }
-  }
+  for (size_t k = 0; k + 1 < pts.size(); ++k)
+    if (pts[k].beat <= beat && beat <= pts[k + 1].beat) return interpolate(pts[k], pts[k + 1], beat);
   return fallback;
 }
 
@@ -158,8 +160,7 @@ float automation_value(const std::vector<AutomationPoint>& pts, double beat, flo
   const AutomationPoint& a = pts[j - 1];
   const AutomationPoint& b = pts[j];
   if (!(a.beat <= beat && beat <= b.beat)) return first_pair_value(pts, beat, fallback);
-  const float f = static_cast<float>((beat - a.beat) / (b.beat - a.beat));
-  return a.value + f * (b.value - a.value);
+  return interpolate(a, b, beat);
 }
 
 void render_block(Renderer& r, const Project& project, uint64_t start, bool playing, size_t frames) {

@@ -3,6 +3,7 @@
 // voices, meter levels and effect states from block to block.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "effects/track_effects.h"

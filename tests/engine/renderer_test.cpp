@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/renderer.h"
+#include "engine/transport.h"
 
 namespace quivertane {
 namespace {
@@ -336,6 +337,20 @@ TEST(Renderer, SampleRateChangeRebuildsEffectStates) {
   p.tracks.clear();
   render_block(r, p, 0, true, 16);
   EXPECT_TRUE(r.track_effects.empty());
+}
+
+TEST(Renderer, ReleasingSequencedVoicesSparesHeldKeys) {
+  Renderer r;
+  r.voices.push_back(make_voice(SYNTH_LEAD, 60, 0.8f, 0, 0, 1000, false));                // sequenced
+  r.voices.push_back(make_voice(SYNTH_LEAD, 62, 0.85f, 0, 0, HELD_UNTIL_RELEASED, true));  // live key
+  r.voices.push_back(make_voice(SYNTH_LEAD, 64, 0.8f, 0, 0, 1000, false));
+  r.voices[2].elapsed = 0.5f;
+  r.voices[2].release_time = 0.25f;  // already releasing: keeps its time
+  r.voices[0].elapsed = 0.125f;
+  release_sequenced_voices(r);
+  EXPECT_EQ(r.voices[0].release_time, 0.125f);
+  EXPECT_FALSE(r.voices[1].release_time.has_value());
+  EXPECT_EQ(r.voices[2].release_time, 0.25f);
 }
 
 }  // namespace
