@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "engine/engine_callback.h"
@@ -243,6 +245,41 @@ TEST(EngineCallback, StoppedBufferKeepsThePlayheadAndLetsVoicesSound) {
   for (float v : out) loudest = std::max(loudest, std::fabs(v));
   EXPECT_GT(loudest, 0.01f);
   EXPECT_EQ(e.shared.project.use_count(), 1);  // the callback let go of its snapshot
+}
+
+// The audio thread renders while the GUI publishes; every replaced snapshot must be freed by
+// the publisher, never by the callback that was rendering from it.
+TEST(EngineCallback, SnapshotsAreFreedByThePublisherWhileTheStreamRuns) {
+  auto engine = std::make_shared<EngineShared>();
+  auto analyzer = std::make_shared<AnalyzerBuffer>();
+  const Project song = demo_project(RATE);
+  const std::thread::id gui = std::this_thread::get_id();
+  std::atomic<int> freed_elsewhere{0}, freed{0};
+  auto snapshot = [&] {
+    return std::shared_ptr<const Project>(new Project(song), [&](const Project* p) {
+      if (std::this_thread::get_id() != gui) ++freed_elsewhere;
+      ++freed;
+      delete p;
+    });
+  };
+  swap_snapshot(*engine, snapshot());
+  engine->playing = true;
+  std::atomic<bool> stop{false};
+  std::atomic<int> callbacks{0};
+  std::thread audio([&] {
+    std::vector<float> out(2 * 64);
+    while (!stop) {
+      engine_audio_callback(*engine, *analyzer, out.data(), out.size(), 2);
+      ++callbacks;
+    }
+  });
+  int swaps = 0;
+  // Interleave: keep publishing until the stream has rendered plenty of buffers in between.
+  for (; swaps < 2000 || callbacks < 2000; ++swaps) swap_snapshot(*engine, snapshot());
+  stop = true;
+  audio.join();
+  EXPECT_EQ(freed.load(), swaps);
+  EXPECT_EQ(freed_elsewhere.load(), 0);
 }
 
 TEST(EngineCallback, ErrorCallbackWritesOneLine) {
