@@ -90,6 +90,17 @@ AVX2 float sine_sum_avx2(const float* omega, const float* amp, const float* rate
   return _mm_cvtss_f32(_mm_add_ss(q, _mm_shuffle_ps(q, q, 1)));
 }
 
+AVX2 void decays_avx2(const float* x, float* out, int n) {
+  int j = 0;
+  for (; j + 8 <= n; j += 8) _mm256_storeu_ps(out + j, exp8(_mm256_loadu_ps(x + j)));
+  if (j < n) {
+    alignas(32) float in[8] = {}, res[8];
+    for (int i = j; i < n; ++i) in[i - j] = x[i];
+    _mm256_store_ps(res, exp8(_mm256_load_ps(in)));
+    for (int i = j; i < n; ++i) out[i] = res[i - j];
+  }
+}
+
 bool processor_has_avx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 #else
 bool processor_has_avx2() { return false; }
@@ -106,6 +117,13 @@ float sine_sum(const float* omega, const float* amp, const float* rate, int n, f
     return sine_sum_avx2(omega, amp, rate, n, t);
 #endif
   return sine_sum_scalar(omega, amp, rate, n, t);
+}
+
+void decays(const float* x, float* out, int n) {
+#if QUIVERTANE_HAVE_AVX2_PATH
+  if (HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed)) return decays_avx2(x, out, n);
+#endif
+  for (int j = 0; j < n; ++j) out[j] = std::exp(x[j]);
 }
 
 bool vector_math_active() { return HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed); }

@@ -9,6 +9,9 @@ namespace quivertane {
 // The arrays are readable (zero-padded) up to n rounded up to a multiple of 8.
 float sine_sum(const float* omega, const float* amp, const float* rate, int n, float t);
 
+// out[j] = exp(x[j]) for j < n, for arguments at or below 0 (decays).
+void decays(const float* x, float* out, int n);
+
 // Whether sine_sum runs on the 8-lane path (chosen once from the processor).
 bool vector_math_active();
 // Forces the scalar formulas (true) or returns to the processor's choice (false); for tests

@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "engine/synth_recipes.h"
+#include "engine/vector_math.h"
+#include "platform/denormals.h"
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace quivertane {
 
@@ -55,22 +54,12 @@ const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES = {
 
 namespace {
 
-// Decaying voices reach the subnormal range (exponentials of large arguments, filter states
-// settling on zero), where x86 arithmetic slows down a hundredfold. Flushing them to zero for
-// the length of a render keeps the cost of a tail equal to that of the attack, offline and live
-// alike, and restores the caller's mode afterwards.
-class FlushDenormals {
- public:
-#if defined(__SSE2__)
-  FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }  // FTZ | DAZ
-  ~FlushDenormals() { _mm_setcsr(saved_); }
+// Frames handled per pass of the frame loop: the recipes fill a chunk, then the envelope and
+// the release of the whole chunk are applied at once (the release exponentials as a batch).
+constexpr size_t CHUNK = 64;
 
- private:
-  unsigned saved_;
-#endif
-};
-
-// The frame loop. `add` receives (frame index, value) for every sounding frame.
+// The frame loop. `add(first, values, count)` receives each chunk's sounding frames, which are
+// consecutive: the start delay only ever precedes the first sounding frame.
 template <class Add>
 bool run_frames(Voice& v, size_t frames, float dt, Add add) {
   if (v.instrument >= INSTRUMENT_COUNT) return false;
@@ -79,35 +68,66 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     prepare_melodic_plan(v);
   const EnvelopeShape shape = ENVELOPES[v.instrument];
   const float rate = RELEASE_RATES[v.instrument];
-  for (size_t i = 0; i < frames; ++i) {
-    if (v.start_delay > 0) {
-      --v.start_delay;
-      continue;
+  float ts[CHUNK], ss[CHUNK], rs[CHUNK];
+  size_t i = 0;
+  for (; i < frames && v.start_delay > 0; ++i) --v.start_delay;  // silent, advances nothing
+  while (i < frames) {
+    // Recipes: the chunk's frames, their times and raw samples.
+    const size_t first = i;
+    size_t count = 0, released_from = CHUNK;
+    bool ended = false;
+    for (; i < frames && count < CHUNK; ++i) {
+      if (v.frames_to_release != HELD_UNTIL_RELEASED) {
+        if (v.frames_to_release > 0)
+          --v.frames_to_release;
+        else if (!v.release_time)
+          v.release_time = v.elapsed;
+      }
+      const float t = v.elapsed;
+      v.elapsed = t + dt;
+      if (t > VOICE_TIME_LIMIT) {  // stops without a fade
+        ended = true;
+        break;
+      }
+      float s;
+      if (kit) {
+        const DrumFrame f = kit_sample(v, t, dt);
+        if (!f.alive) {
+          ended = true;
+          break;
+        }
+        s = f.sample;
+      } else {
+        s = melodic_sample(v, t, dt);
+      }
+      // Drums ignore their release (a rate of 0 gives a factor of 1).
+      if (released_from == CHUNK && v.release_time && rate != 0.0f) released_from = count;
+      ts[count] = t;
+      ss[count] = s;
+      ++count;
     }
-    if (v.frames_to_release != HELD_UNTIL_RELEASED) {
-      if (v.frames_to_release > 0)
-        --v.frames_to_release;
-      else if (!v.release_time)
-        v.release_time = v.elapsed;
+    // Envelope: the attack ramp (q < 1 ? q : 1 is fminf(q, 1), NaN included) times gain and
+    // amplitude; from the frame the release began, the release factor, and the voice ends at
+    // the first factor below the floor, which adds nothing.
+    for (size_t j = 0; j < count; ++j) {
+      const float q = ts[j] / shape.attack;
+      ss[j] = ss[j] * ((q < 1.0f ? q : 1.0f) * v.gain * shape.amplitude);
     }
-    const float t = v.elapsed;
-    v.elapsed = t + dt;
-    if (t > VOICE_TIME_LIMIT) return false;
-    float s;
-    if (kit) {
-      const DrumFrame f = kit_sample(v, t, dt);
-      if (!f.alive) return false;
-      s = f.sample;
-    } else {
-      s = melodic_sample(v, t, dt);
+    size_t audible = count;
+    if (released_from < count) {
+      const float since = *v.release_time;
+      for (size_t j = released_from; j < count; ++j) rs[j] = -(ts[j] - since) * rate;
+      decays(rs + released_from, rs + released_from, static_cast<int>(count - released_from));
+      for (size_t j = released_from; j < count; ++j)
+        if (rs[j] < RELEASE_FLOOR) {
+          audible = j;
+          ended = true;
+          break;
+        }
+      for (size_t j = released_from; j < audible; ++j) ss[j] = ss[j] * rs[j];
     }
-    float e = std::fminf(t / shape.attack, 1.0f) * v.gain * shape.amplitude;
-    if (v.release_time && rate != 0.0f) {  // a rate of 0 gives exp(0) = 1: nothing to do
-      const float r = std::exp(-(t - *v.release_time) * rate);
-      if (r < RELEASE_FLOOR) return false;
-      e = e * r;
-    }
-    add(i, s * e);
+    add(first, ss, audible);
+    if (ended) return false;
   }
   return true;
 }
@@ -149,16 +169,18 @@ bool render_voice(const VoiceContext& context, Voice& voice) {
   if (context.frames == 0) return true;
   float* left = context.left[voice.track].data();
   float* right = context.right[voice.track].data();
-  FlushDenormals flush;
-  return run_frames(voice, context.frames, context.dt, [&](size_t i, float x) {
-    left[i] += x;
-    right[i] += x;
+  ScopedFlushDenormals flush;
+  return run_frames(voice, context.frames, context.dt, [&](size_t first, const float* x, size_t n) {
+    for (size_t j = 0; j < n; ++j) left[first + j] += x[j];
+    for (size_t j = 0; j < n; ++j) right[first + j] += x[j];
   });
 }
 
 bool render_voice_mono(Voice& voice, float* out, size_t frames, float dt) {
-  FlushDenormals flush;
-  return run_frames(voice, frames, dt, [&](size_t i, float x) { out[i] += x; });
+  ScopedFlushDenormals flush;
+  return run_frames(voice, frames, dt, [&](size_t first, const float* x, size_t n) {
+    for (size_t j = 0; j < n; ++j) out[first + j] += x[j];
+  });
 }
 
 float next_noise_state(uint32_t& state) {
