@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -32,6 +33,10 @@ void run_voice(benchmark::State& state, const Voice& from, size_t window) {
   state.counters["ns_per_voice_sample"] = ns / static_cast<double>(frames);
 }
 
+// With --benchmark_repetitions the fastest repetition is the figure least disturbed by other
+// work on the machine.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 // A held note of each instrument at each key, over its whole 12-second life (a drum pad
 // over its length).
 void BM_voice(benchmark::State& state) {
@@ -41,7 +46,8 @@ void BM_voice(benchmark::State& state) {
 }
 BENCHMARK(BM_voice)
     ->ArgsProduct({benchmark::CreateDenseRange(0, INSTRUMENT_COUNT - 1, 1), {36, 60, 84}})
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 // The first 4096 frames of a voice (phase 0) against 4096 frames deep in its release tail,
 // where levels and filter states fall towards the subnormal range (phase 1).
@@ -62,6 +68,7 @@ void BM_voice_tail(benchmark::State& state) {
 }
 BENCHMARK(BM_voice_tail)
     ->ArgsProduct({{0, 6, 14, 17, 18, 24, 29}, {0, 1}})
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace

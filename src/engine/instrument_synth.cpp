@@ -47,6 +47,15 @@ float lowpass_coefficient(float fc, float dt) {
   return std::exp(-TAU * fc * dt);
 }
 
+// The coefficient of a cutoff that does not move, computed again only when the rate changes.
+float fixed_coefficient(Voice& v, float fc, float dt) {
+  if (v.plan.fixed_dt != dt) {
+    v.plan.fixed_coefficient = lowpass_coefficient(fc, dt);
+    v.plan.fixed_dt = dt;
+  }
+  return v.plan.fixed_coefficient;
+}
+
 float lowpass(Voice& v, int j, float x, float a) {
   v.filter[j] = v.filter[j] + (x - v.filter[j]) * (1.0f - a);
   return v.filter[j];
@@ -245,7 +254,7 @@ float melodic_sample(Voice& v, float t, float dt) {
     case 21: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
     case 28: {
       const float y = std::tanh(2.2f * decaying_sum(plan, t));
-      return lowpass(v, 0, y, lowpass_coefficient(3500.0f, dt));
+      return lowpass(v, 0, y, fixed_coefficient(v, 3500.0f, dt));
     }
     case 18: return 0.35f * choir_sum(plan, t) * plan.output;
     case 2:
@@ -288,7 +297,7 @@ float melodic_sample(Voice& v, float t, float dt) {
     case 6: {
       static constexpr float R[] = {0.995f, 1.0f, 1.005f};
       const float x = saw_stack(v, R, inc, 3.0f);
-      return lowpass(v, 0, x, lowpass_coefficient(2000.0f, dt));
+      return lowpass(v, 0, x, fixed_coefficient(v, 2000.0f, dt));
     }
     case 11: {
       const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);

@@ -90,15 +90,31 @@ AVX2 float sine_sum_avx2(const float* omega, const float* amp, const float* rate
   return _mm_cvtss_f32(_mm_add_ss(q, _mm_shuffle_ps(q, q, 1)));
 }
 
-AVX2 void decays_avx2(const float* x, float* out, int n) {
-  int j = 0;
-  for (; j + 8 <= n; j += 8) _mm256_storeu_ps(out + j, exp8(_mm256_loadu_ps(x + j)));
-  if (j < n) {
-    alignas(32) float in[8] = {}, res[8];
-    for (int i = j; i < n; ++i) in[i - j] = x[i];
-    _mm256_store_ps(res, exp8(_mm256_load_ps(in)));
-    for (int i = j; i < n; ++i) out[i] = res[i - j];
+AVX2 int apply_release_avx2(const float* t, float since, float rate, float floor, float* x, int n) {
+  const __m256 vs = _mm256_set1_ps(since), vr = _mm256_set1_ps(rate), vf = _mm256_set1_ps(floor);
+  const __m256 neg = _mm256_set1_ps(-0.0f);
+  alignas(32) float tail_t[8], tail_x[8];
+  for (int j = 0; j < n; j += 8) {
+    const int lanes = n - j < 8 ? n - j : 8;
+    const float* tj = t + j;
+    float* xj = x + j;
+    if (lanes < 8) {  // the last partial group goes through a padded copy
+      for (int i = 0; i < 8; ++i) tail_t[i] = i < lanes ? tj[i] : tj[lanes - 1];
+      for (int i = 0; i < 8; ++i) tail_x[i] = i < lanes ? xj[i] : 0.0f;
+      tj = tail_t;
+      xj = tail_x;
+    }
+    const __m256 arg = _mm256_xor_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(tj), vs), vr), neg);
+    const __m256 r = exp8(arg);
+    const int below = _mm256_movemask_ps(_mm256_cmp_ps(r, vf, _CMP_LT_OQ)) & ((1 << lanes) - 1);
+    const int keep = below ? __builtin_ctz(below) : lanes;
+    const __m256 scaled = _mm256_mul_ps(_mm256_loadu_ps(xj), r);
+    alignas(32) float out[8];
+    _mm256_store_ps(out, scaled);
+    for (int i = 0; i < keep; ++i) x[j + i] = out[i];
+    if (below) return j + keep;
   }
+  return n;
 }
 
 bool processor_has_avx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
@@ -119,11 +135,17 @@ float sine_sum(const float* omega, const float* amp, const float* rate, int n, f
   return sine_sum_scalar(omega, amp, rate, n, t);
 }
 
-void decays(const float* x, float* out, int n) {
+int apply_release(const float* t, float since, float rate, float floor, float* x, int n) {
 #if QUIVERTANE_HAVE_AVX2_PATH
-  if (HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed)) return decays_avx2(x, out, n);
+  if (HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed))
+    return apply_release_avx2(t, since, rate, floor, x, n);
 #endif
-  for (int j = 0; j < n; ++j) out[j] = std::exp(x[j]);
+  for (int j = 0; j < n; ++j) {
+    const float r = std::exp(-(t[j] - since) * rate);
+    if (r < floor) return j;
+    x[j] = x[j] * r;
+  }
+  return n;
 }
 
 bool vector_math_active() { return HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed); }

@@ -9,8 +9,9 @@ namespace quivertane {
 // The arrays are readable (zero-padded) up to n rounded up to a multiple of 8.
 float sine_sum(const float* omega, const float* amp, const float* rate, int n, float t);
 
-// out[j] = exp(x[j]) for j < n, for arguments at or below 0 (decays).
-void decays(const float* x, float* out, int n);
+// The release of frames at times t[0..n): x[j] = x[j] x exp(-(t[j] - since) x rate), up to
+// the first frame whose factor falls below `floor`; returns that frame's index (n if none).
+int apply_release(const float* t, float since, float rate, float floor, float* x, int n);
 
 // Whether sine_sum runs on the 8-lane path (chosen once from the processor).
 bool vector_math_active();

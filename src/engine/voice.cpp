@@ -68,7 +68,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     prepare_melodic_plan(v);
   const EnvelopeShape shape = ENVELOPES[v.instrument];
   const float rate = RELEASE_RATES[v.instrument];
-  float ts[CHUNK], ss[CHUNK], rs[CHUNK];
+  float ts[CHUNK], ss[CHUNK];
   size_t i = 0;
   for (; i < frames && v.start_delay > 0; ++i) --v.start_delay;  // silent, advances nothing
   while (i < frames) {
@@ -115,16 +115,12 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     }
     size_t audible = count;
     if (released_from < count) {
-      const float since = *v.release_time;
-      for (size_t j = released_from; j < count; ++j) rs[j] = -(ts[j] - since) * rate;
-      decays(rs + released_from, rs + released_from, static_cast<int>(count - released_from));
-      for (size_t j = released_from; j < count; ++j)
-        if (rs[j] < RELEASE_FLOOR) {
-          audible = j;
-          ended = true;
-          break;
-        }
-      for (size_t j = released_from; j < audible; ++j) ss[j] = ss[j] * rs[j];
+      const int n = static_cast<int>(count - released_from);
+      const int kept = apply_release(ts + released_from, *v.release_time, rate, RELEASE_FLOOR, ss + released_from, n);
+      if (kept < n) {
+        audible = released_from + static_cast<size_t>(kept);
+        ended = true;
+      }
     }
     add(first, ss, audible);
     if (ended) return false;

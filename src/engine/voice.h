@@ -44,6 +44,8 @@ struct VoicePlan {
   int partials = 0;       // amplitude groups in `weight`/`decay`
   bool decays = false;    // whether the sines decay (`rate` is used)
   float output = 1.0f;    // factor after the partial sum
+  float fixed_dt = 0.0f;  // time step `fixed_coefficient` was computed for (0: not yet)
+  float fixed_coefficient = 0.0f;  // low-pass coefficient of a fixed cutoff at `fixed_dt`
   std::array<float, MAX_PARTIAL_SINES> omega{};   // radians per second of each sine
   std::array<float, MAX_PARTIAL_SINES> amp{};     // weight of each sine in a batched sum
   std::array<float, MAX_PARTIAL_SINES> rate{};    // decay rate (1/s) of each sine in a batched sum
