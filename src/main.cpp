@@ -3,6 +3,7 @@
 #include "app/create_app.h"
 #include "mcp/stdio_server.h"
 #include "platform/audio_device.h"
+#include "platform/midi_device.h"
 
 int main(int argc, char** argv) {
   using namespace quivertane;
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   if (mcp_requested(deps.args)) reserve_protocol_stdout();
   const std::unique_ptr<AudioHost> audio = make_system_audio_host();
   deps.audio = audio.get();
+  deps.midi = make_rtmidi_device();
   const Status run = run_gui("Quivertane", main_window_options(),
                              [&](GuiContext& ctx) { return create_app(ctx, deps); });
   if (!run) {

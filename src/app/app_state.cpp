@@ -25,9 +25,10 @@ AppState::~AppState() {
   mcp_requests.reset();  // the MCP thread's next request then fails and its loop ends
   record = RecordState{};
   midi_input.gui_context.reset();
-  midi_input.events_tx = Sender<MidiInEvent>{};
-  midi_input.events_rx = Receiver<MidiInEvent>{};
+  midi_input.events_tx = MidiEventSender{};
+  midi_input.events_rx = MidiEventReceiver{};
   midi_input.connection.reset();  // closes the MIDI port
+  midi_input.device.reset();
   midi_input.port_names.clear();
   midi_input.connected_port.reset();
   favourites.clear();

@@ -6,6 +6,7 @@
 #include "engine/engine_stream.h"
 #include "mcp/stdio_server.h"
 #include "metronome/metronome_stream.h"
+#include "midi_in/midi_input.h"
 #include "model/demo_project.h"
 #include "project_io/favourites.h"
 
@@ -71,11 +72,6 @@ void start_mcp(const StartupDeps& deps, AppState& app, const RepaintHandlePtr& r
   std::thread(mcp_thread_main, std::move(tx), repaint).detach();
 }
 
-void connect_first_midi_port(MidiInputState&) {
-  // MIDI input (refresh_midi_inputs, connect_midi_input) is wired here once the MIDI
-  // layer lands; without it there are no ports, which is reported nowhere.
-}
-
 }  // namespace
 
 std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& deps) {
@@ -102,11 +98,12 @@ std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& de
   // 10. The metronome stream.
   open_metronome_output(deps.audio, app->metronome);
   // 11. MIDI input: the channel, then the first port.
-  auto [tx, rx] = make_channel<MidiInEvent>();
+  auto [tx, rx] = make_midi_channel();
   app->midi_input.gui_context = ctx.repaint;
   app->midi_input.events_tx = std::move(tx);
   app->midi_input.events_rx = std::move(rx);
-  connect_first_midi_port(app->midi_input);
+  app->midi_input.device = deps.midi;
+  connect_first_midi_input(app->midi_input);  // no port, or a failure: nothing is said
   // 12. Favourites; a missing or unreadable file gives none.
   app->favourites = load_favourites();
   // 13. Remaining fields keep their start values; the first clip is selected.

@@ -17,6 +17,7 @@ namespace quivertane {
 struct StartupDeps {
   std::vector<std::string> args;  // every command-line argument, the program path included
   AudioHost* audio = nullptr;     // the audio device layer; null: no device at all
+  MidiDevicePtr midi;             // the MIDI device layer; null: no MIDI ports
   // Starts the MCP thread (detached) with the request channel's sending end and the repaint
   // handle; unset: the program's own MCP server.
   std::function<void(Sender<ToolRequest>, RepaintHandlePtr)> start_mcp_thread;

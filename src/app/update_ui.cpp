@@ -5,7 +5,10 @@
 #include "app/frame_steps.h"
 #include "chrome/panels.h"
 #include "edit/loop.h"
+#include "engine/live_notes.h"
 #include "mcp/tools.h"
+#include "record/count_in_overlay.h"
+#include "record/recording.h"
 
 namespace quivertane {
 
@@ -30,12 +33,16 @@ void update_app(AppState& app, GuiContext& ctx) {
   sync_metronome(app);
   // 4. Repaint policy.
   if (repaint) request_repaint_unless_idle(app, *repaint);
-  // 5. MIDI input into live notes (live_note_on / live_note_off, wired when they land).
-  drain_midi_input(app, LiveNoteFns{});
-  // 6-7. Recording clip growth and count-in: the recording module's steps go here.
+  // 5. MIDI input into live notes.
+  drain_midi_input(app, LiveNoteFns{live_note_on, live_note_off});
+  // 6-7. The recording clip follows the playhead; the count-in clicks and ends.
+  const RecordClock::time_point now = RecordClock::now();
+  if (update_recording_clip(app) && repaint) repaint->request_repaint();
+  if (run_count_in(app, now) && repaint) repaint->request_repaint();
   // 8. MCP requests.
   run_mcp_requests(app, call_tool);
-  // 9. Count-in overlay: the recording module's step goes here.
+  // 9. Count-in overlay; a click on it cancels the count-in.
+  draw_count_in_overlay(app, now);
   // 10. MCP keep-alive.
   if (repaint) mcp_keep_alive(app, *repaint);
   // 11. Dropped files (import_audio_file, wired when the import action lands).

@@ -1,10 +1,8 @@
 #include "midi_in/midi_input.h"
 
-#include <cmath>
 #include <vector>
 
 #include "app/app_state.h"
-#include "engine/live_notes.h"
 
 namespace quivertane {
 
@@ -59,19 +57,6 @@ Status connect_midi_input(MidiInputState& state, const std::string& name) {
 void connect_first_midi_input(MidiInputState& state) {
   refresh_midi_inputs(state);
   if (!state.port_names.empty()) (void)connect_midi_input(state, std::string(state.port_names.front()));
-}
-
-void drain_midi_input(AppState& app) {
-  std::vector<MidiInEvent> events;
-  while (auto e = app.midi_input.events_rx.try_recv()) events.push_back(*e);
-  for (const MidiInEvent& e : events) {
-    if (const auto* on = std::get_if<MidiNoteOn>(&e)) {
-      app.next_velocity = std::isnan(on->velocity) ? 0.05f : std::max(on->velocity, 0.05f);
-      live_note_on(app, on->key);
-    } else {
-      live_note_off(app, std::get<MidiNoteOff>(e).key);
-    }
-  }
 }
 
 }  // namespace quivertane

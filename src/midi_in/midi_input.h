@@ -12,7 +12,6 @@
 
 namespace quivertane {
 
-struct AppState;
 struct MidiInputState;
 
 // The note event a message carries, if any: Note On/Off on every channel, velocity 0 as off.
@@ -31,8 +30,5 @@ Status connect_midi_input(MidiInputState& state, const std::string& name);
 
 // Start-up: list the ports and connect the first one, saying nothing either way.
 void connect_first_midi_input(MidiInputState& state);
-
-// One frame's drain: every waiting event, in arrival order, into live notes.
-void drain_midi_input(AppState& app);
 
 }  // namespace quivertane

@@ -76,7 +76,7 @@ TEST(FrameSteps, MidiEventsApplyInOrderWithTheVelocityFloor) {
     calls.push_back("on " + std::to_string(key) + " @" + std::to_string(a.next_velocity));
   };
   live.note_off = [&](AppState&, uint8_t key) { calls.push_back("off " + std::to_string(key)); };
-  const Sender<MidiInEvent>& tx = app->midi_input.events_tx;
+  const MidiEventSender& tx = app->midi_input.events_tx;
   tx.send(MidiNoteOn{60, 0.02f});
   tx.send(MidiNoteOn{64, 0.9f});
   tx.send(MidiNoteOff{60});

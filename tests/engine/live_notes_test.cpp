@@ -4,6 +4,7 @@
 
 #include "app/app_ops.h"
 #include "app/app_state.h"
+#include "app/frame_steps.h"
 #include "engine/live_notes.h"
 #include "engine/renderer.h"
 #include "engine/transport.h"
@@ -88,7 +89,7 @@ TEST_F(LiveNotes, MidiVelocityIsRecordedButDoesNotChangeTheLoudness) {
   toggle_record(*app);
   app->midi_input.events_tx.send(MidiNoteOn{60, 0.5f});
   app->midi_input.events_tx.send(MidiNoteOn{62, 1.0f});
-  drain_midi_input(*app);
+  drain_midi_input(*app, LiveNoteFns{live_note_on, live_note_off});
   live_note_on(*app, 64);  // a computer key
   const auto v = voices();
   ASSERT_EQ(v.size(), 3u);

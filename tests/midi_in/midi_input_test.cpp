@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/frame_steps.h"
+#include "engine/live_notes.h"
 #include "midi_in/midi_input.h"
 #include "platform/fake_midi_device.h"
 #include "record/recording.h"
@@ -180,7 +182,7 @@ TEST_F(MidiFixture, DrainAppliesEventsInOrderWithTheirVelocities) {
   device->deliver(0, {0x90, 60, 2});    // 0.0157: raised to 0.05
   device->deliver(0, {0x90, 64, 114});  // 0.898
   device->deliver(0, {0x90, 67, 0});    // an off for a key not held: nothing
-  drain_midi_input(*app);
+  drain_midi_input(*app, LiveNoteFns{live_note_on, live_note_off});
   const auto& rec = std::get<RecordRecording>(app->record);
   ASSERT_EQ(rec.pending.size(), 2u);
   EXPECT_EQ(rec.pending[0].key, 60);
