@@ -6,6 +6,7 @@
 #include "engine/transport.h"
 #include "files/dialogs.h"
 #include "project_io/project_file.h"
+#include "record/recording.h"
 
 namespace quivertane {
 namespace {
@@ -18,8 +19,6 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
   path.replace_extension(PROJECT_EXTENSION);
   return path;
 }
-
-void cancel_recording(AppState& app) { app.record = RecordIdle{}; }
 
 void save_project_to(AppState& app, GuiContext& ctx, const std::filesystem::path& path) {
   const LoopState loop = load_loop_state(ctx);

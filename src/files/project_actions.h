@@ -23,8 +23,4 @@ void save_project_to(AppState& app, GuiContext& ctx, const std::filesystem::path
 // The path with the project extension: a file name's extension is replaced, else added.
 std::filesystem::path with_project_extension(std::filesystem::path path);
 
-// Ends a count-in or a recording without writing anything, before the song is replaced
-// (a recording would otherwise write its notes into a clip of the next song).
-void cancel_recording(AppState& app);
-
 }  // namespace quivertane
