@@ -53,6 +53,7 @@ void open_project_file(AppState& app, GuiContext& ctx, const std::filesystem::pa
     app.status = "Could not open project: " + opened.error();
     return;
   }
+  // A running recording would write its notes into a clip of the new song.
   cancel_recording(app);
   app.project = std::move(*opened);
   LoopState loop;
