@@ -10,7 +10,7 @@
 namespace quivertane {
 namespace {
 
-constexpr const char* CLIENT_NAME = "Quivertane";
+constexpr const char* CLIENT_NAME = "Quivertane MIDI";
 constexpr const char* INPUT_PORT_NAME = "MIDI In";
 
 // Left to itself RtMidi picks the ALSA sequencer and throws when there is none instead of

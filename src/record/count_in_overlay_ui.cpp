@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include "app/app_state.h"
+#include "chrome/fonts.h"
 #include "record/count_in_overlay.h"
 
 namespace quivertane {
@@ -40,13 +41,12 @@ void draw_count_in_overlay(AppState& app, RecordClock::time_point now) {
     ImGui::InvisibleButton("##count_in_cancel", screen.x > 0 && screen.y > 0 ? screen : ImVec2(1, 1));
     clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    ImFont* font = ImGui::GetFont();
     const ImVec2 c(screen.x * 0.5f, screen.y * 0.5f);
-    centred_text(draw, font, view.digit_size, ImVec2(c.x, c.y - 40), straight(view.digit_color),
+    centred_text(draw, digits_font(), view.digit_size, ImVec2(c.x, c.y - 40), straight(view.digit_color),
                  view.digit.c_str());
     for (int i = 0; i < 3; ++i)
       draw->AddCircleFilled(ImVec2(c.x - 30 + 30.0f * i, c.y + 190), 7.0f, straight(view.dots[i]));
-    centred_text(draw, font, 15.0f, ImVec2(c.x, c.y + 235), IM_COL32(142, 142, 147, 255), COUNT_IN_HINT);
+    centred_text(draw, text_font(15.0f), 15.0f, ImVec2(c.x, c.y + 235), IM_COL32(142, 142, 147, 255), COUNT_IN_HINT);
   }
   ImGui::End();
   ImGui::PopStyleVar(2);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A MIDI keyboard on the real program: a JACK MIDI source that exists before the program
+# starts is its first MIDI port, is connected at start-up, and its Note On and Note Off sound
+# on the current track (the demo's "Grand Piano"). The program's JACK output is recorded
+# with jack_rec and measured in 50 ms windows: loud while the key is down, quiet after.
+set -euo pipefail
+BUILD=${QUIVERTANE_BUILD:?}
+TMP=${QUIVERTANE_TMP:-$(mktemp -d)}
+OUT=$TMP/midi-input
+mkdir -p "$OUT"
+
+if [ -z "${QUIVERTANE_JACK:-}" ]; then
+  echo "skip: no JACK server (QUIVERTANE_JACK is not set)"
+  exit 0
+fi
+: "${DISPLAY:?the program needs a display}"
+
+fail() { echo "FAIL: $*"; for f in "$OUT"/*.log; do echo "== $f"; tail -20 "$f"; done; exit 1; }
+pids=()
+trap 'for p in "${pids[@]:-}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true' EXIT
+
+# Key 60 down for 0.5 s of every second (a one-second loop at the server's 48 kHz).
+jack_midiseq qt-keys 48000 0 60 24000 >"$OUT/seq.log" 2>&1 & pids+=($!)
+timeout 10 sh -c 'until jack_lsp 2>/dev/null | grep -qx "qt-keys:out"; do sleep 0.05; done' ||
+  fail "the MIDI source did not appear"
+
+"$BUILD/quivertane" >"$OUT/app.log" 2>&1 & pids+=($!)
+app=${pids[-1]}
+timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
+  fail "the program's output ports never appeared"
+# Connected at start-up: the source's port feeds ours.
+timeout 10 sh -c 'until jack_lsp -c 2>/dev/null | grep -A3 -x "qt-keys:out" | grep -q "Quivertane MIDI"; do sleep 0.1; done' ||
+  fail "the source was not connected at start-up: $(jack_lsp -c 2>&1 | tr '\n' ' ')"
+
+timeout 20 jack_rec -f "$OUT/keys.wav" -d 3 "Quivertane:outport 0" "Quivertane:outport 1" >"$OUT/rec.log" 2>&1 ||
+  fail "jack_rec"
+kill -0 "$app" 2>/dev/null || fail "the program ended while playing MIDI"
+
+# RMS of every 50 ms window of the left channel.
+sox "$OUT/keys.wav" -t dat - remix 1 | awk '
+  /^;/ { next }
+  { s += $2 * $2; n++; if (n == 2400) { printf "%.6f\n", sqrt(s / n); s = 0; n = 0 } }' >"$OUT/windows.txt"
+read -r loud quiet count < <(awk '
+  { if ($1 > max) max = $1; v[NR] = $1 }
+  END { min = max; for (i = 1; i <= NR; i++) if (v[i] < min) min = v[i]; print max, min, NR }' "$OUT/windows.txt")
+echo "midi input: $count windows of 50 ms, loudest RMS $loud, quietest $quiet"
+awk -v l="$loud" -v q="$quiet" -v n="$count" 'BEGIN { exit (n >= 50 && l > 0.01 && q < l * 0.05) ? 0 : 1 }' ||
+  fail "the notes do not start and stop (loudest $loud, quietest $quiet)"
+echo "midi input: a JACK MIDI source is connected at start-up and plays the current track"
