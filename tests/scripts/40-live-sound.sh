@@ -51,11 +51,38 @@ else
     r=$(field "RMS +amplitude" "$OUT/stat$ch.txt")
     awk -v r="$r" 'BEGIN { exit (r > 0.02) ? 0 : 1 }' || { echo "FAIL: channel $ch is silent"; exit 1; }
   done
+
+  # The program itself: at start both its streams (engine, then metronome) are on the server,
+  # and while the transport is stopped the engine sends silence.
+  if [ -n "${DISPLAY:-}" ]; then
+    ROOT=${QUIVERTANE_ROOT:?}
+    cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
+    "$BUILD/quivertane" >"$OUT/program.out" 2>"$OUT/program.err" &
+    app=$!
+    trap 'kill $app 2>/dev/null || true' EXIT
+    if ! timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane-01:outport 0"; do sleep 0.1; done'; then
+      cat "$OUT/program.err"
+      echo "FAIL: the program's engine and metronome streams did not both open"
+      exit 1
+    fi
+    timeout 20 jack_rec -f "$OUT/stopped.wav" -d 1 "Quivertane:outport 0" "Quivertane:outport 1" >"$OUT/rec2.log" 2>&1
+    sox "$OUT/stopped.wav" -n stat 2>"$OUT/stopped.txt"
+    peak=$(field "Maximum amplitude" "$OUT/stopped.txt")
+    [ "$(soxi -r "$OUT/stopped.wav")" = 48000 ] || { echo "FAIL: the program's stream is not at 48000 Hz"; exit 1; }
+    awk -v p="$peak" 'BEGIN { exit (p == 0) ? 0 : 1 }' || { echo "FAIL: the stopped program sends sound ($peak)"; exit 1; }
+    timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done'
+    "$OUT/xwin" close Quivertane
+    timeout 10 tail --pid="$app" -f /dev/null || { echo "FAIL: the program did not end"; exit 1; }
+    wait $app || { cat "$OUT/program.err"; echo "FAIL: the program's exit status"; exit 1; }
+    trap - EXIT
+    echo "program: engine and metronome streams open on JACK at 48000 Hz; silence while stopped"
+  fi
 fi
 
-# No server: JACK finds nothing under this name, ALSA has no device here, PulseAudio is not run.
-if ! JACK_DEFAULT_SERVER="quivertane-absent-$$" QUIVERTANE_LIVE_SOUND_SECONDS=1 QUIVERTANE_EXPECT_NO_DEVICE=1 \
-  "$BIN" >"$OUT/nodevice.log" 2>&1; then
+# No server: JACK finds nothing under this name, ALSA has no device here, PulseAudio is not reached.
+if ! JACK_DEFAULT_SERVER="quivertane-absent-$$" PULSE_SERVER=unix:/nonexistent/pulse \
+  QUIVERTANE_LIVE_SOUND_SECONDS=1 QUIVERTANE_EXPECT_NO_DEVICE=1 \
+    "$BIN" >"$OUT/nodevice.log" 2>&1; then
   cat "$OUT/nodevice.log"
   echo "FAIL: start without a device"
   exit 1
