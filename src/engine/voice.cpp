@@ -68,7 +68,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     prepare_melodic_plan(v);
   const EnvelopeShape shape = ENVELOPES[v.instrument];
   const float rate = RELEASE_RATES[v.instrument];
-  float ts[CHUNK], ss[CHUNK];
+  float ts[CHUNK], ss[CHUNK], es[CHUNK];
   size_t i = 0;
   for (; i < frames && v.start_delay > 0; ++i) --v.start_delay;  // silent, advances nothing
   while (i < frames) {
@@ -107,21 +107,22 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
       ++count;
     }
     // Envelope: the attack ramp (q < 1 ? q : 1 is fminf(q, 1), NaN included) times gain and
-    // amplitude; from the frame the release began, the release factor, and the voice ends at
-    // the first factor below the floor, which adds nothing.
+    // amplitude; from the frame the release began, times the release factor, and the voice
+    // ends at the first factor below the floor, which adds nothing.
     for (size_t j = 0; j < count; ++j) {
       const float q = ts[j] / shape.attack;
-      ss[j] = ss[j] * ((q < 1.0f ? q : 1.0f) * v.gain * shape.amplitude);
+      es[j] = (q < 1.0f ? q : 1.0f) * v.gain * shape.amplitude;
     }
     size_t audible = count;
     if (released_from < count) {
       const int n = static_cast<int>(count - released_from);
-      const int kept = apply_release(ts + released_from, *v.release_time, rate, RELEASE_FLOOR, ss + released_from, n);
+      const int kept = apply_release(ts + released_from, *v.release_time, rate, RELEASE_FLOOR, es + released_from, n);
       if (kept < n) {
         audible = released_from + static_cast<size_t>(kept);
         ended = true;
       }
     }
+    for (size_t j = 0; j < audible; ++j) ss[j] = ss[j] * es[j];
     add(first, ss, audible);
     if (ended) return false;
   }
