@@ -119,6 +119,8 @@ void draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
+  // Set by the new frame from the previous frame's widgets: a text field is being edited.
+  ctx.input.text_input_active = ImGui::GetIO().WantTextInput;
   app.update(ctx);
   ImGui::Render();
   int fw = 0, fh = 0;
@@ -211,7 +213,6 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
     ctx.input.dropped = std::move(input.dropped);
     input.keys.clear();
     input.dropped.clear();
-    ctx.input.text_input_active = io.WantTextInput;
     draw_frame(window, *app, ctx);
     if (probe && probe->after_frame) probe->after_frame(frame);
     ++frame;

@@ -9,6 +9,9 @@
 
 #include <imgui.h>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 #include "platform/gui_runner.h"
 
 namespace quivertane {
@@ -98,6 +101,89 @@ TEST(GuiRunner, NoDisplayIsAnErrorNotACrash) {
   ASSERT_FALSE(st.ok());
   EXPECT_NE(st.error().find("DISPLAY"), std::string::npos) << st.error();
   EXPECT_FALSE(created);
+}
+
+// What the second frame saw of the events injected in the first.
+struct Injected {
+  std::vector<KeyEvent> keys;
+  std::vector<DroppedFile> dropped;
+  bool toolkit_saw_key = false;
+  bool text_field_seen_as_editing = false;
+};
+
+// Key and drop events go through the window's callbacks, as the window system would deliver
+// them: ours queue them in order for the next frame, and the toolkit still sees the keys.
+struct InjectingApp : GuiApp {
+  std::shared_ptr<std::atomic<bool>> quit;
+  Injected* out = nullptr;
+  int frame = 0;
+  char buffer[16] = "";
+  void update(GuiContext& ctx) override {
+    GLFWwindow* w = glfwGetCurrentContext();
+    // A text field that takes the keyboard focus: the next frames report it as editing.
+    ImGui::Begin("field");
+    if (frame == 0) ImGui::SetKeyboardFocusHere();
+    ImGui::InputText("##text", buffer, sizeof buffer);
+    ImGui::End();
+    if (frame == 0) {
+      GLFWkeyfun key = glfwSetKeyCallback(w, nullptr);  // the toolkit's, chained to ours
+      glfwSetKeyCallback(w, key);
+      key(w, GLFW_KEY_A, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+      key(w, GLFW_KEY_A, 0, GLFW_REPEAT, GLFW_MOD_CONTROL);
+      key(w, GLFW_KEY_A, 0, GLFW_RELEASE, 0);
+      key(w, GLFW_KEY_SPACE, 0, GLFW_PRESS, GLFW_MOD_SHIFT | GLFW_MOD_ALT);
+      key(w, GLFW_KEY_F1, 0, GLFW_PRESS, 0);
+      GLFWdropfun drop = glfwSetDropCallback(w, nullptr);
+      glfwSetDropCallback(w, drop);
+      const char* paths[] = {"/tmp/a.wav", "/tmp/b.wav"};
+      drop(w, 2, paths);
+    } else if (frame == 1) {
+      out->keys = ctx.input.keys;
+      out->dropped = ctx.input.dropped;
+      out->toolkit_saw_key = ImGui::GetIO().KeysDown[GLFW_KEY_SPACE];
+    } else if (frame == 2) {
+      // Nothing new happened: this frame's queue is empty again.
+      if (!ctx.input.keys.empty() || !ctx.input.dropped.empty()) out->keys.clear();
+      out->text_field_seen_as_editing = ctx.input.text_input_active;
+      quit->store(true);
+    }
+    ++frame;
+    ctx.repaint->request_repaint();
+  }
+};
+
+TEST(GuiRunner, KeyEventsQueueInOrderAndDroppedFilesReachTheNextFrame) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  RunnerProbe probe;
+  probe.quit = std::make_shared<std::atomic<bool>>(false);
+  Injected seen;
+  WindowOptions options;
+  options.title = "runner keys";
+  options.width = 300;
+  options.height = 200;
+  const Status st = run_gui("runner-test", options, [&](GuiContext&) {
+    auto app = std::make_unique<InjectingApp>();
+    app->quit = probe.quit;
+    app->out = &seen;
+    return app;
+  }, &probe);
+  ASSERT_TRUE(st.ok()) << st.error();
+  Modifiers ctrl, shift_alt, none;
+  ctrl.ctrl = true;
+  shift_alt.shift = shift_alt.alt = true;
+  const std::vector<KeyEvent> want = {
+      {Key::A, true, false, ctrl},
+      {Key::A, true, true, ctrl},
+      {Key::A, false, false, none},
+      {Key::Space, true, false, shift_alt},
+      {Key::F1, true, false, none},
+  };
+  EXPECT_EQ(seen.keys, want);
+  ASSERT_EQ(seen.dropped.size(), 2u);
+  EXPECT_EQ(seen.dropped[0].path, std::filesystem::path("/tmp/a.wav"));
+  EXPECT_EQ(seen.dropped[1].path, std::filesystem::path("/tmp/b.wav"));
+  EXPECT_TRUE(seen.toolkit_saw_key);
+  EXPECT_TRUE(seen.text_field_seen_as_editing);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ void HeadlessGui::set_display(float width, float height) {
 void HeadlessGui::frame(const std::function<void(GuiContext&)>& body) {
   ImGui::SetCurrentContext(imgui_);
   ImGui::NewFrame();
+  // As the runner does; a test may also set the flag itself before the frame.
+  ctx.input.text_input_active = ctx.input.text_input_active || ImGui::GetIO().WantTextInput;
   body(ctx);
   ImGui::Render();
   ctx.input = FrameInput{};
