@@ -209,3 +209,61 @@ TEST(Startup, ThemeAndTextSizesGoOntoTheToolkitStyle) {
 
 }  // namespace
 }  // namespace quivertane
+
+namespace quivertane {
+namespace {
+
+// A device whose streams report, when dropped, what was still alive at that moment.
+struct OrderHost : AudioHost {
+  struct Stream : AudioStream {
+    std::function<void()> on_drop;
+    ~Stream() override { on_drop(); }
+    Status play() override { return ok_status(); }
+  };
+  struct Device : AudioDevice {
+    OrderHost* host;
+    Result<OutputConfig> default_output_config() override { return OutputConfig{}; }
+    Result<AudioStreamPtr> build_output_stream(const OutputConfig&, AudioDataCallback,
+                                               AudioErrorCallback) override {
+      auto s = std::make_unique<Stream>();
+      const size_t n = host->built++;
+      s->on_drop = [h = host, n] { h->dropped(n); };
+      return AudioStreamPtr(std::move(s));
+    }
+  };
+  size_t built = 0;
+  std::function<void(size_t)> dropped;
+  AudioDevicePtr default_output_device() override {
+    auto d = std::make_shared<Device>();
+    d->host = this;
+    return d;
+  }
+};
+
+TEST(Startup, ClosingReleasesThePartsInOrder) {
+  OrderHost host;
+  GuiContext ctx;
+  StartupDeps deps;
+  deps.args = {"quivertane", "--mcp"};
+  deps.audio = &host;
+  Sender<ToolRequest> mcp;
+  deps.start_mcp_thread = [&](Sender<ToolRequest> tx, RepaintHandlePtr) { mcp = std::move(tx); };
+  auto app = build_app_state(ctx, deps);
+  ASSERT_EQ(host.built, 2u);  // engine stream first, then the metronome's
+  std::vector<std::string> log;
+  AppState* a = app.get();
+  host.dropped = [&](size_t n) {
+    // What is still there when each stream stops.
+    log.push_back(std::string(n == 0 ? "engine" : "metronome") +
+                  " project:" + std::to_string(a->project.tracks.size()) +
+                  " metronome:" + (a->metronome.stream ? "on" : "off") +
+                  " mcp:" + (mcp.send(ToolRequest{"ping", Json::object(), {}}) ? "open" : "closed"));
+  };
+  app.reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"engine project:0 metronome:on mcp:open",
+                                           "metronome project:0 metronome:off mcp:open"}));
+  EXPECT_FALSE(mcp.send(ToolRequest{"ping", Json::object(), {}}));  // closed after the streams
+}
+
+}  // namespace
+}  // namespace quivertane
