@@ -21,6 +21,7 @@ void run_window(const std::function<bool(uint64_t, Clock::time_point)>& on_frame
   StartupDeps deps;
   deps.args = {"quivertane"};
   deps.audio = audio.get();
+  deps.midi = make_rtmidi_device();
   RunnerProbe probe;
   probe.quit = std::make_shared<std::atomic<bool>>(false);
   probe.after_frame = [&](uint64_t frame) {

@@ -5,6 +5,7 @@
 #include "app/frame_steps.h"
 #include "chrome/panels.h"
 #include "edit/loop.h"
+#include "files/audio_actions.h"
 #include "engine/live_notes.h"
 #include "mcp/tools.h"
 #include "record/count_in_overlay.h"
@@ -45,8 +46,8 @@ void update_app(AppState& app, GuiContext& ctx) {
   draw_count_in_overlay(app, now);
   // 10. MCP keep-alive.
   if (repaint) mcp_keep_alive(app, *repaint);
-  // 11. Dropped files (import_audio_file, wired when the import action lands).
-  import_first_dropped_file(app, ctx.input.dropped, ImportFn{});
+  // 11. Dropped files.
+  import_first_dropped_file(app, ctx.input.dropped, import_audio_file);
   // 12. Keyboard shortcuts and computer-key notes, unless a text field is being edited.
   if (!ctx.input.text_input_active) {
     // The key table goes here.

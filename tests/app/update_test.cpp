@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <imgui_internal.h>
 
 #include "app/update.h"
+#include "audio_io/wav_writer.h"
 #include "chrome/panel_layout.h"
 #include "edit/loop.h"
 #include "edit/undo.h"
@@ -89,6 +94,22 @@ TEST_F(UpdateTest, TheLoopStateReachesTheEngineEveryFrame) {
   store_loop_state(gui.ctx, loop);
   frame();
   EXPECT_FALSE(app->audio_output.engine->loop_samples.has_value());
+}
+
+TEST_F(UpdateTest, OnlyTheFirstDroppedFileIsImported) {
+  const auto dir = std::filesystem::temp_directory_path() / ("quivertane-drop-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::vector<float> tone(4410, 0.25f);
+  ASSERT_TRUE(write_wav(dir / "first.wav", tone, 44100).ok());
+  ASSERT_TRUE(write_wav(dir / "second.wav", tone, 44100).ok());
+  gui.ctx.input.dropped = {DroppedFile{}, DroppedFile{dir / "first.wav"}, DroppedFile{dir / "second.wav"}};
+  frame();
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(app->project.tracks.size(), 4u);
+  EXPECT_EQ(app->project.tracks.back().name, "first");
+  EXPECT_EQ(app->status, "Imported first");
+  frame();  // the drop belonged to one frame only
+  EXPECT_EQ(app->project.tracks.size(), 4u);
 }
 
 TEST_F(UpdateTest, HelpWindowCloseButtonClearsTheFlag) {
