@@ -15,8 +15,8 @@ inline constexpr std::string_view PROJECT_MAGIC = "QUIVERTANE";
 // The extension Save gives a chosen path.
 inline constexpr std::string_view PROJECT_EXTENSION = "quivra";
 // The latest beat a file may place anything at; later values are pulled back to it, so that
-// a damaged file cannot make a mixdown render for hours.
-inline constexpr double MAX_FILE_BEAT = 8192;
+// a damaged file cannot make a mixdown render for hours (the assistant's tools stop there too).
+inline constexpr double MAX_FILE_BEAT = 10000;
 
 // The text with every TAB, LF and CR replaced by one space.
 std::string clean_field(std::string_view text);
