@@ -117,7 +117,10 @@ AVX2 int apply_release_avx2(const float* t, float since, float rate, float floor
   return n;
 }
 
-bool processor_has_avx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool processor_has_avx2() {
+  __builtin_cpu_init();  // this runs during static initialisation, possibly before libgcc's own
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 #else
 bool processor_has_avx2() { return false; }
 #endif
