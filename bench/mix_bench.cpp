@@ -44,12 +44,16 @@ void BM_automation_lookup(benchmark::State& state) {
   const uint64_t song_frames = mixdown_frame_count(p) + static_cast<uint64_t>(0.25 * points * 22050);
   Renderer r;
   uint64_t at = 0;
+  double wall = 0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     render_block(r, p, at, true, 512);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(r.master_left.data());
     at = at + 512 < song_frames ? at + 512 : 0;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512);
+  state.counters["ns_per_frame"] = wall * 1e9 / (static_cast<double>(state.iterations()) * 512);
 }
 BENCHMARK(BM_automation_lookup)->UseRealTime();
 
