@@ -63,19 +63,22 @@ double strongest_near_a4(const std::vector<float>& x, size_t from, size_t count,
 }
 
 TEST(Voice, EveryInstrumentRendersFiniteBoundedSamplesAtExtremeKeys) {
-  for (int id = 0; id < INSTRUMENT_COUNT; ++id) {
-    for (int key : {0, 21, 60, 108, 127}) {
-      Voice v = note(id, key, 22050);
-      const std::vector<float> s = render(v, 44100);
-      float peak = 0.0f;
-      for (float x : s) {
-        ASSERT_TRUE(std::isfinite(x)) << "instrument " << id << " key " << key;
-        peak = std::fmax(peak, std::fabs(x));
-      }
-      EXPECT_LE(peak, 1.0f) << "instrument " << id << " key " << key;
-      // Above 5 kHz the choir has no harmonic left, above 12 kHz neither has the guitar.
-      if (key <= 84) {
-        EXPECT_GT(peak, 1e-3f) << "instrument " << id << " key " << key;
+  // At 8000 Hz the filters' cutoff limit (0.45 x the rate) holds the sweeps of the synths.
+  for (float rate : {44100.0f, 8000.0f}) {
+    for (int id = 0; id < INSTRUMENT_COUNT; ++id) {
+      for (int key : {0, 21, 60, 108, 127}) {
+        Voice v = note(id, key, static_cast<uint64_t>(rate / 2));
+        const std::vector<float> s = render(v, static_cast<size_t>(rate), rate);
+        float peak = 0.0f;
+        for (float x : s) {
+          ASSERT_TRUE(std::isfinite(x)) << "instrument " << id << " key " << key << " at " << rate;
+          peak = std::fmax(peak, std::fabs(x));
+        }
+        EXPECT_LE(peak, 1.0f) << "instrument " << id << " key " << key << " at " << rate;
+        // Above 5 kHz the choir has no harmonic left, above 12 kHz neither has the guitar.
+        if (key <= 84) {
+          EXPECT_GT(peak, 1e-3f) << "instrument " << id << " key " << key << " at " << rate;
+        }
       }
     }
   }
