@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/synth_recipes.h"
+#include "engine/vector_math.h"
 #include "model/numeric.h"
 
 namespace quivertane {
@@ -27,11 +28,23 @@ float lowpass(std::array<float, 3>& perc, int j, float x, float c) {
   return perc[j];
 }
 
+// Fixed-pitch sines of one frame are taken eight at a time; each entry is 2 pi x h, the
+// constant a sine at h Hz multiplies t by.
+struct SineSet {
+  float omega[8];
+};
+constexpr SineSet METAL = {{TAU * 205.3f, TAU * 304.4f, TAU * 369.6f, TAU * 522.7f, TAU * 540.0f, TAU * 800.0f, 0, 0}};
+constexpr SineSet COWBELL = {{TAU * 540.0f, TAU * 800.0f, 0, 0, 0, 0, 0, 0}};
+constexpr SineSet ride_set(float F) {
+  return {{TAU * F, TAU * (1.59f * F), TAU * (2.14f * F), TAU * (2.65f * F), TAU * (3.2f * F), 0, 0, 0}};
+}
+constexpr SineSet RIDE_520 = ride_set(520.0f), RIDE_780 = ride_set(780.0f);
+
 // Six square waves at inharmonic pitches.
 float metal(float t) {
-  return (sign(sine_at(205.3f, t)) + sign(sine_at(304.4f, t)) + sign(sine_at(369.6f, t)) +
-          sign(sine_at(522.7f, t)) + sign(sine_at(540.0f, t)) + sign(sine_at(800.0f, t))) /
-         6.0f;
+  float s[8];
+  sines8(METAL.omega, t, s);
+  return (sign(s[0]) + sign(s[1]) + sign(s[2]) + sign(s[3]) + sign(s[4]) + sign(s[5])) / 6.0f;
 }
 
 // Three bursts 11 ms apart and a tail at rate k.
@@ -278,10 +291,10 @@ DrumFrame drum_sample(bool electronic, uint8_t key, float t, float dt, uint32_t&
       break;
     }
     case 15: case 17: case 23: {
-      const float F = pad == 17 ? 780.0f : 520.0f;
       const float r = pad == 17 ? 2.5f : 3.5f;
-      const float bell = sine_at(F, t) + sine_at(1.59f * F, t) / 1.59f + sine_at(2.14f * F, t) / 2.14f +
-                         sine_at(2.65f * F, t) / 2.65f + sine_at(3.2f * F, t) / 3.2f;
+      float b[8];
+      sines8((pad == 17 ? RIDE_780 : RIDE_520).omega, t, b);
+      const float bell = b[0] + b[1] / 1.59f + b[2] / 2.14f + b[3] / 2.65f + b[4] / 3.2f;
       const float a = lowpass(perc, 1, n, 0.3f);
       s = 0.35f * bell * std::exp(-r * t) + 0.5f * decay(90.0f, t) * (n - a);
       break;
@@ -293,7 +306,9 @@ DrumFrame drum_sample(bool electronic, uint8_t key, float t, float dt, uint32_t&
       break;
     }
     case 20: {
-      const float x = sign(sine_at(540.0f, t)) + sign(sine_at(800.0f, t));
+      float c[8];
+      sines8(COWBELL.omega, t, c);
+      const float x = sign(c[0]) + sign(c[1]);
       const float a = lowpass(perc, 1, x, 0.3f);
       s = a * 0.5f * std::exp(-(electronic ? 9.0f : 12.0f) * t);
       break;

@@ -25,17 +25,19 @@ float sine_sum_scalar(const float* omega, const float* amp, const float* rate, i
 #define AVX2 __attribute__((target("avx2,fma")))
 
 // sin of 8 floats. The arguments grow with time (a 16 kHz partial reaches 1.2e6 radians at
-// 12 s), so the reduction by multiples of pi runs in double precision, where it stays exact
-// to about 1e-10 radians; the reduced angle in [-pi/2, pi/2] then takes a float polynomial.
+// 12 s), so the reduction by multiples of pi runs in double precision with pi in two parts,
+// exact to about 1e-16 radians (the sign of the result is then always right); the reduced
+// angle in [-pi/2, pi/2] takes a float polynomial.
 AVX2 __m256 sin8(__m256 x) {
   const __m256d inv_pi = _mm256_set1_pd(0.31830988618379067154);
-  const __m256d pi = _mm256_set1_pd(3.14159265358979323846);
+  const __m256d pi_hi = _mm256_set1_pd(3.141592653589793116);
+  const __m256d pi_lo = _mm256_set1_pd(1.2246467991473532e-16);
   const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
   const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
   const __m256d klo = _mm256_round_pd(_mm256_mul_pd(lo, inv_pi), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m256d khi = _mm256_round_pd(_mm256_mul_pd(hi, inv_pi), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  const __m256d rlo = _mm256_fnmadd_pd(klo, pi, lo);
-  const __m256d rhi = _mm256_fnmadd_pd(khi, pi, hi);
+  const __m256d rlo = _mm256_fnmadd_pd(klo, pi_lo, _mm256_fnmadd_pd(klo, pi_hi, lo));
+  const __m256d rhi = _mm256_fnmadd_pd(khi, pi_lo, _mm256_fnmadd_pd(khi, pi_hi, hi));
   const __m256 r = _mm256_set_m128(_mm256_cvtpd_ps(rhi), _mm256_cvtpd_ps(rlo));
   // Odd multiples of pi flip the sign. k fits in 32 bits for any argument a voice reaches.
   const __m256i k = _mm256_set_m128i(_mm256_cvtpd_epi32(khi), _mm256_cvtpd_epi32(klo));
@@ -90,6 +92,10 @@ AVX2 float sine_sum_avx2(const float* omega, const float* amp, const float* rate
   return _mm_cvtss_f32(_mm_add_ss(q, _mm_shuffle_ps(q, q, 1)));
 }
 
+AVX2 void sines8_avx2(const float* omega, float t, float* out) {
+  _mm256_storeu_ps(out, sin8(_mm256_mul_ps(_mm256_loadu_ps(omega), _mm256_set1_ps(t))));
+}
+
 AVX2 int apply_release_avx2(const float* t, float since, float rate, float floor, float* x, int n) {
   const __m256 vs = _mm256_set1_ps(since), vr = _mm256_set1_ps(rate), vf = _mm256_set1_ps(floor);
   const __m256 neg = _mm256_set1_ps(-0.0f);
@@ -136,6 +142,13 @@ float sine_sum(const float* omega, const float* amp, const float* rate, int n, f
     return sine_sum_avx2(omega, amp, rate, n, t);
 #endif
   return sine_sum_scalar(omega, amp, rate, n, t);
+}
+
+void sines8(const float* omega, float t, float* out) {
+#if QUIVERTANE_HAVE_AVX2_PATH
+  if (HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed)) return sines8_avx2(omega, t, out);
+#endif
+  for (int j = 0; j < 8; ++j) out[j] = std::sin(omega[j] * t);
 }
 
 int apply_release(const float* t, float since, float rate, float floor, float* x, int n) {

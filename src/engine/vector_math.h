@@ -9,6 +9,9 @@ namespace quivertane {
 // The arrays are readable (zero-padded) up to n rounded up to a multiple of 8.
 float sine_sum(const float* omega, const float* amp, const float* rate, int n, float t);
 
+// out[j] = sin(omega[j] x t) for the 8 entries of omega (fixed-pitch sines of one frame).
+void sines8(const float* omega, float t, float* out);
+
 // The release of frames at times t[0..n): x[j] = x[j] x exp(-(t[j] - since) x rate), up to
 // the first frame whose factor falls below `floor`; returns that frame's index (n if none).
 int apply_release(const float* t, float since, float rate, float floor, float* x, int n);
