@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include "model/numeric.h"
+#include "platform/denormals.h"
 
 namespace quivertane {
 
@@ -239,20 +237,6 @@ void run_delay(TrackEffects& fx, const DelayParams& p, float* left, float* right
   }
 }
 
-// Decaying filter states and reverb tails sink into subnormal floats, which cost the CPU a
-// hundred times more per operation; flushing them to zero changes nothing audible and keeps a
-// silent tail as cheap as a loud one. Restores the caller's mode on exit.
-class FlushSubnormals {
- public:
-#if defined(__SSE__)
-  FlushSubnormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }  // FTZ | DAZ
-  ~FlushSubnormals() { _mm_setcsr(saved_); }
-
- private:
-  unsigned saved_;
-#endif
-};
-
 }  // namespace
 
 TrackEffects make_track_effects(float sample_rate) {
@@ -275,7 +259,9 @@ bool any_effect_on(const EffectSettings& s) { return s.eq.on || s.comp.on || s.r
 
 void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* left, float* right,
                        size_t n) {
-  const FlushSubnormals flush;
+  // Reverb tails and filter states decay into subnormal floats, far slower to compute; the
+  // mixdown runs this chain outside the audio callbacks, so it sets the flush itself.
+  const ScopedFlushDenormals flush;
   // A NaN or infinite sample, from wherever it came, would stay in the lines and filter states
   // and silence the track for good; only finite input reaches them.
   for (size_t i = 0; i < n; ++i) {
