@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <string>
 
 #include "platform/audio_device.h"
 
@@ -68,6 +69,7 @@ class RtAudioStream final : public AudioStream {
   }
 
   ~RtAudioStream() override {
+    quiet_ = true;  // errors while closing are nobody's concern any more
     try {
       if (audio_.isStreamRunning()) audio_.stopStream();
       if (audio_.isStreamOpen()) audio_.closeStream();
@@ -96,20 +98,32 @@ class RtAudioStream final : public AudioStream {
   }
 
   Status play() override {
+    // Once a stream has an error callback, RtAudio reports a failed start through it instead
+    // of throwing; catch that report here so the caller gets it as the start's result.
+    start_error_.clear();
+    starting_ = true;
     try {
       audio_.startStream();
     } catch (const std::exception& e) {
+      starting_ = false;
       return Error{exception_text(e)};
     }
+    starting_ = false;
+    if (!start_error_.empty()) return Error{start_error_};
+    if (!audio_.isStreamRunning()) return Error{"the audio stream did not start"};
     return ok_status();
   }
 
   template <size_t I>
   static void on_error(RtAudioError::Type type, const std::string& text) {
     if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
-    if (RtAudioStream* s = error_slots[I].load(std::memory_order_acquire)) {
-      if (s->error_) s->error_(text);
+    RtAudioStream* s = error_slots[I].load(std::memory_order_acquire);
+    if (!s || s->quiet_) return;
+    if (s->starting_) {
+      if (s->start_error_.empty()) s->start_error_ = text;
+      return;
     }
+    if (s->error_) s->error_(text);
   }
 
  private:
@@ -143,6 +157,8 @@ class RtAudioStream final : public AudioStream {
   AudioDataCallback data_;
   AudioErrorCallback error_;
   int slot_ = -1;
+  std::atomic<bool> starting_{false}, quiet_{false};
+  std::string start_error_;  // written only while starting, on the starting thread
 };
 
 class RtAudioDevice final : public AudioDevice {
