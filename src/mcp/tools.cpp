@@ -13,6 +13,7 @@
 #include "mcp/json_io.h"
 #include "mcp/project_view.h"
 #include "model/numeric.h"
+#include "record/recording.h"
 
 namespace quivertane {
 
@@ -82,24 +83,13 @@ ToolReply add_track(AppState& app, const Json& args) {
   return success(Json{{"track", app.project.tracks.size() - 1}, {"instrument", std::string(instrument_name(*id))}});
 }
 
-// A count-in records onto the current track when it ends, and a recording writes into the
-// track it started on: after a deletion neither may land on a track that is gone or on the
-// track that moved into its place.
-void keep_recording_target(AppState& app, size_t removed, size_t current_before) {
-  if (std::holds_alternative<RecordCountIn>(app.record)) {
-    if (removed <= current_before) app.record = RecordIdle{};
-  } else if (auto* rec = std::get_if<RecordRecording>(&app.record)) {
-    if (removed == rec->track) rec->track = SIZE_MAX;  // counts as removed: nothing is recorded
-    else if (removed < rec->track) --rec->track;
-  }
-}
-
 ToolReply delete_track(AppState& app, const Json& args) {
   auto t = track_arg(args, app.project.tracks.size());
   if (!t) return failure(t.error());
-  const size_t current_before = app.current_track;
+  // A count-in records onto the current track when it ends: once that track is gone, or another
+  // track has moved into its place, the count-in must not go on to record there.
+  if (*t <= app.current_track) cancel_count_in(app);
   remove_track(app, *t);
-  keep_recording_target(app, *t, current_before);
   return success(Json{{"deleted", *t}});
 }
 

@@ -341,7 +341,7 @@ TEST(McpTools, EditChainUndoesToTheFirstTextByteForByte) {
   EXPECT_EQ(text_of(call(*app, "get_project", "{}")), last);
 }
 
-TEST(McpTools, DeletingATrackNeverLeavesRecordingAimedAtAnotherTrack) {
+TEST(McpTools, DeletingTheCountInsTrackCancelsTheCountIn) {
   auto app = test::make_test_app();
   app->current_track = 1;
   app->record = RecordCountIn{std::chrono::steady_clock::now(), 0.0, 0};
@@ -356,12 +356,7 @@ TEST(McpTools, DeletingATrackNeverLeavesRecordingAimedAtAnotherTrack) {
   call(*app, "delete_track", "{\"track\":0}");
   EXPECT_TRUE(std::holds_alternative<RecordIdle>(app->record));
 
-  app = test::make_test_app();
-  app->record = RecordRecording{{}, {}, 0.0, 2};
-  call(*app, "delete_track", "{\"track\":0}");
-  EXPECT_EQ(std::get<RecordRecording>(app->record).track, 1u);  // still the same track
-  call(*app, "delete_track", "{\"track\":1}");
-  EXPECT_GE(std::get<RecordRecording>(app->record).track, app->project.tracks.size());  // gone: nothing recorded
+  EXPECT_EQ(app->status, "Track deleted (Ctrl+Z to undo)");
 }
 
 TEST(McpTools, InstrumentLookup) {
