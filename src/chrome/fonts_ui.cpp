@@ -23,7 +23,9 @@ ImFont* add_font(ImFontAtlas& atlas, const std::filesystem::path& file, float si
                  const ImWchar* ranges) {
   if (!file.empty() && readable(file)) {
     ImFontConfig cfg;
-    cfg.OversampleH = 2;
+    // Sub-pixel placement helps small text; large glyphs do not need it and would double
+    // the atlas.
+    cfg.OversampleH = size > 40 ? 1 : 2;
     cfg.OversampleV = 1;
     if (ImFont* f = atlas.AddFontFromFileTTF(file.c_str(), size, &cfg, ranges)) return f;
   }
