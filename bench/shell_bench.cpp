@@ -24,7 +24,7 @@ void run_window(const std::function<bool(uint64_t, Clock::time_point)>& on_frame
   deps.midi = make_rtmidi_device();
   RunnerProbe probe;
   probe.quit = std::make_shared<std::atomic<bool>>(false);
-  probe.after_frame = [&](uint64_t frame) {
+  probe.after_frame = [&](uint64_t frame, FrameCause) {
     if (!on_frame(frame, Clock::now())) probe.quit->store(true);
   };
   std::atomic<bool> done{false};

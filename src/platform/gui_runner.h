@@ -38,9 +38,17 @@ class GuiApp {
 // Called once on the GUI thread, after the toolkit exists and before the first frame.
 using AppCreator = std::function<std::unique_ptr<GuiApp>(GuiContext& ctx)>;
 
+// Why a frame was drawn.
+enum class FrameCause {
+  Request,  // a repaint request fell due (the first frame counts as one)
+  Input,    // the window received input (keys, pointer, focus, size, exposure, drops)
+  Settle,   // the one extra frame after input, so hover and click results show
+};
+
 // Hooks for measurements and tests; the program itself uses none.
 struct RunnerProbe {
-  std::function<void(uint64_t frame)> after_frame;  // after frame `frame` (0-based) is shown
+  // After frame `frame` (0-based) is shown.
+  std::function<void(uint64_t frame, FrameCause cause)> after_frame;
   std::shared_ptr<std::atomic<bool>> quit;          // set from any thread to close the window
 };
 

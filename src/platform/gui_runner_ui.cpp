@@ -1,6 +1,7 @@
 #include "platform/gui_runner.h"
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #define GLFW_INCLUDE_NONE
@@ -16,10 +17,19 @@
 namespace quivertane {
 namespace {
 
+// The window library may report errors from any thread that calls into it (the repaint
+// wake-up, for one), so the last text is kept under a lock.
+std::mutex g_error_mutex;
 std::string g_last_glfw_error;
 
 void on_glfw_error(int, const char* description) {
+  std::lock_guard lock(g_error_mutex);
   g_last_glfw_error = description ? description : "unknown window system error";
+}
+
+std::string last_glfw_error(const char* fallback) {
+  std::lock_guard lock(g_error_mutex);
+  return g_last_glfw_error.empty() ? fallback : g_last_glfw_error;
 }
 
 Key key_from_glfw(int k) {
@@ -138,8 +148,7 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
                RunnerProbe* probe) {
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) {
-    return Error{g_last_glfw_error.empty() ? "the window system could not be initialised"
-                                           : g_last_glfw_error};
+    return Error{last_glfw_error("the window system could not be initialised")};
   }
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -150,7 +159,7 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   GLFWwindow* window =
       glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
   if (!window) {
-    std::string text = g_last_glfw_error.empty() ? "the window could not be created" : g_last_glfw_error;
+    std::string text = last_glfw_error("the window could not be created");
     glfwTerminate();
     return Error{text};
   }
@@ -208,13 +217,16 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
       wait_for_events(*scheduler);
       continue;
     }
+    const FrameCause cause = frame == 0 || due ? FrameCause::Request
+                             : had_input        ? FrameCause::Input
+                                                : FrameCause::Settle;
     settle = had_input;
     ctx.input.keys = std::move(input.keys);
     ctx.input.dropped = std::move(input.dropped);
     input.keys.clear();
     input.dropped.clear();
     draw_frame(window, *app, ctx);
-    if (probe && probe->after_frame) probe->after_frame(frame);
+    if (probe && probe->after_frame) probe->after_frame(frame, cause);
     ++frame;
     glfwPollEvents();
   }

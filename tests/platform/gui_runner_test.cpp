@@ -20,28 +20,41 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Counts frames and notes when each one ran.
-struct CountingApp : GuiApp {
-  std::mutex* mutex;
-  std::vector<Clock::time_point>* frames;
+// Draws a little, so every frame is a real one.
+struct DrawingApp : GuiApp {
   void update(GuiContext&) override {
-    std::lock_guard lock(*mutex);
-    frames->push_back(Clock::now());
     ImGui::Begin("counter");
-    ImGui::Text("%zu", frames->size());
+    ImGui::Text("%d", ImGui::GetFrameCount());
     ImGui::End();
   }
 };
 
-// A real window on the test display: frames come only on input or on request.
+struct ShownFrame {
+  Clock::time_point at;
+  FrameCause cause;
+};
+
+// A real window on the test display: frames come only on input or on request. Other test
+// windows on the same display may send ours focus and pointer events, so frames are told
+// apart by what caused them.
 TEST(GuiRunner, IdleWindowDrawsNothingAndRequestsDrawOneFrameEach) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   std::mutex mutex;
-  std::vector<Clock::time_point> frames;
+  std::vector<ShownFrame> frames;
   RunnerProbe probe;
   probe.quit = std::make_shared<std::atomic<bool>>(false);
-  size_t idle_frames = 99, after_now = 0;
-  Clock::time_point delayed_at{}, asked_at{};
+  probe.after_frame = [&](uint64_t, FrameCause cause) {
+    std::lock_guard lock(mutex);
+    frames.push_back({Clock::now(), cause});
+  };
+  // Frames of a cause between two times.
+  auto count = [&](Clock::time_point from, Clock::time_point to, FrameCause cause) {
+    std::lock_guard lock(mutex);
+    size_t n = 0;
+    for (const ShownFrame& f : frames) n += f.at >= from && f.at < to && f.cause == cause;
+    return n;
+  };
+  Clock::time_point idle_from{}, idle_to{}, asked_now{}, asked_later{}, end{};
   std::thread driver;
   WindowOptions options;
   options.title = "runner test";
@@ -49,41 +62,31 @@ TEST(GuiRunner, IdleWindowDrawsNothingAndRequestsDrawOneFrameEach) {
   options.height = 300;
   const Status st = run_gui("runner-test", options, [&](GuiContext& ctx) {
     driver = std::thread([&, repaint = ctx.repaint] {
-      auto count = [&] { std::lock_guard lock(mutex); return frames.size(); };
-      std::this_thread::sleep_for(400ms);  // the window's own first events settle
-      const size_t settled = count();
+      std::this_thread::sleep_for(300ms);  // the window's own first events settle
+      idle_from = Clock::now();
       std::this_thread::sleep_for(600ms);
-      idle_frames = count() - settled;
-      // One request from another thread: one frame.
-      const size_t before = count();
-      repaint->request_repaint();
+      idle_to = asked_now = Clock::now();
+      repaint->request_repaint();  // from another thread: one frame
       std::this_thread::sleep_for(200ms);
-      after_now = count() - before;
-      // A delayed request: a frame after the delay, not before.
-      asked_at = Clock::now();
-      const size_t before_delayed = count();
-      repaint->request_repaint_after(150ms);
+      asked_later = Clock::now();
+      repaint->request_repaint_after(150ms);  // a frame after the delay, not before
       std::this_thread::sleep_for(400ms);
-      {
-        std::lock_guard lock(mutex);
-        if (frames.size() > before_delayed) delayed_at = frames[before_delayed];
-      }
+      end = Clock::now();
       probe.quit->store(true);
       repaint->request_repaint();
     });
-    auto app = std::make_unique<CountingApp>();
-    app->mutex = &mutex;
-    app->frames = &frames;
-    return app;
+    return std::make_unique<DrawingApp>();
   }, &probe);
   driver.join();
   ASSERT_TRUE(st.ok()) << st.error();
-  EXPECT_FALSE(frames.empty());
-  EXPECT_EQ(idle_frames, 0u);
-  EXPECT_EQ(after_now, 1u);
-  ASSERT_NE(delayed_at, Clock::time_point{});
-  EXPECT_GE(delayed_at - asked_at, 140ms);
-  EXPECT_LT(delayed_at - asked_at, 350ms);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front().cause, FrameCause::Request);  // the first frame needs no input
+  // Idle: nothing asked for a frame, so none was drawn but for input.
+  EXPECT_EQ(count(idle_from, idle_to, FrameCause::Request), 0u);
+  EXPECT_LE(count(idle_from, idle_to, FrameCause::Settle), count(idle_from, idle_to, FrameCause::Input));
+  EXPECT_EQ(count(asked_now, asked_later, FrameCause::Request), 1u);
+  EXPECT_EQ(count(asked_later, asked_later + 140ms, FrameCause::Request), 0u);
+  EXPECT_EQ(count(asked_later + 140ms, end, FrameCause::Request), 1u);
 }
 
 TEST(GuiRunner, NoDisplayIsAnErrorNotACrash) {
