@@ -16,9 +16,11 @@ fail() { echo "window test: $*" >&2; exit 1; }
 app_pid=""
 trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; true' EXIT
 
-# Starts the program with extra environment, waits for its window.
+# Starts the program with extra environment in a folder of its own, waits for its window.
+run_dir="$TMP/window-run"
+mkdir -p "$run_dir"
 start() {
-  env "$@" "$bin" >"$TMP/window.out" 2>"$TMP/window.err" &
+  (cd "$run_dir" && exec env "$@" "$bin" >"$TMP/window.out" 2>"$TMP/window.err") &
   app_pid=$!
   timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done' ||
     { cat "$TMP/window.err" >&2; fail "no window appeared"; }
@@ -81,7 +83,10 @@ expect_pixel 1306 739 "255,255,255" "keyboard hide button"
 grey=$(convert "$shot" -crop 600x14+18+899 +repage -format %c histogram:info:- | grep -c '#' || true)
 [ "$grey" -gt 1 ] || fail "the status line shows no text"
 close_and_check
-echo "window: title, size, minimum, icon, idle, colours and close checked ($shot)"
+# The program persists nothing: no settings file of the toolkit, in its folder or at home.
+leftovers=$(find "$run_dir" "$HOME" -maxdepth 1 -name '*.ini' 2>/dev/null)
+[ -z "$leftovers" ] || fail "files left behind: $leftovers"
+echo "window: title, size, minimum, icon, idle, colours, close and no settings file checked ($shot)"
 
 # 2. Without any sound server: no JACK, no PulseAudio (ALSA has no devices here).
 start JACK_DEFAULT_SERVER=quivertane-none PULSE_SERVER=unix:/nonexistent/pulse
