@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/frame_steps.h"
+#include "chrome/imgui_colors.h"
 #include "chrome/panels.h"
 #include "edit/loop.h"
 #include "files/audio_actions.h"
@@ -17,7 +18,11 @@ void help_window_step(AppState& app) {
   if (!app.help_open) return;
   bool open = true;
   ImGui::SetNextWindowSize(ImVec2(520, 420), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin("Quivertane Help", &open, ImGuiWindowFlags_NoSavedSettings)) {
+  // Windows have a darker outline than widgets; the border is drawn inside Begin.
+  ImGui::PushStyleColor(ImGuiCol_Border, to_vec4(WINDOW_STROKE));
+  const bool visible = ImGui::Begin("Quivertane Help", &open, ImGuiWindowFlags_NoSavedSettings);
+  ImGui::PopStyleColor();
+  if (visible) {
     // The help contents are drawn here by the help module.
   }
   ImGui::End();
