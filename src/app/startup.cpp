@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "engine/engine_stream.h"
@@ -61,15 +62,23 @@ void open_metronome_output(AudioHost* host, MetronomeControl& m) {
   }
 }
 
-void start_mcp(const StartupDeps& deps, AppState& app, const RepaintHandlePtr& repaint) {
+// Starts the MCP thread; its failure text when the system cannot start a thread, and then
+// the server stays off.
+std::optional<std::string> start_mcp(const StartupDeps& deps, AppState& app,
+                                     const RepaintHandlePtr& repaint) {
   auto [tx, rx] = make_channel<ToolRequest>();
-  app.mcp_requests.emplace(std::move(rx));
-  if (deps.start_mcp_thread) {
-    deps.start_mcp_thread(std::move(tx), repaint);
-    return;
+  try {
+    if (deps.start_mcp_thread) {
+      deps.start_mcp_thread(std::move(tx), repaint);
+    } else {
+      // Never joined: the program may end while the thread still waits on standard input.
+      std::thread(mcp_thread_main, std::move(tx), repaint).detach();
+    }
+  } catch (const std::system_error& e) {
+    return std::string(e.what());
   }
-  // Never joined: the program may end while the thread still waits on standard input.
-  std::thread(mcp_thread_main, std::move(tx), repaint).detach();
+  app.mcp_requests.emplace(std::move(rx));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -87,10 +96,13 @@ std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& de
   // 5. The engine output stream.
   open_engine_output(deps.audio, app->audio_output);
   // 6. The MCP server, when asked for.
-  const bool mcp_on = mcp_requested(deps.args);
-  if (mcp_on) start_mcp(deps, *app, ctx.repaint);
-  // 7. The first status text.
+  std::optional<std::string> mcp_failure;
+  if (mcp_requested(deps.args)) mcp_failure = start_mcp(deps, *app, ctx.repaint);
+  const bool mcp_on = app->mcp_requests.has_value();
+  // 7. The first status text; a server that could not start says so rather than claim it runs.
   app->status = first_status_text(app->audio_output.error, mcp_on);
+  if (mcp_failure && !app->audio_output.error)
+    app->status = "The MCP server could not start: " + *mcp_failure;
   // 8. No keys held.
   app->held_keys.clear();
   // 9. Metronome state: 100 bpm, 0.6, four beats, off, accent on.

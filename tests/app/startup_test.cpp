@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "app/startup.h"
 #include "model/demo_project.h"
 #include "platform/fake_audio_device.h"
@@ -161,6 +163,20 @@ TEST(Startup, WithoutAnyOutputDeviceTheProgramStillStarts) {
     EXPECT_FALSE(s.app->metronome.stream);
     EXPECT_EQ(s.app->project.tracks.size(), 3u);
   }
+}
+
+TEST(Startup, AnMcpThreadThatCannotStartLeavesTheServerOffAndSaysSo) {
+  FakeAudioHost host;
+  GuiContext ctx;
+  StartupDeps deps;
+  deps.args = {"quivertane", "--mcp"};
+  deps.audio = &host;
+  deps.start_mcp_thread = [](Sender<ToolRequest>, RepaintHandlePtr) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  auto app = build_app_state(ctx, deps);
+  EXPECT_FALSE(app->mcp_requests.has_value());
+  EXPECT_EQ(app->status.rfind("The MCP server could not start: ", 0), 0u) << app->status;
 }
 
 TEST(Startup, McpRequestsQueueUntilTheFirstFrame) {
