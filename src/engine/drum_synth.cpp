@@ -12,8 +12,6 @@ namespace {
 constexpr float TAU = TWO_PI_F;
 constexpr InstrumentId DRUM_KIT = 24, KIT_808 = 25, TRAP_KIT = 30, REGGAETON_KIT = 31, LATIN_KIT = 32;
 
-float decay(float k, float t) { return std::exp(-k * t); }
-float sine_at(float hz, float t) { return std::sin(TAU * hz * t); }
 float sign(float x) { return x > 0.0f ? 1.0f : -1.0f; }
 
 // Advances the drum phase by one frame at frequency f and returns its sine.

@@ -11,7 +11,6 @@ namespace {
 
 constexpr float TAU = TWO_PI_F;
 
-float decay(float k, float t) { return std::exp(-k * t); }
 
 // Phase step of oscillator j at ratio r; stepped before it is read.
 float step_phase(Voice& v, int j, float r, float inc) {
@@ -61,7 +60,6 @@ float lowpass(Voice& v, int j, float x, float a) {
   return v.filter[j];
 }
 
-float sine_at(float hz, float t) { return std::sin(TAU * hz * t); }
 
 // --- Plans: the partials an additive voice sounds, fixed by instrument and pitch. ---
 

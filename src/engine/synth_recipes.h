@@ -1,11 +1,18 @@
 #pragma once
 // The instruments' raw samples for one frame, called by the voice frame loop.
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/voice.h"
+#include "model/numeric.h"
 
 namespace quivertane {
+
+// e(k) = exp(-k x t): a decay at rate k per second.
+inline float decay(float k, float t) { return std::exp(-k * t); }
+// A sine at hz Hz: sin(2 pi x hz x t), with 2 pi x hz as one constant.
+inline float sine_at(float hz, float t) { return std::sin(TWO_PI_F * hz * t); }
 
 // Fills `voice.plan` with the constants of its melodic instrument and pitch.
 void prepare_melodic_plan(Voice& voice);
