@@ -192,6 +192,18 @@ TEST(Voice, StartDelayPlacesTheSilentFirstFrame) {
   EXPECT_NEAR(v.elapsed * RATE, 412.0f, 0.01f);
 }
 
+// A voice is a function of its own clock: started later (and so cut into blocks differently),
+// every instrument gives the same samples, release included, only shifted.
+TEST(Voice, DelayedVoicesSoundTheSameShifted) {
+  for (int id = 0; id < INSTRUMENT_COUNT; ++id) {
+    Voice now = make_voice(static_cast<InstrumentId>(id), 50, 0.8f, 0, 0, 8000, false);
+    Voice later = make_voice(static_cast<InstrumentId>(id), 50, 0.8f, 0, 300, 8000, false);
+    const std::vector<float> a = render(now, 20000), b = render(later, 20300);
+    for (size_t i = 0; i < 300; ++i) ASSERT_EQ(b[i], 0.0f);
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i + 300], a[i]) << "instrument " << id << " frame " << i;
+  }
+}
+
 TEST(Voice, RenderAddsIntoItsOwnTrackOnly) {
   std::vector<std::vector<float>> left(2, std::vector<float>(64, 0.5f)), right = left;
   VoiceContext ctx{64, 1.0f / RATE, left, right};
