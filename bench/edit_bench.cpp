@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "edit/undo.h"
 #include "big_project.h"
+#include "time_each.h"
 
 namespace quivertane {
 namespace {
@@ -17,18 +18,6 @@ std::unique_ptr<AppState> big_app() {
   app->audio_output.engine = std::make_shared<EngineShared>();
   publish_project(*app);
   return app;
-}
-
-// Reports the mean wall time of one call as the counter "ms".
-template <class F>
-void time_each(benchmark::State& state, F call) {
-  double total_ms = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    call();
-    total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-  state.counters["ms"] = benchmark::Counter(total_ms, benchmark::Counter::kAvgIterations);
 }
 
 // Steady state of a long session: the stack is full, so each push also frees the oldest entry.

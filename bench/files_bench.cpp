@@ -8,6 +8,7 @@
 #include "audio_io/wav_reader.h"
 #include "audio_io/wav_writer.h"
 #include "big_project.h"
+#include "time_each.h"
 #include "project_io/project_file.h"
 #include "support/temp_dir.h"
 #include "support/wav_bytes.h"
@@ -20,18 +21,6 @@ Project notes_project() {
   Project p = big_project();
   p.tracks.pop_back();
   return p;
-}
-
-// Reports the mean wall time of one call as the counter "ms".
-template <class F>
-void time_each(benchmark::State& state, F call) {
-  double total_ms = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    call();
-    total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-  state.counters["ms"] = benchmark::Counter(total_ms, benchmark::Counter::kAvgIterations);
 }
 
 // The whole save: text, temporary file, flush to disk, rename.

@@ -77,6 +77,25 @@ void open_project_file(AppState& app, GuiContext& ctx, const std::filesystem::pa
   app.project_path = path;
 }
 
+void new_project(AppState& app, GuiContext& ctx) {
+  // A running recording would write its notes into a clip of the empty song.
+  cancel_recording(app);
+  push_undo(app);
+  app.project.tracks.clear();
+  app.project.loop_region.reset();
+  store_loop_state(ctx, LoopState{});
+  app.current_track = 0;
+  app.selection = Selection::none();
+  app.focused_note.reset();
+  app.selected_notes.clear();
+  app.project_path.reset();
+  note_project_replaced(app);
+  publish_project(app);
+  if (app.audio_output.engine)
+    seek_to_beats(*app.audio_output.engine, 0.0, app.project.bpm, app.project.sample_rate);
+  app.status = "New project. Drag an instrument onto the timeline to begin.";
+}
+
 void open_project(AppState& app, GuiContext& ctx) {
   auto chosen = chosen_path(app, dialogs_of(app).open_file(PROJECT_FILTER));
   if (!chosen) return;

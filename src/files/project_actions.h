@@ -20,6 +20,10 @@ void open_project_file(AppState& app, GuiContext& ctx, const std::filesystem::pa
 // Saves the project to `path` as chosen (the second half of save_project).
 void save_project_to(AppState& app, GuiContext& ctx, const std::filesystem::path& path);
 
+// New Project: an empty song (tempo and rate kept) that one undo brings back; the loop is
+// reset, the path cleared, the playhead at the start, a recording cancelled.
+void new_project(AppState& app, GuiContext& ctx);
+
 // The path with the project extension: a file name's extension is replaced, else added.
 std::filesystem::path with_project_extension(std::filesystem::path path);
 

@@ -33,6 +33,31 @@ void append_text(std::string& out, std::string_view text) {
   for (char c : text) out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
 }
 
+// The field kinds of a line: numbers of either width, names (cleaned) and words as they are.
+struct F64 {
+  double v;
+};
+struct F32 {
+  float v;
+};
+struct Text {
+  std::string_view v;
+};
+void put(std::string& out, std::string_view word) { out += word; }
+void put(std::string& out, F64 x) { append_f64(out, x.v); }
+void put(std::string& out, F32 x) { append_f32(out, x.v); }
+void put(std::string& out, uint64_t x) { append_uint(out, x); }
+void put(std::string& out, Text t) { append_text(out, t.v); }
+std::string_view flag(bool b) { return b ? "1" : "0"; }
+
+// One line: the keyword, then each field after a TAB, then LF.
+template <class... Fields>
+void line(std::string& out, std::string_view keyword, const Fields&... fields) {
+  out += keyword;
+  ((out += '\t', put(out, fields)), ...);
+  out += '\n';
+}
+
 std::string_view instrument_word(InstrumentId id) {
   if (id == AUDIO_TRACK) return "audio";
   return instrument_name(id < INSTRUMENT_COUNT ? id : 0);
@@ -118,81 +143,24 @@ std::string build_project_text(const Project& project, std::string_view stem) {
       if (const auto* n = c.notes()) notes += n->size();
   out.reserve(256 + notes * 40);
 
-  out += PROJECT_MAGIC;
-  out += "\t1\n";
-  out += "bpm\t";
-  append_f64(out, project.bpm);
-  out += '\n';
-  if (const auto& loop = project.loop_region) {
-    out += "loop\t";
-    append_f64(out, loop->start);
-    out += '\t';
-    append_f64(out, loop->end);
-    out += loop->enabled ? "\t1\n" : "\t0\n";
-  }
+  line(out, PROJECT_MAGIC, "1");
+  line(out, "bpm", F64{project.bpm});
+  if (const auto& loop = project.loop_region) line(out, "loop", F64{loop->start}, F64{loop->end}, flag(loop->enabled));
   size_t audio_clips = 0;
   for (const Track& t : project.tracks) {
-    out += "track\t";
-    out += instrument_word(t.instrument);
-    out += '\t';
-    append_uint(out, t.color_index);
-    out += '\t';
-    append_f32(out, t.volume);
-    out += '\t';
-    append_f32(out, t.pan);
-    out += t.mute ? "\t1" : "\t0";
-    out += t.solo ? "\t1\t" : "\t0\t";
-    append_text(out, t.name);
-    out += '\n';
-    if (effects_differ_from_defaults(t.effect_settings)) {
-      for (const auto& [key, value] : effect_param_pairs(t.effect_settings)) {
-        out += "fx\t";
-        out += key;
-        out += '\t';
-        append_f32(out, static_cast<float>(value));
-        out += '\n';
-      }
-    }
-    for (const AutomationLane& lane : t.automation_lanes) {
-      for (const AutomationPoint& p : lane.points) {
-        out += "auto\t";
-        append_text(out, lane.name);
-        out += '\t';
-        append_f64(out, p.beat);
-        out += '\t';
-        append_f32(out, p.value);
-        out += '\n';
-      }
-    }
+    line(out, "track", instrument_word(t.instrument), t.color_index, F32{t.volume}, F32{t.pan}, flag(t.mute),
+         flag(t.solo), Text{t.name});
+    if (effects_differ_from_defaults(t.effect_settings))
+      for (const auto& [key, value] : effect_param_pairs(t.effect_settings))
+        line(out, "fx", key, F32{static_cast<float>(value)});
+    for (const AutomationLane& lane : t.automation_lanes)
+      for (const AutomationPoint& p : lane.points) line(out, "auto", Text{lane.name}, F64{p.beat}, F32{p.value});
     for (const Clip& c : t.clips) {
-      out += "clip\t";
       if (const auto* notes_of = c.notes()) {
-        out += "midi\t";
-        append_f64(out, c.start);
-        out += '\t';
-        append_f64(out, c.length);
-        out += '\t';
-        append_text(out, c.name);
-        out += '\n';
-        for (const Note& n : *notes_of) {
-          out += "note\t";
-          append_f64(out, n.start);
-          out += '\t';
-          append_f64(out, n.length);
-          out += '\t';
-          append_uint(out, n.key);
-          out += '\t';
-          append_f32(out, n.velocity);
-          out += '\n';
-        }
+        line(out, "clip", "midi", F64{c.start}, F64{c.length}, Text{c.name});
+        for (const Note& n : *notes_of) line(out, "note", F64{n.start}, F64{n.length}, uint64_t{n.key}, F32{n.velocity});
       } else {
-        out += "audio\t";
-        append_f64(out, c.start);
-        out += '\t';
-        out += clip_file_name(stem, audio_clips++);
-        out += '\t';
-        append_text(out, c.name);
-        out += '\n';
+        line(out, "clip", "audio", F64{c.start}, clip_file_name(stem, audio_clips++), Text{c.name});
       }
     }
   }

@@ -122,5 +122,28 @@ TEST_F(ProjectActions, FailedOpenLeavesEverything) {
   EXPECT_EQ(app->status, NO_DIALOG_PROGRAM);
 }
 
+TEST_F(ProjectActions, NewProjectEmptiesTheSongUndoably) {
+  app->project.bpm = 123;
+  app->project.loop_region = LoopRegion{1, 2, true};
+  app->project_path = dir / "old.quivra";
+  store_loop_state(ctx, LoopState{.start = 4, .end = 8, .enabled = true});
+  app->record = RecordRecording{};
+  app->audio_output.engine->position = 999;
+  const Project before = app->project;
+  new_project(*app, ctx);
+  EXPECT_EQ(app->status, "New project. Drag an instrument onto the timeline to begin.");
+  EXPECT_TRUE(app->project.tracks.empty());
+  EXPECT_EQ(app->project.bpm, 123);
+  EXPECT_FALSE(app->project.loop_region);
+  EXPECT_EQ(load_loop_state(ctx), LoopState{});
+  EXPECT_FALSE(app->project_path);
+  EXPECT_FALSE(app->selection.has_clip);
+  EXPECT_TRUE(std::holds_alternative<RecordIdle>(app->record));
+  EXPECT_EQ(app->audio_output.engine->position, 0u);
+  EXPECT_TRUE(app->audio_output.engine->project->tracks.empty());
+  undo(*app);
+  EXPECT_EQ(app->project, before);
+}
+
 }  // namespace
 }  // namespace quivertane
