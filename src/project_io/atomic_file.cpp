@@ -1,6 +1,7 @@
 #include "project_io/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,12 @@ Result<TempFile> create_temp_beside(const std::filesystem::path& target) {
                   static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
     const std::filesystem::path temp = folder_of(target) / ("." + name + suffix);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return TempFile{target, temp, fd};
+    if (fd >= 0) {
+      // A replaced file keeps its permissions (a private project stays private).
+      struct stat st{};
+      if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+      return TempFile{target, temp, fd};
+    }
     if (errno != EEXIST) return system_error(errno);
   }
   return system_error(EEXIST);

@@ -61,7 +61,10 @@ TEST_F(HomeFixture, SaveAndLoad) {
   favs.insert("808 Kit");
   save_favourites(favs);
   EXPECT_EQ(slurp(dir / ".quivertane_favorites"), "808 Kit\nGrand Piano\nSynth Bass");
+  // A replaced file keeps its permissions.
+  fs::permissions(dir / ".quivertane_favorites", fs::perms::owner_read | fs::perms::owner_write);
   save_favourites({});
+  EXPECT_EQ(fs::status(dir / ".quivertane_favorites").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(fs::exists(dir / ".quivertane_favorites"));
   EXPECT_EQ(fs::file_size(dir / ".quivertane_favorites"), 0u);
   // No temporary files are left behind.
