@@ -30,7 +30,7 @@ struct RecordRecording {
   size_t track = 0;
   // What the recording's own clip is known by: its position in the track and the track's
   // name and instrument. The recording writes only into a clip still found as it was made,
-  // following its track when tracks are inserted or removed before it, so an undo or any
+  // following it when tracks or clips are inserted or removed before it, so an undo or any
   // other edit during the recording can never make it overwrite another clip.
   size_t clip = 0;
   std::string track_name{};

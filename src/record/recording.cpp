@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 #include <mutex>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "app/app_ops.h"
@@ -75,27 +77,28 @@ void stop_recording(AppState& app) {
 
 Clip* recording_clip(AppState& app, RecordRecording& rec) {
   const Beat bar = bar_of(rec.start_beat);
-  auto fits = [&](size_t index) -> Clip* {
-    Track* track = track_at(app.project, index);
+  auto fits = [&](size_t t, size_t c) -> Clip* {
+    Track* track = track_at(app.project, t);
     if (!track || track->name != rec.track_name || track->instrument != rec.instrument ||
-        rec.clip >= track->clips.size())
+        c >= track->clips.size())
       return nullptr;
-    Clip& clip = track->clips[rec.clip];
+    Clip& clip = track->clips[c];
     const std::vector<Note>* notes = clip.notes();
     if (!notes || !notes->empty() || clip.name != RECORDING_CLIP_NAME || clip.start != bar) return nullptr;
     return &clip;
   };
-  if (Clip* clip = fits(rec.track)) return clip;
-  // A track inserted or removed before it moved it: follow it if it is the only one that fits.
-  std::optional<size_t> found;
-  for (size_t t = 0; t < app.project.tracks.size(); ++t) {
-    if (!fits(t)) continue;
-    if (found) return nullptr;
-    found = t;
-  }
+  if (Clip* clip = fits(rec.track, rec.clip)) return clip;
+  // Tracks or clips inserted or removed before it moved it: follow it if only one place fits.
+  std::optional<std::pair<size_t, size_t>> found;
+  for (size_t t = 0; t < app.project.tracks.size(); ++t)
+    for (size_t c = 0; c < app.project.tracks[t].clips.size(); ++c) {
+      if (!fits(t, c)) continue;
+      if (found) return nullptr;
+      found = {t, c};
+    }
   if (!found) return nullptr;
-  rec.track = *found;
-  return fits(*found);
+  std::tie(rec.track, rec.clip) = *found;
+  return fits(rec.track, rec.clip);
 }
 
 void toggle_record(AppState& app) {

@@ -32,8 +32,8 @@ bool cancel_count_in(AppState& app);
 void cancel_recording(AppState& app);
 
 // The clip this recording writes into, or none when it is no longer what it was made (track
-// or clip removed, undone, renamed or filled meanwhile). When its track moved, `rec.track`
-// follows it, provided exactly one track fits.
+// or clip removed, undone, renamed or filled meanwhile). When it moved, `rec.track` and
+// `rec.clip` follow it, provided exactly one place fits.
 Clip* recording_clip(AppState& app, RecordRecording& rec);
 
 // A key went down while recording on the current track: opens its pending note (one per key).

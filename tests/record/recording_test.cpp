@@ -140,7 +140,7 @@ TEST_F(Recording, AudioTrackCannotBeRecordedOn) {
 
 // Mended: a recording writes only into the clip it made, following its track when it moves.
 TEST_F(Recording, ARecordingWritesOnlyIntoItsOwnClip) {
-  enum class Change { Undo, TrackInsertedBefore, TrackRemovedBefore, ItsTrackRemoved, ClipRenamed };
+  enum class Change { Undo, TrackInsertedBefore, TrackRemovedBefore, ClipRemovedBefore, ItsTrackRemoved, ClipRenamed };
   struct Case {
     Change change;
     std::optional<size_t> lands_on;  // the track whose clip receives the notes, or nothing recorded
@@ -148,6 +148,7 @@ TEST_F(Recording, ARecordingWritesOnlyIntoItsOwnClip) {
   const std::vector<Case> cases = {{Change::Undo, std::nullopt},
                                    {Change::TrackInsertedBefore, 2},
                                    {Change::TrackRemovedBefore, 0},
+                                   {Change::ClipRemovedBefore, 1},
                                    {Change::ItsTrackRemoved, std::nullopt},
                                    {Change::ClipRenamed, std::nullopt}};
   for (const Case& c : cases) {
@@ -165,6 +166,7 @@ TEST_F(Recording, ARecordingWritesOnlyIntoItsOwnClip) {
         app->project.tracks.insert(app->project.tracks.begin() + 1, app->project.tracks[0]);
         break;
       case Change::TrackRemovedBefore: remove_track(*app, 0); break;
+      case Change::ClipRemovedBefore: app->project.tracks[1].clips.erase(app->project.tracks[1].clips.begin()); break;
       case Change::ItsTrackRemoved: remove_track(*app, 1); break;
       case Change::ClipRenamed: app->project.tracks[1].clips.back().name = "Mine"; break;
     }
@@ -176,7 +178,7 @@ TEST_F(Recording, ARecordingWritesOnlyIntoItsOwnClip) {
       EXPECT_EQ(app->status, "Nothing recorded.");
     } else {
       EXPECT_EQ(app->status, "Recording finished. Recorded 1 notes. Ctrl+Z to undo.");
-      Clip& clip = expected.tracks[*c.lands_on].clips[1];
+      Clip& clip = expected.tracks[*c.lands_on].clips.back();
       clip.length = 4;
       clip.content = MidiContent{{{1.0, 1.0, 0.8f, 40}}};
     }
