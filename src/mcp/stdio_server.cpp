@@ -114,6 +114,7 @@ Json tool_result(const std::string& text, bool is_error) {
 }
 
 LineOutcome handle_message_line(std::string_view line, const ToolCallRoute& route) {
+  if (!utf8_is_valid(line)) return {std::nullopt, true};  // the input can no longer be trusted
   if (utf8_trim_space(line).empty()) return {};  // blank by the Unicode White_Space property
   std::optional<Json> message = parse_json_text(line);
   if (!message || !message->is_object()) return {};
@@ -148,7 +149,6 @@ void mcp_serve(std::istream& in, const std::function<void(std::string_view)>& wr
   while (std::getline(in, line)) {
     const bool had_newline = !in.eof();
     if (had_newline && !line.empty() && line.back() == '\r') line.pop_back();
-    if (!utf8_is_valid(line)) break;
     LineOutcome outcome = handle_message_line(line, route);
     if (outcome.stop) break;
     if (outcome.reply) {

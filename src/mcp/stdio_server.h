@@ -43,10 +43,10 @@ struct ToolCallRoute {
 // What one input line leads to.
 struct LineOutcome {
   std::optional<std::string> reply;  // the compact reply without its "\n", when one is due
-  bool stop = false;                 // the request channel is gone: end the server
+  bool stop = false;                 // not UTF-8, or the request channel is gone: end the server
 };
 
-// Handles one line (its "\n" and "\r" already removed): parse, answer or stay silent.
+// Handles one line (its "\n" and "\r" already removed): parse, answer, stay silent or stop.
 LineOutcome handle_message_line(std::string_view line, const ToolCallRoute& route);
 
 // The server loop over any byte stream: reads lines until the end of input, a read error or a

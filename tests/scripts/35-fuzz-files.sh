@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the project file reader and the WAV reader with libFuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer, each for QUIVERTANE_FUZZ_SECONDS (default 60), starting from the
-# seed corpora in tests/fuzz/corpus. Built with clang in a build folder of its own.
+# Fuzzes the project file reader, the WAV reader and the assistant's messages and tool calls
+# with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, each for
+# QUIVERTANE_FUZZ_SECONDS (default 60), starting from the seed corpora in tests/fuzz/corpus.
+# Built with clang in a build folder of its own.
 set -euo pipefail
 ROOT=${QUIVERTANE_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 TMP=${QUIVERTANE_TMP:-$(mktemp -d)}
@@ -11,10 +12,10 @@ FB=${QUIVERTANE_FUZZ_BUILD:-$ROOT/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FB" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUIVERTANE_FUZZ=ON -DQUIVERTANE_BENCH=OFF >"$TMP/fuzz-configure.log" 2>&1 ||
   { cat "$TMP/fuzz-configure.log"; exit 1; }
-cmake --build "$FB" -j"$(nproc)" --target fuzz_project_reader fuzz_wav_reader >"$TMP/fuzz-build.log" 2>&1 ||
+cmake --build "$FB" -j"$(nproc)" --target fuzz_project_reader fuzz_wav_reader fuzz_mcp_messages >"$TMP/fuzz-build.log" 2>&1 ||
   { tail -50 "$TMP/fuzz-build.log"; exit 1; }
 
-for target in project_reader:project wav_reader:wav; do
+for target in project_reader:project wav_reader:wav mcp_messages:mcp; do
   name=${target%%:*}
   seeds=$ROOT/tests/fuzz/corpus/${target##*:}
   work=$TMP/fuzz-$name
