@@ -25,12 +25,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own for the window tests.
-for n in $(seq 90 130); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISP=":$n"; break; }
+# A display of our own for the window tests: Xvfb picks a free number and reports it, so two
+# runs on one machine never share a display.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$W/display" >"$W/xvfb.log" 2>&1 & pids+=($!)
+DISP=""
+for _ in $(seq 100); do
+  DISP=$(head -n1 "$W/display" 2>/dev/null || true)
+  [ -n "$DISP" ] && break
+  sleep 0.1
 done
-Xvfb "$DISP" -screen 0 1600x1000x24 -nolisten tcp >"$W/xvfb.log" 2>&1 & pids+=($!)
-export DISPLAY=$DISP
+[ -n "$DISP" ] || { echo "Xvfb did not start" >&2; cat "$W/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$DISP"
 timeout 10 sh -c 'until xwininfo -root >/dev/null 2>&1; do sleep 0.1; done'
 
 # A dummy-driver JACK server: sound and MIDI without hardware.
