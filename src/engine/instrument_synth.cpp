@@ -110,7 +110,8 @@ void plan_listed(VoicePlan& plan, float f, const ListedPartial (&list)[N]) {
     plan.weight[plan.partials] = p.amplitude;
     plan.decay[plan.partials] = p.rate;
     ++plan.partials;
-    add_sine(plan, TAU * h, p.amplitude, p.rate);
+    // The argument is 2 pi x r x f taken left to right; 2 pi x (r x f) rounds differently.
+    add_sine(plan, TAU * p.ratio * f, p.amplitude, p.rate);
   }
   plan.decays = true;
 }

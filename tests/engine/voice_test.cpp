@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/synth_recipes.h"
+#include "engine/vector_math.h"
 #include "engine/voice.h"
 
 namespace quivertane {
@@ -128,6 +129,42 @@ TEST(Voice, PartialSeriesStopAtTheirCeilings) {
     prepare_melodic_plan(choir);
     EXPECT_FLOAT_EQ(choir.plan.output, f <= 200.0f ? 1.0f : std::sqrt(200.0f / 300.0f));
   }
+}
+
+// The listed-partial instruments against their formulas written out here, taken in the
+// formulas' own order: a sine's argument is 2 pi x ratio x f x t, left to right, and rounding it
+// any other way shifts the partial's phase audibly in the reference renders.
+TEST(Voice, ListedPartialsFollowTheirFormulas) {
+  struct Partial {
+    float ratio, amplitude, rate;
+    bool always;
+  };
+  struct Case {
+    int instrument;
+    std::vector<Partial> partials;
+  };
+  const Case cases[] = {
+      {7, {{1.0f, 1.0f, 0.5f, false}, {2.76f, 0.6f, 0.9f, false}, {5.4f, 0.4f, 1.4f, false}, {8.93f, 0.3f, 2.0f, false}}},
+      {19, {{1.0f, 1.0f, 6.0f, true}, {4.0f, 0.3f, 14.0f, false}, {9.2f, 0.1f, 25.0f, false}}},
+      {20, {{1.0f, 1.0f, 2.0f, false}, {2.0f, 0.3f, 3.5f, false}, {4.1f, 0.25f, 5.0f, false}}},
+      {21, {{1.0f, 1.0f, 0.9f, true}, {4.0f, 0.15f, 3.0f, false}}},
+  };
+  force_scalar_math(true);
+  for (const Case& c : cases) {
+    for (int key : {36, 60, 84, 108}) {
+      Voice v = note(c.instrument, key);
+      const float f = v.frequency;
+      for (float t : {0.01f, 0.5f, 2.0f}) {
+        float sum = 0.0f;
+        for (const Partial& p : c.partials)
+          if (p.always || p.ratio * f < 16000.0f)
+            sum += p.amplitude * std::exp(-p.rate * t) * std::sin(6.2831855f * p.ratio * f * t);
+        if (c.instrument == 21) sum = sum * (0.8f + 0.2f * std::sin(6.2831855f * 5.0f * t));
+        EXPECT_FLOAT_EQ(melodic_sample(v, t, 1.0f / RATE), sum) << "instrument " << c.instrument << " key " << key << " t " << t;
+      }
+    }
+  }
+  force_scalar_math(false);
 }
 
 TEST(Voice, ReleaseTailsFollowTheirRates) {
