@@ -1,7 +1,5 @@
 #include "engine/live_notes.h"
 
-#include <algorithm>
-#include <limits>
 #include <mutex>
 
 #include "app/app_state.h"
@@ -49,7 +47,7 @@ bool start_live_note(AppState& app, uint8_t key) {
   if (!track) return false;
   if (app.audio_output.engine)
     start_voice(*app.audio_output.engine,
-                {app.current_track, track->instrument, key, std::numeric_limits<uint64_t>::max(),
+                {app.current_track, track->instrument, key, HELD_UNTIL_RELEASED,
                  LIVE_NOTE_GAIN, true});
   app.held_keys.insert(key);
   open_pending_note(app, key, velocity);
