@@ -40,11 +40,17 @@ timeout 10 sh -c 'until xwininfo -root >/dev/null 2>&1; do sleep 0.1; done'
 
 # A dummy-driver JACK server: sound and MIDI without hardware.
 export JACK_DEFAULT_SERVER="quivertane-test-$$"
+# JACK's registry in shared memory has eight server slots, and a server that was killed
+# hard keeps its slot. With no JACK server running at all, every entry is stale: clear them.
+if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
+  rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.* 2>/dev/null || true
+fi
 jackd --no-realtime -d dummy -r 48000 -p 512 >"$W/jackd.log" 2>&1 & pids+=($!)
 if timeout 15 jack_wait -w -t 10 >/dev/null 2>&1; then
   export QUIVERTANE_JACK=1
 else
   echo "warning: the JACK server did not start; device tests will be skipped" >&2
+  tail -n 5 "$W/jackd.log" >&2 || true
 fi
 
 ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600
