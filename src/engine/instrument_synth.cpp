@@ -81,7 +81,7 @@ void plan_series(VoicePlan& plan, float f, const SeriesShape& s, bool piano) {
   for (int n = 1; n <= s.partials; ++n) {
     const float nf = static_cast<float>(n);
     float fn = nf * f;
-    if (piano) fn = fn * std::sqrt(1.0f + 0.0003f * nf * nf);
+    if (piano) fn = fn * std::sqrt(1.0f + 0.0003f * (nf * nf));
     if (fn > s.ceiling) break;
     const int i = plan.partials++;
     plan.weight[i] = 1.0f / std::pow(nf, s.p);
