@@ -61,6 +61,9 @@ TEST(ToolCatalogue, FixedTexts) {
 }
 
 // The golden file is the written tools array; tests/e2e compares the client's listTools with it too.
+// After a deliberate catalogue change, regenerate it from the program and review the diff:
+//   printf '{"id":1,"method":"tools/list"}\n' | timeout 5 build/quivertane --mcp 2>/dev/null | head -1 |
+//     sed 's/^{"id":1,"jsonrpc":"2.0","result":{"tools":\(.*\)}}$/\1/' > tests/golden/mcp_tools_list.json
 TEST(ToolCatalogue, MatchesGoldenFile) {
   const std::string golden = read_file(std::string(QUIVERTANE_TEST_DATA) + "/golden/mcp_tools_list.json");
   EXPECT_EQ(write_json(mcp_tool_list()) + "\n", golden);
