@@ -29,8 +29,7 @@ void apply_theme(ImGuiStyle& style) {
   c[ImGuiCol_SeparatorHovered] = to_vec4(BORDER);
   c[ImGuiCol_SeparatorActive] = to_vec4(BORDER);
   // The selection fill marks selected text, ticks and slider grabs.
-  // Translucent, so the selected text stays legible.
-  c[ImGuiCol_TextSelectedBg] = ImVec4(0.0f, 122 / 255.0f, 1.0f, 0.35f);
+  c[ImGuiCol_TextSelectedBg] = to_vec4(ACCENT);
   c[ImGuiCol_CheckMark] = to_vec4(ACCENT);
   c[ImGuiCol_SliderGrab] = to_vec4(ACCENT);
   c[ImGuiCol_SliderGrabActive] = to_vec4(ACCENT);
