@@ -26,6 +26,8 @@ const std::vector<uint16_t>& text_glyph_ranges() {
       0x2026, 0x2026,  // "…"
       0x2190, 0x2195,  // arrows
       0x2212, 0x2212,  // "−"
+      0x221E, 0x221E,  // "∞" (a meter's silent peak)
+      0x25CF, 0x25CF,  // "●" (the record sign)
       0x2605, 0x2606,  // "★", "☆"
       0,
   };

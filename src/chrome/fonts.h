@@ -22,7 +22,7 @@ inline constexpr float BIG_DIGITS_SIZE = 340.0f;  // the count-in digit at its l
 std::span<const float> baked_text_sizes();
 // Index into baked_text_sizes() of the size nearest to `size` (ties to the larger).
 size_t nearest_text_size(float size);
-// Glyph ranges (pairs, zero-terminated) for the texts: Latin-1, "…", "★", arrows, "−".
+// Glyph ranges (pairs, zero-terminated) for the texts: Latin-1, "…", "★", arrows, "−", "∞", "●".
 const std::vector<uint16_t>& text_glyph_ranges();
 // Glyph ranges holding only the digits, for the big count-in numbers.
 const std::vector<uint16_t>& digit_glyph_ranges();

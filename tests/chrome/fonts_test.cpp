@@ -24,7 +24,8 @@ TEST(Fonts, TheTextsGlyphsAreBakedAndTheDigitsFontHoldsOnlyDigits) {
     ImFont* f = text_font(size);
     EXPECT_FLOAT_EQ(f->FontSize, size);
     for (ImWchar c : {ImWchar(0x2026), ImWchar(0x2605), ImWchar(0x2212), ImWchar(0x2190),
-                      ImWchar(0x2193), ImWchar(0x00D7), ImWchar(0x00BD)}) {
+                      ImWchar(0x2193), ImWchar(0x00D7), ImWchar(0x00BD), ImWchar(0x221E),
+                      ImWchar(0x25CF)}) {
       EXPECT_NE(f->FindGlyphNoFallback(c), nullptr) << std::hex << c;
     }
   }
