@@ -43,7 +43,8 @@ Json track_json(const Track& track, size_t index, const Project& project) {
 
 Json project_json(const AppState& app) {
   Json tracks = Json::array();
-  for (size_t i = 0; i < app.project.tracks.size(); ++i) tracks.push_back(track_json(app.project.tracks[i], i, app.project));
+  for (size_t i = 0; i < app.project.tracks.size(); ++i)
+    tracks.push_back(track_json(app.project.tracks[i], i, app.project));
   return Json{{"bpm", app.project.bpm},
               {"playing", app.playing},
               {"position_beats", app.playhead},

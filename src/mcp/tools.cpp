@@ -19,8 +19,13 @@ namespace quivertane {
 
 namespace {
 
-ToolReply success(Json value) { return ToolReply{std::variant<Json, std::string>(std::in_place_index<0>, std::move(value))}; }
-ToolReply failure(std::string text) { return ToolReply{std::variant<Json, std::string>(std::in_place_index<1>, std::move(text))}; }
+// Built by index: a JSON value can itself be made from a string, so the variant must be told.
+ToolReply success(Json value) {
+  return ToolReply{std::variant<Json, std::string>(std::in_place_index<0>, std::move(value))};
+}
+ToolReply failure(std::string text) {
+  return ToolReply{std::variant<Json, std::string>(std::in_place_index<1>, std::move(text))};
+}
 
 // The argument `key`, or null when absent or when the arguments are not an object.
 const Json* arg(const Json& args, const char* key) {
@@ -228,7 +233,8 @@ Result<size_t> track_arg(const Json& args, size_t track_count) {
   auto t = index_arg(args, "track");
   if (!t) return t;
   if (*t >= track_count)
-    return Error{"track " + std::to_string(*t) + " does not exist (there are " + std::to_string(track_count) + " tracks)"};
+    return Error{"track " + std::to_string(*t) + " does not exist (there are " + std::to_string(track_count) +
+                 " tracks)"};
   return t;
 }
 
