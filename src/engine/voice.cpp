@@ -84,7 +84,8 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
           v.release_time = v.elapsed;
       }
       const float t = v.elapsed;
-      v.elapsed = t + dt;
+      ++v.clock_frames;
+      v.elapsed = static_cast<float>(static_cast<double>(v.clock_frames) * static_cast<double>(dt));
       if (t > VOICE_TIME_LIMIT) {  // stops without a fade
         ended = true;
         break;

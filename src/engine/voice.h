@@ -63,6 +63,10 @@ struct Voice {
   std::array<float, 3> percussion{};  // drum phase (radians) and two noise-filter states
   float frequency = 0.0f;             // Hz
   float elapsed = 0.0f;               // seconds since the first sounding frame
+  // Sounding frames so far. The clock is computed from this count rather than summed frame by
+  // frame: a 32-bit running sum rounds every step the same way once it passes a few seconds,
+  // which would pull the additive instruments sharp (about 16 cents after 4 s at 44.1 kHz).
+  uint64_t clock_frames = 0;
   float gain = 0.0f;                  // the note's level
   std::array<float, 5> phases{};      // oscillator phases in cycles, [0, 1)
   std::array<float, 2> filter{};      // one-pole low-pass states

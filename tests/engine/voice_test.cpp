@@ -98,6 +98,19 @@ TEST(Voice, MelodicInstrumentsSoundKey69At440Hz) {
   }
 }
 
+// Long held notes keep their pitch: the clock must not drift as it grows (a running 32-bit sum
+// of the time step rounds the same way every frame past 4 s and goes sharp).
+TEST(Voice, HeldNotesKeepTheirPitchAfterSeconds) {
+  for (float rate : {44100.0f, 48000.0f}) {
+    for (int id : {2, 13}) {  // drawbar organ and sub bass: sines of the clock itself
+      Voice v = note(id, 69);
+      const std::vector<float> s = render(v, static_cast<size_t>(rate * 7.0f), rate);
+      const double hz = strongest_near_a4(s, static_cast<size_t>(rate * 6.0f), static_cast<size_t>(rate * 0.5f), rate);
+      EXPECT_NEAR(hz, 440.0, 0.3) << "instrument " << id << " at " << rate;
+    }
+  }
+}
+
 // How many partials a voice's series sounds, for the boundaries the ceilings draw.
 TEST(Voice, PartialSeriesStopAtTheirCeilings) {
   struct Case {
@@ -209,6 +222,7 @@ TEST(Voice, HeldVoiceStopsAtTwelveSeconds) {
   // The clock, not the frame count, decides: it ends on the first frame past 12 s.
   EXPECT_GT(v.elapsed, 12.0f);
   EXPECT_LE(v.elapsed, 12.0f + 2.0f / RATE);
+  EXPECT_NEAR(static_cast<double>(v.clock_frames), 12.0 * RATE, 2.0);  // twelve seconds of frames
   EXPECT_FALSE(v.release_time);
   // It stops without a fade: loud up to its last frame, nothing after it.
   size_t last = at;
