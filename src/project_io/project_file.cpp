@@ -106,9 +106,13 @@ float clamp_or(float x, float lo, float hi, float fallback) {
 
 // A clip file reference must be a plain name in the project's folder: a file is outside
 // input, and a path in it could make the program read any file on the machine.
+// A backslash separates folders only where the system says so; elsewhere it is an ordinary
+// character that a saved project's own name can bring into its clip file names.
 bool is_bare_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  constexpr bool backslash_separates = fs::path::preferred_separator == '\\';
+  const std::string_view refused = backslash_separates ? std::string_view("/\\\0", 3) : std::string_view("/\0", 2);
+  return name.find_first_of(refused) == std::string_view::npos;
 }
 
 }  // namespace
@@ -214,8 +218,12 @@ Result<Project> parse_project(std::string_view text, const fs::path& folder, flo
     if (text.empty()) return false;
     const size_t nl = text.find('\n');
     line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (nl == std::string_view::npos) {
+      text = {};  // a last line without LF keeps a CR at its end
+    } else {
+      text = text.substr(nl + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    }
     return true;
   };
   std::string_view line;

@@ -137,6 +137,22 @@ TEST(ProjectFile, ReaderRules) {
 
   p = parse_ok(HEAD + "loop\t0\t8\t0\n");
   EXPECT_EQ(p.loop_region, (LoopRegion{0, 8, false}));
+
+  // Only a CR before an LF belongs to the line end: a last line without LF keeps its CR.
+  EXPECT_EQ(parse_ok(HEAD + "bpm\t120\r").bpm, 100);
+  EXPECT_EQ(parse_ok(HEAD + "bpm\t120\r\n").bpm, 120);
+}
+
+TEST(ProjectFile, BackslashInTheProjectNameReopens) {
+  // Outside the systems where it separates folders, a backslash is part of a file name, and
+  // the clip files a save names after the project must be accepted when it is opened again.
+  TempDir dir("backslash");
+  const Project p = rich_project(44100);
+  ASSERT_TRUE(save_project_files(p, dir / "my\\song.quivra").ok());
+  EXPECT_NE(read_text(dir / "my\\song.quivra").find("\tmy\\song.audio1.wav\t"), std::string::npos);
+  auto opened = read_project_file(dir / "my\\song.quivra", 44100);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(**opened->tracks[3].clips[1].audio(), **p.tracks[3].clips[1].audio());
 }
 
 TEST(ProjectFile, OpenFailures) {
@@ -156,7 +172,7 @@ TEST(ProjectFile, OpenFailures) {
   }
   // A clip file reference is a bare name in the project's folder, nothing else.
   write_text(dir / "sub.wav", "");
-  for (const std::string ref : {"/etc/passwd", "../x.wav", "sub/../bad.wav", "..", ".", "a\\b.wav", ""}) {
+  for (const std::string ref : {"/etc/passwd", "../x.wav", "sub/../bad.wav", "..", ".", ""}) {
     auto r = parse_project(HEAD + "track\taudio\t0\t1\t0\t0\t0\tA\nclip\taudio\t0\t" + ref + "\tA\n", dir.path, 44100);
     ASSERT_FALSE(r.ok()) << ref;
     EXPECT_NE(r.error().find("is not a file name in the project's folder"), std::string::npos) << r.error();
