@@ -71,7 +71,9 @@ class RtAudioStream final : public AudioStream {
   ~RtAudioStream() override {
     quiet_ = true;  // errors while closing are nobody's concern any more
     try {
-      if (audio_.isStreamRunning()) audio_.stopStream();
+      // Abort, not stop: a stop waits for the callback to drain one more buffer, and a
+      // server that went away without telling us never calls it again.
+      if (audio_.isStreamRunning()) audio_.abortStream();
       if (audio_.isStreamOpen()) audio_.closeStream();
     } catch (const std::exception&) {
       // Dropping never fails; the device is gone either way.
