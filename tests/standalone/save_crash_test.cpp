@@ -63,8 +63,11 @@ uint64_t check_folder(const test::TempDir& dir) {
   const std::string favs = test::read_text(dir / ".quivertane_favorites");
   const FavouriteSet set = parse_favourites(favs);
   EXPECT_EQ(set.size(), 4u) << favs;
-  for (const std::string& name : set)
-    if (name[0] == 'v') EXPECT_EQ(favs, favourites_text(favourites_version(std::stoull(name.substr(1)))));
+  for (const std::string& name : set) {
+    if (name[0] == 'v') {
+      EXPECT_EQ(favs, favourites_text(favourites_version(std::stoull(name.substr(1)))));
+    }
+  }
   return k;
 }
 
