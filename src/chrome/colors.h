@@ -34,5 +34,6 @@ inline constexpr Rgba WIDGET_HOVERED{235, 235, 240};
 inline constexpr Rgba WIDGET_ACTIVE{220, 220, 228};
 inline constexpr Rgba WIDGET_OPEN{220, 220, 220};
 inline constexpr Rgba WINDOW_STROKE{190, 190, 190};
+inline constexpr Rgba STRONG_TEXT{28, 28, 30};  // titles and headings: the emphasised text
 
 }  // namespace quivertane

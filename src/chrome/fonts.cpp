@@ -5,7 +5,7 @@
 
 namespace quivertane {
 namespace {
-constexpr std::array<float, 9> SIZES = {9, 11, 12, 12.5f, 13, 14, 14.5f, 15, 18};
+constexpr std::array<float, 10> SIZES = {9, 11, 12, 12.5f, 13, 14, 14.5f, 15, 16, 18};
 }
 
 std::span<const float> baked_text_sizes() { return SIZES; }

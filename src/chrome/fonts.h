@@ -16,6 +16,7 @@ inline constexpr float BUTTON_TEXT_SIZE = 14.0f;
 inline constexpr float SMALL_TEXT_SIZE = 9.0f;
 inline constexpr float HEADING_TEXT_SIZE = 18.0f;
 inline constexpr float MONO_TEXT_SIZE = 12.0f;
+inline constexpr float MONO_READOUT_SIZE = 16.0f;  // the transport's position readout
 inline constexpr float BIG_DIGITS_SIZE = 340.0f;  // the count-in digit at its largest
 
 // Proportional sizes baked into the atlas, ascending.
@@ -36,8 +37,8 @@ bool load_fonts(ImGuiIO& io, const std::filesystem::path& proportional = proport
                 const std::filesystem::path& mono = mono_font_file());
 // The baked proportional font nearest to `size`; draw it at `size` for exact sizing.
 ImFont* text_font(float size);
-// The monospace font (12 points).
-ImFont* mono_font();
+// The monospace font baked nearest to `size` (12 or 16 points).
+ImFont* mono_font(float size = MONO_TEXT_SIZE);
 // The digits-only font for the count-in.
 ImFont* digits_font();
 

@@ -10,6 +10,7 @@ namespace {
 struct LoadedFonts {
   std::vector<ImFont*> text;  // one per baked size
   ImFont* mono = nullptr;
+  ImFont* mono_readout = nullptr;
   ImFont* digits = nullptr;
 };
 LoadedFonts g_fonts;  // GUI thread only
@@ -47,6 +48,7 @@ bool load_fonts(ImGuiIO& io, const std::filesystem::path& proportional,
   for (float size : baked_text_sizes())
     g_fonts.text.push_back(add_font(atlas, proportional, size, text_ranges));
   g_fonts.mono = add_font(atlas, mono, MONO_TEXT_SIZE, text_ranges);
+  g_fonts.mono_readout = add_font(atlas, mono, MONO_READOUT_SIZE, text_ranges);
   // Only ten glyphs at this size keep the atlas small.
   g_fonts.digits = add_font(atlas, proportional, BIG_DIGITS_SIZE,
                             reinterpret_cast<const ImWchar*>(digit_glyph_ranges().data()));
@@ -58,7 +60,10 @@ ImFont* text_font(float size) {
   if (g_fonts.text.empty()) return ImGui::GetFont();
   return g_fonts.text[nearest_text_size(size)];
 }
-ImFont* mono_font() { return g_fonts.mono ? g_fonts.mono : ImGui::GetFont(); }
+ImFont* mono_font(float size) {
+  ImFont* f = size >= (MONO_TEXT_SIZE + MONO_READOUT_SIZE) / 2 ? g_fonts.mono_readout : g_fonts.mono;
+  return f ? f : ImGui::GetFont();
+}
 ImFont* digits_font() { return g_fonts.digits ? g_fonts.digits : ImGui::GetFont(); }
 
 }  // namespace quivertane

@@ -5,6 +5,7 @@
 #include "chrome/fonts.h"
 #include "chrome/imgui_colors.h"
 #include "chrome/panel_layout.h"
+#include "chrome/transport_bar.h"
 #include "edit/undo.h"
 
 namespace quivertane {
@@ -229,7 +230,8 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
   ctx.temp.set(MENU_CONTENT_HEIGHT, end_panel());  // the menu bar is drawn here
 
   begin_panel("##transport_panel", l.transport, PanelKind::Transport, Facing::Down);
-  ctx.temp.set(TRANSPORT_CONTENT_HEIGHT, end_panel());  // the transport bar is drawn here
+  transport_panel_body(app, ctx);
+  ctx.temp.set(TRANSPORT_CONTENT_HEIGHT, end_panel());
 
   begin_panel("##status_panel", l.status, PanelKind::Status, Facing::Up);
   status_line_body(app);

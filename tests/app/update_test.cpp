@@ -130,7 +130,13 @@ TEST_F(UpdateTest, HelpWindowCloseButtonClearsTheFlag) {
 TEST_F(UpdateTest, HideAndShowRoundTripOfTheThreeOptionalPanels) {
   auto step = [&](GuiContext& ctx) { update_app(*app, ctx); };
   frame();
-  PanelLayout l = layout_panels(1360, 920, {}, 0, 0);
+  frame();  // the top panels take their contents' heights from the frame before
+  // The layout as the frame lays it out, with the top bars as tall as they were measured.
+  auto layout = [&](PanelSwitches shown) {
+    return layout_panels(1360, 920, shown, gui.ctx.temp.get_or(widget_id("panel.menu.content_height"), 0.0f),
+                         gui.ctx.temp.get_or(widget_id("panel.transport.content_height"), 0.0f));
+  };
+  PanelLayout l = layout({});
   auto centre = [](const Rect& r) { return ImVec2((r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2); };
 
   ImVec2 c = centre(browser_hide_button(l.browser));
@@ -139,33 +145,33 @@ TEST_F(UpdateTest, HideAndShowRoundTripOfTheThreeOptionalPanels) {
   EXPECT_TRUE(app->show_detail && app->show_keyboard);
   frame();  // the strip takes the browser's place from this frame on
 
-  l = layout_panels(1360, 920, {false, true, true}, 0, 0);
+  l = layout({false, true, true});
   c = centre(bottom_hide_button(l.bottom));
   gui.click(c.x, c.y, step);
   EXPECT_FALSE(app->show_detail);
   frame();
 
-  l = layout_panels(1360, 920, {false, false, true}, 0, 0);
+  l = layout({false, false, true});
   c = centre(keyboard_hide_button(l.keyboard));
   gui.click(c.x, c.y, step);
   EXPECT_FALSE(app->show_keyboard);
   frame();
 
   // Everything hidden: show them again from their strips.
-  l = layout_panels(1360, 920, {false, false, false}, 0, 0);
+  l = layout({false, false, false});
   c = centre(strip_show_button(l.browser, PanelKind::BrowserStrip));
   gui.click(c.x, c.y, step);
   EXPECT_TRUE(app->show_browser);
   frame();
 
-  l = layout_panels(1360, 920, {true, false, false}, 0, 0);
+  l = layout({true, false, false});
   c = centre(strip_show_button(l.keyboard, PanelKind::KeyboardStrip));
   gui.click(c.x, c.y, step);
   EXPECT_TRUE(app->show_keyboard);
   frame();
 
   // The strip's label works like its glyph.
-  l = layout_panels(1360, 920, {true, false, true}, 0, 0);
+  l = layout({true, false, true});
   const Rect glyph = strip_show_button(l.bottom, PanelKind::BottomStrip);
   gui.click(glyph.max_x + 20, (glyph.min_y + glyph.max_y) / 2, step);
   EXPECT_TRUE(app->show_detail);

@@ -1,0 +1,75 @@
+#pragma once
+// The transport bar: play, record, tempo, metronome, loop and the position readout in one
+// row at the top of the window, with help, Export and Save at its right end. The values it
+// shows and the commands it runs are plain functions here; the drawing is in
+// transport_bar_ui.cpp.
+#include <cstdint>
+#include <string>
+
+#include "app/app_state.h"
+#include "chrome/colors.h"
+#include "platform/gui_context.h"
+
+namespace quivertane {
+
+inline constexpr const char* PRODUCT_NAME = "Quivertane";
+inline constexpr const char* PRODUCT_VERSION = "0.10.0";
+inline constexpr double MIN_TEMPO = 40.0;
+inline constexpr double MAX_TEMPO = 240.0;
+
+inline constexpr const char* RECORD_TOOLTIP =
+    "Record (R) - count-in first, then plays your notes into a new clip";
+inline constexpr const char* LOOP_TOOLTIP =
+    "Loop on / off (Ctrl+L). Set the range in the bar above the timeline.";
+inline constexpr const char* HELP_TOOLTIP = "Help & shortcuts (F1)";
+
+inline constexpr Rgba RECORD_RED{255, 59, 48};
+inline constexpr Rgba BUTTON_GREY{243, 243, 247};  // the record button and the loop chip at rest
+inline constexpr Rgba LOOP_ORANGE{255, 159, 10};
+inline constexpr Rgba ACCENT_YELLOW{255, 214, 10};
+inline constexpr Rgba METRONOME_HOVER{228, 228, 234};
+inline constexpr Rgba METRONOME_REST{238, 238, 243};
+
+// A tempo in the field's range; a value that is not a number keeps `current`.
+double clamp_tempo(double bpm, double current);
+
+// The tempo field's change: the playhead stays on its beat at the new (clamped) tempo. No
+// undo snapshot; the engine gets the project at once.
+void change_tempo(AppState& app, double bpm);
+
+// Back to beat 0, playing on if it was, with the timeline scrolled to its start.
+void rewind(AppState& app);
+
+// "bar.beat.sixteenth", counting four beats to the bar from 1.1.1 at beat 0.
+std::string position_text(Beat playhead);
+
+// The record button shows white on red during a count-in and a recording.
+bool record_button_lit(const RecordState& record);
+
+// What the metronome button paints this frame.
+struct MetronomeButtonLook {
+  Rgba background;
+  Rgba ink;
+  float pendulum_angle = 0;  // radians from straight up, positive to the right
+  bool flash = false;        // the beat dot, only while running
+  float flash_opacity = 0;   // 1 on the beat, gone a fifth of a beat later
+  Rgba flash_color;          // yellow on an accented downbeat, else white
+};
+MetronomeButtonLook metronome_button_look(const MetronomeControl& metronome, bool playing, Beat playhead,
+                                          bool hovered);
+
+// A click on the metronome button: switches it on or off and asks for a resync at once;
+// nothing while its stream is missing.
+void click_metronome(MetronomeControl& metronome);
+
+// "Metronome (M) - right-click for options", or why it cannot sound.
+std::string metronome_tooltip(const MetronomeControl& metronome);
+
+// The panel body: one row holding the bar.
+void transport_panel_body(AppState& app, GuiContext& ctx);
+// The controls from the product name to the position readout, then top_bar_actions.
+void transport_bar(AppState& app, GuiContext& ctx);
+// Save, Export and the help button, placed from the right end of the row leftwards.
+void top_bar_actions(AppState& app, GuiContext& ctx);
+
+}  // namespace quivertane
