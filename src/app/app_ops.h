@@ -11,4 +11,7 @@ void publish_project(AppState& app);
 // a clip selection out of range cleared, the note selection emptied.
 void repair_references(AppState& app);
 
+// The P key and the pen button: turns the pen on or off and says how to use it.
+void toggle_pen(AppState& app);
+
 }  // namespace quivertane

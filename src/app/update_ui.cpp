@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/frame_steps.h"
+#include "app/shortcuts.h"
 #include "chrome/imgui_colors.h"
 #include "chrome/panels.h"
 #include "edit/loop.h"
@@ -53,10 +54,9 @@ void update_app(AppState& app, GuiContext& ctx) {
   if (repaint) mcp_keep_alive(app, *repaint);
   // 11. Dropped files.
   import_first_dropped_file(app, ctx.input.dropped, import_audio_file);
-  // 12. Keyboard shortcuts and computer-key notes, unless a text field is being edited.
-  if (!ctx.input.text_input_active) {
-    // The key table goes here.
-  }
+  // 12. Keyboard shortcuts and computer-key notes; while a text field is being edited only
+  // the releases of held note letters get through.
+  handle_keys(app, ctx);
   // 13. Panels.
   layout_panels_step(app, ctx);
   // 14. Help window.

@@ -1,0 +1,204 @@
+#include "app/shortcuts.h"
+
+#include <algorithm>
+#include <array>
+#include <variant>
+
+#include "app/app_ops.h"
+#include "edit/clip_ops.h"
+#include "edit/loop.h"
+#include "edit/selection.h"
+#include "edit/undo.h"
+#include "engine/live_notes.h"
+#include "engine/transport.h"
+#include "files/audio_actions.h"
+#include "files/project_actions.h"
+#include "record/recording.h"
+
+namespace quivertane {
+namespace {
+
+// Two rows of letters laid out like piano keys: A S D F G H J K L the white keys from C,
+// W E T Y U O the black keys above them.
+struct NoteLetter {
+  Key key;
+  int semitone;
+};
+constexpr std::array<NoteLetter, 15> NOTE_KEY_SEMITONES{{
+    {Key::A, 12}, {Key::W, 13}, {Key::S, 14}, {Key::E, 15}, {Key::D, 16},
+    {Key::F, 17}, {Key::T, 18}, {Key::G, 19}, {Key::Y, 20}, {Key::H, 21},
+    {Key::U, 22}, {Key::J, 23}, {Key::K, 24}, {Key::O, 25}, {Key::L, 26},
+}};
+
+// What one frame's pass remembers: only the first clipboard action of a frame acts, however
+// the keys arrived.
+struct KeyPass {
+  bool clipboard_used = false;
+};
+
+// How a row looks at one modifier.
+enum class Need : uint8_t { Any, Held, NotHeld };
+
+bool satisfied(Need need, bool held) {
+  return need == Need::Any || (need == Need::Held) == held;
+}
+
+using Action = void (*)(AppState&, GuiContext&, KeyPass&, const Modifiers&);
+
+struct KeyBinding {
+  Key key;
+  Need ctrl;
+  Need shift;  // Alt is never looked at
+  Action action;
+};
+
+void escape(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+  app.pen_mode = false;
+  cancel_count_in(app);
+}
+
+void play_or_record(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+  // While counting in or recording, Space ends that instead of only pausing the transport.
+  if (!std::holds_alternative<RecordIdle>(app.record)) {
+    toggle_record(app);
+  } else if (app.audio_output.engine) {
+    toggle_playback(*app.audio_output.engine);
+  }
+}
+
+void go_home(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+  if (app.audio_output.engine)
+    seek_to_beats(*app.audio_output.engine, 0, app.project.bpm, app.project.sample_rate);
+  app.timeline_scroll = 0;
+}
+
+void copy_once(AppState& app, GuiContext&, KeyPass& pass, const Modifiers&) {
+  if (pass.clipboard_used) return;
+  copy_selection(app);
+  pass.clipboard_used = true;
+}
+
+void paste_once(AppState& app, GuiContext&, KeyPass& pass, const Modifiers&) {
+  if (pass.clipboard_used) return;
+  paste_clipboard(app);
+  pass.clipboard_used = true;
+}
+
+void cut_once(AppState& app, GuiContext&, KeyPass& pass, const Modifiers&) {
+  if (!pass.clipboard_used) cut_selection(app);
+  pass.clipboard_used = true;
+}
+
+void all_panels(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+  const bool show = !(app.show_browser || app.show_detail || app.show_keyboard);
+  app.show_browser = app.show_detail = app.show_keyboard = show;
+}
+
+void metronome_switch(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+  if (app.metronome.error) return;  // no stream to click on
+  app.metronome.enabled = !app.metronome.enabled;
+  app.metronome.force_resync = true;
+}
+
+void octave_step(AppState& app, int32_t step) {
+  app.keyboard_octave =
+      std::clamp(app.keyboard_octave + step, MIN_KEYBOARD_OCTAVE, MAX_KEYBOARD_OCTAVE);
+}
+
+constexpr KeyBinding KEY_TABLE[] = {
+    {Key::Escape, Need::Any, Need::Any, escape},
+    {Key::Backspace, Need::Any, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { delete_selection(a); }},
+    {Key::Delete, Need::Any, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { delete_selection(a); }},
+    {Key::Space, Need::Any, Need::Any, play_or_record},
+    {Key::Home, Need::Any, Need::Any, go_home},
+    {Key::LeftBracket, Need::Any, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { trim_start_to_playhead(a); }},
+    {Key::RightBracket, Need::Any, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { trim_end_to_playhead(a); }},
+    {Key::B, Need::NotHeld, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { split_at_playhead(a); }},
+    {Key::B, Need::Held, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { a.show_browser = !a.show_browser; }},
+    {Key::C, Need::Held, Need::Any, copy_once},
+    {Key::D, Need::Held, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { duplicate_selection(a); }},
+    {Key::E, Need::Held, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { export_mixdown(a); }},
+    {Key::F, Need::Held, Need::Held, all_panels},
+    {Key::I, Need::Held, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { import_audio_dialog(a); }},
+    {Key::J, Need::Held, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { a.show_detail = !a.show_detail; }},
+    {Key::K, Need::Held, Need::Held,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { a.show_keyboard = !a.show_keyboard; }},
+    {Key::L, Need::Held, Need::NotHeld,
+     [](AppState& a, GuiContext& c, KeyPass&, const Modifiers&) { toggle_loop(a, c); }},
+    {Key::L, Need::Held, Need::Held,
+     [](AppState& a, GuiContext& c, KeyPass&, const Modifiers&) { loop_selected_clip(a, c); }},
+    {Key::M, Need::Any, Need::Any, metronome_switch},
+    {Key::O, Need::Held, Need::Any,
+     [](AppState& a, GuiContext& c, KeyPass&, const Modifiers&) { open_project(a, c); }},
+    {Key::P, Need::NotHeld, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { toggle_pen(a); }},
+    {Key::R, Need::NotHeld, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { toggle_record(a); }},
+    {Key::S, Need::Held, Need::Any,
+     [](AppState& a, GuiContext& c, KeyPass&, const Modifiers& m) { save_project(a, c, m.shift); }},
+    {Key::V, Need::Held, Need::Any, paste_once},
+    {Key::X, Need::NotHeld, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { octave_step(a, 1); }},
+    {Key::X, Need::Held, Need::Any, cut_once},
+    {Key::Z, Need::NotHeld, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { octave_step(a, -1); }},
+    {Key::Z, Need::Held, Need::NotHeld,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { undo(a); }},
+    {Key::Z, Need::Held, Need::Held,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { redo(a); }},
+    {Key::F1, Need::Any, Need::Any,
+     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { a.help_open = !a.help_open; }},
+};
+
+const KeyBinding* find_binding(Key key, const Modifiers& mods) {
+  for (const KeyBinding& b : KEY_TABLE)
+    if (b.key == key && satisfied(b.ctrl, mods.command()) && satisfied(b.shift, mods.shift)) return &b;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<int> note_key_semitone(Key key) {
+  for (const NoteLetter& n : NOTE_KEY_SEMITONES)
+    if (n.key == key) return n.semitone;
+  return std::nullopt;
+}
+
+uint8_t note_letter_key(int semitone, int32_t octave) {
+  const int64_t key = int64_t{semitone} + int64_t{12} * octave;
+  return static_cast<uint8_t>(std::clamp<int64_t>(key, 0, 127));
+}
+
+void handle_keys(AppState& app, GuiContext& ctx) {
+  const bool typing = ctx.input.text_input_active;
+  KeyPass pass;
+  for (const KeyEvent& e : ctx.input.keys) {
+    const std::optional<int> semitone = note_key_semitone(e.key);
+    const int code = static_cast<int>(e.key);
+    if (!e.pressed) {
+      // A release ends the note its press started even when the octave, the track, the
+      // modifiers or the keyboard focus changed while the key was down; judged by its own
+      // modifiers or skipped while typing, it would leave that note sounding for good.
+      if (semitone) piano_key_up(app, code);
+      continue;
+    }
+    if (typing || e.repeat) continue;  // typing never plays or commands; holding acts once
+    if (semitone && !e.mods.command() && !e.mods.alt) {
+      piano_key_down(app, code, note_letter_key(*semitone, app.keyboard_octave));
+      continue;
+    }
+    if (const KeyBinding* b = find_binding(e.key, e.mods)) b->action(app, ctx, pass, e.mods);
+  }
+}
+
+}  // namespace quivertane
