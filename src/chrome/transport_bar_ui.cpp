@@ -93,6 +93,16 @@ void centred_text(ImFont* font, float size, ImVec2 centre, ImU32 colour, const c
                                       text);
 }
 
+// One glyph with its inked box, not its line box, centred on `centre`: a sign sits in the
+// middle of its button whatever the font's ascent.
+void centred_glyph(ImFont* font, float size, ImVec2 centre, ImU32 colour, ImWchar c, const char* text) {
+  const ImFontGlyph* g = font->FindGlyph(c);
+  if (!g) return centred_text(font, size, centre, colour, text);
+  const float k = size / font->FontSize;
+  const ImVec2 pos = v2(centre.x - (g->X0 + g->X1) / 2 * k, centre.y - (g->Y0 + g->Y1) / 2 * k);
+  ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, text);
+}
+
 void tooltip_on_hover(const char* text) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
 }
@@ -212,7 +222,7 @@ void transport_bar_in(AppState& app, GuiContext& ctx, Row& row) {
   const char* record_sign = "\xE2\x97\x8F";  // "●"
   const ImVec2 sign = record_font->CalcTextSizeA(16, FLT_MAX, 0, record_sign);
   const bool record = pill_button(row, "##record", sign, Pill{v2(40, 32), 18, lit ? RECORD_RED : BUTTON_GREY}, a, b);
-  centred_text(record_font, 16, centre_of(a, b), to_u32(lit ? WHITE : RECORD_RED), record_sign);
+  centred_glyph(record_font, 16, centre_of(a, b), to_u32(lit ? WHITE : RECORD_RED), 0x25CF, record_sign);
   tooltip_on_hover(RECORD_TOOLTIP);
   if (record) toggle_record(app);
   row.gap(10);

@@ -205,6 +205,17 @@ struct TransportFrames : testing::Test {
     ADD_FAILURE() << "no control " << id;
     return ImVec2(-1, -1);
   }
+  // Right-clicks the metronome button; the options popup, once it has drawn its rows.
+  ImGuiWindow* open_metronome_options() {
+    find("##metronome");
+    ImGuiIO& io = ImGui::GetIO();
+    io.MouseDown[1] = true;
+    frame();
+    io.MouseDown[1] = false;
+    frame();  // released: the popup opens
+    frame();  // and draws its rows
+    return GImGui->OpenPopupStack.Size == 1 ? GImGui->OpenPopupStack[0].Window : nullptr;
+  }
   void click(const char* id) {
     const ImVec2 p = find(id);
     gui.click(p.x, p.y, step);
@@ -246,21 +257,43 @@ TEST_F(TransportFrames, PlayLoopMetronomeAndHelpActInTheirFrame) {
 
 TEST_F(TransportFrames, ARightClickOnTheMetronomeOpensItsOptionsAlsoWithoutAStream) {
   app->metronome.error = "no output device";
-  const ImVec2 p = find("##metronome");
-  ImGuiIO& io = ImGui::GetIO();
-  io.MouseDown[1] = true;
-  frame();
-  io.MouseDown[1] = false;
-  frame();  // released: the popup opens
-  frame();  // and draws its rows
-  ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
-  ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
+  ImGuiWindow* popup = open_metronome_options();
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(popup->Active);
   EXPECT_GT(popup->ContentSize.y, 4 * ImGui::GetFrameHeight());  // title and four rows
+  const ImVec2 p = ImGui::GetIO().MousePos;
   gui.click(p.x, p.y, step);  // a left click closes the popup and does nothing else
   EXPECT_FALSE(app->metronome.enabled);
   EXPECT_FALSE(app->metronome.force_resync);
+}
+
+TEST_F(TransportFrames, ThePopupSetsBeatsPerBarAndALatencyChangeForcesAResync) {
+  ImGuiWindow* popup = open_metronome_options();
+  ASSERT_NE(popup, nullptr);
+  ImGuiIO& io = ImGui::GetIO();
+  // Points down the popup at `x` until the item `id` is under the pointer.
+  auto find_in_popup = [&](const char* id, float x) {
+    const ImGuiID want = ImHashStr(id, 0, popup->ID);
+    for (float y = popup->Pos.y; y < popup->Pos.y + popup->Size.y; y += 2) {
+      io.MousePos = ImVec2(x, y);
+      frame();
+      if (GImGui->HoveredId == want) return ImVec2(x, y);
+    }
+    ADD_FAILURE() << "no popup item " << id;
+    return ImVec2(-1, -1);
+  };
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float three_x = popup->Pos.x + style.WindowPadding.x + ImGui::CalcTextSize("Beats per bar").x +
+                        style.ItemSpacing.x * 2 + ImGui::CalcTextSize("2").x + ImGui::CalcTextSize("3").x / 2;
+  const ImVec2 three = find_in_popup("3", three_x);
+  gui.click(three.x, three.y, step);
+  EXPECT_EQ(app->metronome.beats_per_bar, 3u);
+  EXPECT_FALSE(app->metronome.force_resync);
+  ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);  // still open for the next setting
+  const ImVec2 latency = find_in_popup("Latency (ms)", popup->Pos.x + style.WindowPadding.x + 12);
+  gui.click(latency.x, latency.y, step);  // near the slider's left end
+  EXPECT_LT(app->metronome.latency_ms, -60);
+  EXPECT_TRUE(app->metronome.force_resync);
 }
 
 }  // namespace
