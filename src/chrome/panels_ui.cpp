@@ -4,6 +4,7 @@
 
 #include "chrome/fonts.h"
 #include "chrome/imgui_colors.h"
+#include "chrome/menus_ui.h"
 #include "chrome/panel_layout.h"
 #include "chrome/transport_bar.h"
 #include "edit/undo.h"
@@ -17,7 +18,9 @@ constexpr WidgetId TRANSPORT_CONTENT_HEIGHT = widget_id("panel.transport.content
 constexpr ImGuiWindowFlags PANEL_FLAGS =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus |
-    ImGuiWindowFlags_NoScrollWithMouse;
+    ImGuiWindowFlags_NoScrollWithMouse |
+    // A strip replacing a panel is a new window; taking focus would close an open menu.
+    ImGuiWindowFlags_NoFocusOnAppearing;
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -227,7 +230,8 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
                                       ctx.temp.get_or(TRANSPORT_CONTENT_HEIGHT, 0.0f));
 
   begin_panel("##menu_panel", l.menu, PanelKind::Menu, Facing::Down);
-  ctx.temp.set(MENU_CONTENT_HEIGHT, end_panel());  // the menu bar is drawn here
+  menu_bar(app, ctx);
+  ctx.temp.set(MENU_CONTENT_HEIGHT, end_panel());
 
   begin_panel("##transport_panel", l.transport, PanelKind::Transport, Facing::Down);
   transport_panel_body(app, ctx);

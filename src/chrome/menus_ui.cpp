@@ -1,0 +1,105 @@
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "chrome/menus.h"
+#include "chrome/menus_ui.h"
+#include "midi_in/midi_input_menu.h"
+
+namespace quivertane {
+namespace {
+
+void draw_entries(const std::vector<MenuEntry>& entries);
+
+void draw_entry(const MenuEntry& e) {
+  switch (e.kind) {
+    case MenuEntryKind::Command:
+      if (menu_item(e.label, e.shortcut, e.enabled)) activate(e);
+      break;
+    case MenuEntryKind::Check:
+      // A check box rather than a menu item: toggling it leaves the menu open.
+      if (e.flag) ImGui::Checkbox(e.label.c_str(), e.flag);
+      break;
+    case MenuEntryKind::Submenu:
+      if (ImGui::BeginMenu(e.label.c_str())) {
+        if (e.body) e.body();
+        else draw_entries(e.entries);
+        ImGui::EndMenu();
+      }
+      break;
+    case MenuEntryKind::Separator:
+      ImGui::Separator();
+      break;
+  }
+}
+
+void draw_entries(const std::vector<MenuEntry>& entries) {
+  for (const MenuEntry& e : entries) draw_entry(e);
+}
+
+}  // namespace
+
+bool menu_item(const std::string& label, const std::string& shortcut, bool enabled) {
+  // A clicked item closes its menu and every menu it hangs from.
+  return ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, enabled);
+}
+
+void file_menu(AppState& app, GuiContext& ctx) { draw_entries(file_menu_entries(app, ctx)); }
+
+void edit_menu(AppState& app) { draw_entries(edit_menu_entries(app)); }
+
+void track_menu(AppState& app) {
+  draw_entries(track_menu_entries(app, [&app] { midi_input_menu(app.status, app.midi_input); }));
+}
+
+void view_menu(bool& show_browser, bool& show_detail, bool& show_keyboard) {
+  draw_entries(view_menu_entries(show_browser, show_detail, show_keyboard));
+}
+
+void help_menu(bool& help_open) { draw_entries(help_menu_entries(help_open)); }
+
+void export_menu(AppState& app) { draw_entries(export_menu_entries(app)); }
+
+void clip_context_menu(AppState& app, bool clip_selected, bool midi_clip, bool clipboard_full, bool audio_clip) {
+  draw_entries(clip_menu_entries(app, {clip_selected, midi_clip, clipboard_full, audio_clip}));
+}
+
+void menu_bar(AppState& app, GuiContext& ctx) {
+  // The toolkit's menu bar lives only at the top of a window that asks for one, so the bar
+  // gets a child window of one bar's height over the whole width of the panel. The panel
+  // keeps its right margin only as a clip rectangle, so the width comes from that.
+  const float height = ImGui::GetFrameHeight();
+  const float width = ImGui::GetWindowDrawList()->GetClipRectMax().x - ImGui::GetCursorScreenPos().x;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 0);
+  const bool visible = ImGui::BeginChild("##menu_bar", ImVec2(std::max(width, 1.0f), height), false,
+                                         ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar |
+                                             ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
+  ImGui::PopStyleVar(2);
+  if (visible && ImGui::BeginMenuBar()) {
+    if (ImGui::BeginMenu("File")) {
+      file_menu(app, ctx);
+      ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Edit")) {
+      edit_menu(app);
+      ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Track")) {
+      track_menu(app);
+      ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("View")) {
+      view_menu(app.show_browser, app.show_detail, app.show_keyboard);
+      ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Help")) {
+      help_menu(app.help_open);
+      ImGui::EndMenu();
+    }
+    ImGui::EndMenuBar();
+  }
+  ImGui::EndChild();
+}
+
+}  // namespace quivertane

@@ -1,0 +1,32 @@
+#pragma once
+// Drawing the menus: the menu bar of the top panel, its five menus, the transport bar's
+// Export menu and the bottom panel's clip menu. Each contents function draws only while its
+// menu is open, from the state of this frame.
+#include <string>
+
+#include "app/app_state.h"
+#include "platform/gui_context.h"
+
+namespace quivertane {
+
+// One command entry: label, dimmed shortcut text (empty for none), greyed when disabled.
+// True when clicked, in which case the open menu is already closed; the caller runs the command.
+bool menu_item(const std::string& label, const std::string& shortcut, bool enabled);
+
+// The bar with "File", "Edit", "Track", "View", "Help", filling the menu panel's width.
+void menu_bar(AppState& app, GuiContext& ctx);
+
+// The contents of each menu.
+void file_menu(AppState& app, GuiContext& ctx);
+void edit_menu(AppState& app);
+void track_menu(AppState& app);
+void view_menu(bool& show_browser, bool& show_detail, bool& show_keyboard);
+void help_menu(bool& help_open);
+
+// The transport bar's "Export" button opens this.
+void export_menu(AppState& app);
+
+// The bottom panel's "Clip" button opens this; the flags are the bottom panel's (ClipMenuFlags).
+void clip_context_menu(AppState& app, bool clip_selected, bool midi_clip, bool clipboard_full, bool audio_clip);
+
+}  // namespace quivertane
