@@ -6,6 +6,7 @@
 
 #include "chrome/fonts.h"
 #include "chrome/imgui_colors.h"
+#include "chrome/menus_ui.h"
 #include "chrome/transport_bar.h"
 #include "edit/loop.h"
 #include "engine/transport.h"
@@ -193,7 +194,7 @@ void top_bar_actions_in(AppState& app, GuiContext& ctx, const Row& row) {
   if (ImGui::Button("Export", export_size)) ImGui::OpenPopup("##export_menu");
   ImGui::SetNextWindowPos(v2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y));
   if (ImGui::BeginPopup("##export_menu")) {
-    // The Export menu's entries are drawn here.
+    export_menu(app);
     ImGui::EndPopup();
   }
   right = ImGui::GetItemRectMin().x - style.ItemSpacing.x;
