@@ -10,6 +10,7 @@
 #include "edit/clip_ops.h"
 #include "edit/undo.h"
 #include "engine/transport.h"
+#include "mcp/case_properties.h"
 #include "mcp/json_io.h"
 #include "mcp/project_view.h"
 #include "model/numeric.h"
@@ -48,6 +49,29 @@ const std::string& too_late_text() {
 }
 
 Json ok_true() { return Json{{"ok", true}}; }
+
+// Whether the capital sigma between byte `before` and byte `after` ends a word, and so lowers
+// to the final form: a cased letter before it and none after it, case-ignorable marks skipped.
+bool sigma_ends_word(std::string_view text, size_t before, size_t after) {
+  bool cased_before = false;
+  for (size_t j = before; j > 0;) {
+    size_t k = j - 1;
+    while (k > 0 && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
+    size_t at = k;
+    const auto c = next_code_point(text, at);
+    if (!c || !is_case_ignorable(*c)) {
+      cased_before = c && is_cased(*c);
+      break;
+    }
+    j = k;
+  }
+  if (!cased_before) return false;
+  for (size_t i = after; i < text.size();) {
+    const auto c = next_code_point(text, i);
+    if (!c || !is_case_ignorable(*c)) return !(c && is_cased(*c));
+  }
+  return true;
+}
 
 ToolReply get_notes(AppState& app, const Json& args) {
   auto at = clip_arg(app.project.tracks, args);
@@ -284,6 +308,8 @@ std::string unicode_lower(std::string_view text) {
     }
     if (*c == 0x130) {  // capital I with dot: the one letter whose lower case is two characters
       out.append("i\xCC\x87");
+    } else if (*c == 0x3A3) {  // capital sigma: the one letter whose lower case depends on its place
+      out.append(sigma_ends_word(text, from, i) ? "\xCF\x82" : "\xCF\x83");
     } else if (*c < 0x80) {
       out.push_back(static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c));
     } else {

@@ -87,6 +87,9 @@ TEST(McpTools, RefusedCallsAnswerTheExactTextAndChangeNothing) {
       {"add_track", "{\"instrument\":\"Tuba\"}", "unknown instrument 'tuba', see list_instruments"},
       {"add_track", "{\"instrument\":\"\xC3\x84RGER \xD0\x96 \xC4\xB0\"}",
        "unknown instrument '\xC3\xA4rger \xD0\xB6 i\xCC\x87', see list_instruments"},
+      // A capital sigma ending a word lowers to the final form; elsewhere to the plain one.
+      {"add_track", "{\"instrument\":\"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3 \xCE\xA3\"}",
+       "unknown instrument '\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82 \xCF\x83', see list_instruments"},
       {"add_track", "{\"instrument\":\"piano \"}", "unknown instrument 'piano ', see list_instruments"},
       {"delete_track", "{\"track\":3}", "track 3 does not exist (there are 3 tracks)"},
       {"add_midi_clip", "{\"track\":3}", "track is not an instrument track", add_audio_track},
