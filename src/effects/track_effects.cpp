@@ -207,14 +207,13 @@ void run_reverb(TrackEffects& fx, const ReverbParams& p, float* left, float* rig
   const float feedback = p.size * 0.28f + 0.7f;
   const float damp1 = p.damp * 0.4f;
   const float damp2 = 1.0f - damp1;
-  const float wet = p.mix * 3.0f;
   ReverbSide side_l(fx.comb_left, fx.allpass_left), side_r(fx.comb_right, fx.allpass_right);
   for (size_t i = 0; i < n; ++i) {
     const float input = (left[i] + right[i]) * 0.015f;
     const float wl = side_l.step(input, feedback, damp1, damp2);
     const float wr = side_r.step(input, feedback, damp1, damp2);
-    left[i] += wl * wet;
-    right[i] += wr * wet;
+    left[i] += wl * p.mix * 3.0f;  // left to right, as the wet amount is defined
+    right[i] += wr * p.mix * 3.0f;
   }
   side_l.save(fx.comb_left, fx.allpass_left);
   side_r.save(fx.comb_right, fx.allpass_right);

@@ -31,7 +31,9 @@ void render_block(Renderer& renderer, const Project& project, uint64_t start, bo
 
 // A lane's value at `beat`: flat outside its points, linear between neighbours, `fallback` when
 // it has no points. `hint` carries the last position between calls, so reading at rising beats
-// costs constant time per call; any other beat costs a binary search.
+// costs constant time per call; any other beat costs a binary search. The pair used is the first
+// around `beat` for points in ascending order, as the model keeps them; in a list out of order it
+// is a pair around `beat`, not necessarily the first.
 float automation_value(const std::vector<AutomationPoint>& points, double beat, float fallback,
                        size_t& hint);
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "effects/track_effects.h"
+#include "platform/denormals.h"
 
 namespace quivertane {
 namespace {
@@ -217,6 +220,124 @@ TEST(TrackEffects, CoefficientsRecomputeOnlyOnChangeAndKeepFilterState) {
   EXPECT_NE(fx.attack_coef, 0.25f);
   EXPECT_EQ(fx.peaking.z1_left, z1);
   EXPECT_EQ(fx.high_shelf.z2_right, z2);
+}
+
+// The chain written out frame by frame in its stage order, with each formula taken left to right,
+// as the oracle for the block-wise chain. Filter and compressor coefficients come from `fx` (the
+// filter shapes are checked by their gains above); everything else is computed here.
+struct ReferenceChain {
+  TrackEffects fx;
+
+  void run(const EffectSettings& s, float* left, float* right, size_t n, const TrackEffects& coefficients) {
+    fx.low_shelf = copy_coefficients(fx.low_shelf, coefficients.low_shelf);
+    fx.peaking = copy_coefficients(fx.peaking, coefficients.peaking);
+    fx.high_shelf = copy_coefficients(fx.high_shelf, coefficients.high_shelf);
+    const float k = 1.0f - 1.0f / std::max(s.comp.ratio, 1.0f);
+    const float feedback = s.reverb.size * 0.28f + 0.7f;
+    const float damp1 = s.reverb.damp * 0.4f;
+    const float damp2 = 1.0f - damp1;
+    const size_t len = fx.delay_left.size();
+    size_t d = static_cast<size_t>(s.delay.time * 0.001f * fx.rate);
+    d = d == 0 ? 1 : std::min(d, len - 1);
+    for (size_t i = 0; i < n; ++i) {
+      float l = left[i], r = right[i];
+      if (s.eq.on) {
+        for (StereoBiquad* f : {&fx.low_shelf, &fx.peaking, &fx.high_shelf}) {
+          l = step(*f, l, f->z1_left, f->z2_left);
+          r = step(*f, r, f->z1_right, f->z2_right);
+        }
+      }
+      if (s.comp.on) {
+        const float level = std::max(std::fabs(l), std::fabs(r));
+        const float db = 20.0f * std::log10(std::max(level, 0.000001f));
+        const float target = std::max(db - s.comp.threshold, 0.0f) * k;
+        const float c = target <= fx.comp_envelope ? coefficients.release_coef : coefficients.attack_coef;
+        fx.comp_envelope = (1.0f - c) * target + c * fx.comp_envelope;
+        const float gain = std::pow(10.0f, (s.comp.makeup - fx.comp_envelope) / 20.0f);
+        l *= gain;
+        r *= gain;
+      }
+      if (s.reverb.on) {
+        const float input = (l + r) * 0.015f;
+        const float wet_left = side(fx.comb_left, fx.allpass_left, input, feedback, damp1, damp2);
+        const float wet_right = side(fx.comb_right, fx.allpass_right, input, feedback, damp1, damp2);
+        l += wet_left * s.reverb.mix * 3.0f;
+        r += wet_right * s.reverb.mix * 3.0f;
+      }
+      if (s.delay.on) {
+        const size_t at = (fx.delay_write + (len - d)) % len;
+        const float read_left = fx.delay_left[at], read_right = fx.delay_right[at];
+        fx.delay_left[fx.delay_write] = s.delay.feedback * read_right + l;
+        fx.delay_right[fx.delay_write] = s.delay.feedback * read_left + r;
+        fx.delay_write = (fx.delay_write + 1) % len;
+        l += read_left * s.delay.mix;
+        r += read_right * s.delay.mix;
+      }
+      left[i] = l;
+      right[i] = r;
+    }
+  }
+
+  static StereoBiquad copy_coefficients(StereoBiquad state, const StereoBiquad& c) {
+    state.b0 = c.b0, state.b1 = c.b1, state.b2 = c.b2, state.a1 = c.a1, state.a2 = c.a2;
+    return state;
+  }
+  static float step(const StereoBiquad& f, float x, float& z1, float& z2) {
+    const float y = f.b0 * x + z1;
+    z1 = f.b1 * x - f.a1 * y + z2;
+    z2 = f.b2 * x - f.a2 * y;
+    return y;
+  }
+  static float side(std::array<CombFilter, REVERB_COMBS>& combs, std::array<AllpassFilter, REVERB_ALLPASSES>& aps,
+                    float input, float feedback, float damp1, float damp2) {
+    float x = 0.0f;
+    for (CombFilter& c : combs) {
+      const float out = c.line[c.cursor];
+      c.store = c.store * damp1 + out * damp2;
+      c.line[c.cursor] = c.store * feedback + input;
+      c.cursor = (c.cursor + 1) % c.line.size();
+      x += out;
+    }
+    for (AllpassFilter& a : aps) {
+      const float b = a.line[a.cursor];
+      a.line[a.cursor] = b * 0.5f + x;
+      a.cursor = (a.cursor + 1) % a.line.size();
+      x = b - x;
+    }
+    return x;
+  }
+};
+
+TEST(TrackEffects, ChainMatchesTheFrameByFrameStagesExactly) {
+  // Knobs away from round values, so that a formula taken in another order rounds differently;
+  // the second settings change one knob per effect and switch the equalizer off mid-stream.
+  EffectSettings a;
+  a.eq = {true, 4.5f, -3.25f, 730.0f, 2.75f};
+  a.comp = {true, -27.0f, 4.5f, 3.0f, 85.0f, 5.5f};
+  a.reverb = {true, 0.37f, 0.83f, 0.29f};
+  a.delay = {true, 21.7f, 0.61f, 0.43f};
+  EffectSettings b = a;
+  b.eq.on = false;
+  b.comp.ratio = 7.0f;
+  b.reverb.mix = 0.71f;
+  b.delay.time = 23.3f;
+  const ScopedFlushDenormals flush;  // as the chain itself runs
+  for (float rate : {44100.0f, 48000.0f}) {
+    SCOPED_TRACE(rate);
+    TrackEffects fx = make_track_effects(rate);
+    ReferenceChain ref{make_track_effects(rate)};
+    std::vector<float> l = noise(6000, 8), r = noise(6000, 9);
+    std::vector<float> want_l = l, want_r = r;
+    for (size_t p = 0; p < l.size(); p += 500) {
+      const EffectSettings& s = p < 3000 ? a : b;
+      run_track_effects(fx, s, l.data() + p, r.data() + p, 500);
+      ref.run(s, want_l.data() + p, want_r.data() + p, 500, fx);
+    }
+    for (size_t i = 0; i < l.size(); ++i) {
+      ASSERT_EQ(l[i], want_l[i]) << i;
+      ASSERT_EQ(r[i], want_r[i]) << i;
+    }
+  }
 }
 
 TEST(TrackEffects, NonFiniteSettingsKeepTheOutputFinite) {
