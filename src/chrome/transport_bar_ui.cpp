@@ -188,11 +188,17 @@ void top_bar_actions_in(AppState& app, GuiContext& ctx, const Row& row) {
   if (help) app.help_open = true;
   right = a.x - style.ItemSpacing.x;
 
-  // The Export menu button opens its menu below itself.
+  // The Export menu button opens its menu below itself, ending at its right edge: the
+  // button sits at the window's right end, so a menu to its right would be cut off.
   const ImVec2 export_size = v2(ImGui::CalcTextSize("Export").x + 2 * style.FramePadding.x, ImGui::GetFrameHeight());
   row.at_right(right, export_size);
-  if (ImGui::Button("Export", export_size)) ImGui::OpenPopup("##export_menu");
-  ImGui::SetNextWindowPos(v2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y));
+  if (ImGui::Button("Export", export_size)) {
+    ImGui::OpenPopup("##export_menu");
+    // A menu placed by its own width is measured in one hidden frame and shown in the
+    // next; without input nothing else would draw that one.
+    if (ctx.repaint) ctx.repaint->request_repaint();
+  }
+  ImGui::SetNextWindowPos(ImGui::GetItemRectMax(), ImGuiCond_Always, v2(1, 0));
   if (ImGui::BeginPopup("##export_menu")) {
     export_menu(app);
     ImGui::EndPopup();

@@ -255,6 +255,18 @@ TEST_F(TransportFrames, PlayLoopMetronomeAndHelpActInTheirFrame) {
   EXPECT_TRUE(app->help_open);
 }
 
+TEST_F(TransportFrames, TheExportMenuOpensBelowItsButtonInsideTheWindow) {
+  click("Export");
+  EXPECT_TRUE(gui.repaint->take_due(RepaintScheduler::Clock::now()));  // the frame that shows it
+  frame();
+  ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+  ImGuiWindow* menu = GImGui->OpenPopupStack[0].Window;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->Active);
+  EXPECT_LE(menu->Pos.x + menu->Size.x, 1360 - 18 - 30);  // ends at the button, left of help
+  EXPECT_GE(menu->Pos.y, panel()->Pos.y + 10);
+}
+
 TEST_F(TransportFrames, ARightClickOnTheMetronomeOpensItsOptionsAlsoWithoutAStream) {
   app->metronome.error = "no output device";
   ImGuiWindow* popup = open_metronome_options();
