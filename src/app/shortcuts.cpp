@@ -105,59 +105,57 @@ void octave_step(AppState& app, int32_t step) {
       std::clamp(app.keyboard_octave + step, MIN_KEYBOARD_OCTAVE, MAX_KEYBOARD_OCTAVE);
 }
 
+// Rows whose command needs nothing but the application state, or it and the context.
+template <void (*F)(AppState&)>
+void app_only(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+  F(app);
+}
+template <void (*F)(AppState&, GuiContext&)>
+void with_context(AppState& app, GuiContext& ctx, KeyPass&, const Modifiers&) {
+  F(app, ctx);
+}
+
+void octave_up(AppState& app) { octave_step(app, 1); }
+void octave_down(AppState& app) { octave_step(app, -1); }
+void switch_browser(AppState& app) { app.show_browser = !app.show_browser; }
+void switch_detail(AppState& app) { app.show_detail = !app.show_detail; }
+void switch_keyboard(AppState& app) { app.show_keyboard = !app.show_keyboard; }
+void switch_help(AppState& app) { app.help_open = !app.help_open; }
+void save_or_save_as(AppState& app, GuiContext& ctx, KeyPass&, const Modifiers& mods) {
+  save_project(app, ctx, mods.shift);
+}
+
 constexpr KeyBinding KEY_TABLE[] = {
     {Key::Escape, Need::Any, Need::Any, escape},
-    {Key::Backspace, Need::Any, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { delete_selection(a); }},
-    {Key::Delete, Need::Any, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { delete_selection(a); }},
+    {Key::Backspace, Need::Any, Need::Any, app_only<delete_selection>},
+    {Key::Delete, Need::Any, Need::Any, app_only<delete_selection>},
     {Key::Space, Need::Any, Need::Any, play_or_record},
     {Key::Home, Need::Any, Need::Any, go_home},
-    {Key::LeftBracket, Need::Any, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { trim_start_to_playhead(a); }},
-    {Key::RightBracket, Need::Any, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { trim_end_to_playhead(a); }},
-    {Key::B, Need::NotHeld, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { split_at_playhead(a); }},
-    {Key::B, Need::Held, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { a.show_browser = !a.show_browser; }},
+    {Key::LeftBracket, Need::Any, Need::Any, app_only<trim_start_to_playhead>},
+    {Key::RightBracket, Need::Any, Need::Any, app_only<trim_end_to_playhead>},
+    {Key::B, Need::NotHeld, Need::Any, app_only<split_at_playhead>},
+    {Key::B, Need::Held, Need::Any, app_only<switch_browser>},
     {Key::C, Need::Held, Need::Any, copy_once},
-    {Key::D, Need::Held, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { duplicate_selection(a); }},
-    {Key::E, Need::Held, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { export_mixdown(a); }},
+    {Key::D, Need::Held, Need::Any, app_only<duplicate_selection>},
+    {Key::E, Need::Held, Need::Any, app_only<export_mixdown>},
     {Key::F, Need::Held, Need::Held, all_panels},
-    {Key::I, Need::Held, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { import_audio_dialog(a); }},
-    {Key::J, Need::Held, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { a.show_detail = !a.show_detail; }},
-    {Key::K, Need::Held, Need::Held,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { a.show_keyboard = !a.show_keyboard; }},
-    {Key::L, Need::Held, Need::NotHeld,
-     [](AppState& a, GuiContext& c, KeyPass&, const Modifiers&) { toggle_loop(a, c); }},
-    {Key::L, Need::Held, Need::Held,
-     [](AppState& a, GuiContext& c, KeyPass&, const Modifiers&) { loop_selected_clip(a, c); }},
+    {Key::I, Need::Held, Need::Any, app_only<import_audio_dialog>},
+    {Key::J, Need::Held, Need::Any, app_only<switch_detail>},
+    {Key::K, Need::Held, Need::Held, app_only<switch_keyboard>},
+    {Key::L, Need::Held, Need::NotHeld, with_context<toggle_loop>},
+    {Key::L, Need::Held, Need::Held, with_context<loop_selected_clip>},
     {Key::M, Need::Any, Need::Any, metronome_switch},
-    {Key::O, Need::Held, Need::Any,
-     [](AppState& a, GuiContext& c, KeyPass&, const Modifiers&) { open_project(a, c); }},
-    {Key::P, Need::NotHeld, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { toggle_pen(a); }},
-    {Key::R, Need::NotHeld, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { toggle_record(a); }},
-    {Key::S, Need::Held, Need::Any,
-     [](AppState& a, GuiContext& c, KeyPass&, const Modifiers& m) { save_project(a, c, m.shift); }},
+    {Key::O, Need::Held, Need::Any, with_context<open_project>},
+    {Key::P, Need::NotHeld, Need::Any, app_only<toggle_pen>},
+    {Key::R, Need::NotHeld, Need::Any, app_only<toggle_record>},
+    {Key::S, Need::Held, Need::Any, save_or_save_as},
     {Key::V, Need::Held, Need::Any, paste_once},
-    {Key::X, Need::NotHeld, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { octave_step(a, 1); }},
+    {Key::X, Need::NotHeld, Need::Any, app_only<octave_up>},
     {Key::X, Need::Held, Need::Any, cut_once},
-    {Key::Z, Need::NotHeld, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { octave_step(a, -1); }},
-    {Key::Z, Need::Held, Need::NotHeld,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { undo(a); }},
-    {Key::Z, Need::Held, Need::Held,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { redo(a); }},
-    {Key::F1, Need::Any, Need::Any,
-     [](AppState& a, GuiContext&, KeyPass&, const Modifiers&) { a.help_open = !a.help_open; }},
+    {Key::Z, Need::NotHeld, Need::Any, app_only<octave_down>},
+    {Key::Z, Need::Held, Need::NotHeld, app_only<undo>},
+    {Key::Z, Need::Held, Need::Held, app_only<redo>},
+    {Key::F1, Need::Any, Need::Any, app_only<switch_help>},
 };
 
 const KeyBinding* find_binding(Key key, const Modifiers& mods) {
