@@ -52,12 +52,12 @@ struct KeyBinding {
   Action action;
 };
 
-void escape(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+void escape(AppState& app) {
   app.pen_mode = false;
   cancel_count_in(app);
 }
 
-void play_or_record(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+void play_or_record(AppState& app) {
   // While counting in or recording, Space ends that instead of only pausing the transport.
   if (!std::holds_alternative<RecordIdle>(app.record)) {
     toggle_record(app);
@@ -66,7 +66,7 @@ void play_or_record(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
   }
 }
 
-void go_home(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+void go_home(AppState& app) {
   if (app.audio_output.engine)
     seek_to_beats(*app.audio_output.engine, 0, app.project.bpm, app.project.sample_rate);
   app.timeline_scroll = 0;
@@ -89,12 +89,12 @@ void cut_once(AppState& app, GuiContext&, KeyPass& pass, const Modifiers&) {
   pass.clipboard_used = true;
 }
 
-void all_panels(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+void all_panels(AppState& app) {
   const bool show = !(app.show_browser || app.show_detail || app.show_keyboard);
   app.show_browser = app.show_detail = app.show_keyboard = show;
 }
 
-void metronome_switch(AppState& app, GuiContext&, KeyPass&, const Modifiers&) {
+void metronome_switch(AppState& app) {
   if (app.metronome.error) return;  // no stream to click on
   app.metronome.enabled = !app.metronome.enabled;
   app.metronome.force_resync = true;
@@ -126,11 +126,11 @@ void save_or_save_as(AppState& app, GuiContext& ctx, KeyPass&, const Modifiers& 
 }
 
 constexpr KeyBinding KEY_TABLE[] = {
-    {Key::Escape, Need::Any, Need::Any, escape},
+    {Key::Escape, Need::Any, Need::Any, app_only<escape>},
     {Key::Backspace, Need::Any, Need::Any, app_only<delete_selection>},
     {Key::Delete, Need::Any, Need::Any, app_only<delete_selection>},
-    {Key::Space, Need::Any, Need::Any, play_or_record},
-    {Key::Home, Need::Any, Need::Any, go_home},
+    {Key::Space, Need::Any, Need::Any, app_only<play_or_record>},
+    {Key::Home, Need::Any, Need::Any, app_only<go_home>},
     {Key::LeftBracket, Need::Any, Need::Any, app_only<trim_start_to_playhead>},
     {Key::RightBracket, Need::Any, Need::Any, app_only<trim_end_to_playhead>},
     {Key::B, Need::NotHeld, Need::Any, app_only<split_at_playhead>},
@@ -138,13 +138,13 @@ constexpr KeyBinding KEY_TABLE[] = {
     {Key::C, Need::Held, Need::Any, copy_once},
     {Key::D, Need::Held, Need::Any, app_only<duplicate_selection>},
     {Key::E, Need::Held, Need::Any, app_only<export_mixdown>},
-    {Key::F, Need::Held, Need::Held, all_panels},
+    {Key::F, Need::Held, Need::Held, app_only<all_panels>},
     {Key::I, Need::Held, Need::Any, app_only<import_audio_dialog>},
     {Key::J, Need::Held, Need::Any, app_only<switch_detail>},
     {Key::K, Need::Held, Need::Held, app_only<switch_keyboard>},
     {Key::L, Need::Held, Need::NotHeld, with_context<toggle_loop>},
     {Key::L, Need::Held, Need::Held, with_context<loop_selected_clip>},
-    {Key::M, Need::Any, Need::Any, metronome_switch},
+    {Key::M, Need::Any, Need::Any, app_only<metronome_switch>},
     {Key::O, Need::Held, Need::Any, with_context<open_project>},
     {Key::P, Need::NotHeld, Need::Any, app_only<toggle_pen>},
     {Key::R, Need::NotHeld, Need::Any, app_only<toggle_record>},
