@@ -1,4 +1,5 @@
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ constexpr float PILL_HEIGHT = 32;
 const ImVec2 PILL_PADDING(8, 4);  // around a pill's glyph or text
 constexpr float TEMPO_FIELD_WIDTH = 96;
 const ImVec2 METRONOME_SIZE(44, 32);
+constexpr WidgetId TEMPO_TYPED = widget_id("transport.tempo.typed");  // a typed tempo not yet confirmed
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -210,6 +212,25 @@ void top_bar_actions_in(AppState& app, GuiContext& ctx, const Row& row) {
   if (ImGui::Button("Save", save_size)) save_project(app, ctx, false);
 }
 
+// The tempo field: a drag changes the tempo as it goes; a typed value waits until it is
+// confirmed (Enter or a click elsewhere), so the song does not jump through "1" and "12" on
+// the way to 120, and Escape leaves the tempo as it was.
+void tempo_field(AppState& app, GuiContext& ctx, Row& row) {
+  const std::optional<double> typed = ctx.temp.get<double>(TEMPO_TYPED);
+  double bpm = typed.value_or(app.project.bpm);
+  row.next(v2(TEMPO_FIELD_WIDTH, ImGui::GetFrameHeight()));
+  ImGui::SetNextItemWidth(TEMPO_FIELD_WIDTH);
+  const bool changed = ImGui::DragScalar("##tempo", ImGuiDataType_Double, &bpm, 0.5f, &MIN_TEMPO, &MAX_TEMPO,
+                                         "%g BPM", ImGuiSliderFlags_AlwaysClamp);
+  if (ImGui::TempInputIsActive(ImGui::GetItemID())) {
+    if (changed) ctx.temp.set(TEMPO_TYPED, bpm);
+    return;
+  }
+  // Escape gives back the text the typing began with, which reads as a change to it.
+  if (typed) ctx.temp.remove(TEMPO_TYPED);
+  if (changed || typed) change_tempo(app, bpm);
+}
+
 void transport_bar_in(AppState& app, GuiContext& ctx, Row& row) {
   label(row, text_font(HEADING_TEXT_SIZE), HEADING_TEXT_SIZE, STRONG_TEXT, PRODUCT_NAME);
   label(row, text_font(BODY_TEXT_SIZE), BODY_TEXT_SIZE, TEXT_GREY, PRODUCT_VERSION);
@@ -234,12 +255,7 @@ void transport_bar_in(AppState& app, GuiContext& ctx, Row& row) {
   if (record) toggle_record(app);
   row.gap(10);
 
-  double bpm = app.project.bpm;
-  row.next(v2(TEMPO_FIELD_WIDTH, ImGui::GetFrameHeight()));
-  ImGui::SetNextItemWidth(TEMPO_FIELD_WIDTH);
-  if (ImGui::DragScalar("##tempo", ImGuiDataType_Double, &bpm, 0.5f, &MIN_TEMPO, &MAX_TEMPO, "%g BPM",
-                        ImGuiSliderFlags_AlwaysClamp))
-    change_tempo(app, bpm);
+  tempo_field(app, ctx, row);
   row.gap(6);
 
   metronome_button(app, row);

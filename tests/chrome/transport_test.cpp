@@ -255,6 +255,41 @@ TEST_F(TransportFrames, PlayLoopMetronomeAndHelpActInTheirFrame) {
   EXPECT_TRUE(app->help_open);
 }
 
+TEST_F(TransportFrames, ATypedTempoIsClampedAndTakesEffectOnlyWhenConfirmed) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_Enter] = 300;
+  io.KeyMap[ImGuiKey_Escape] = 301;
+  // Ctrl+click turns the field into a text field; what it held is selected, so typing replaces it.
+  auto type_and_press = [&](const char* text, int key) {
+    const ImVec2 p = find("##tempo");
+    io.KeyCtrl = true;
+    gui.click(p.x, p.y, step);
+    io.KeyCtrl = false;
+    for (const char* c = text; *c; ++c) {
+      io.AddInputCharacter(*c);
+      frame();
+    }
+    EXPECT_EQ(app->project.bpm, 100) << text << ": nothing changes while typing";
+    io.KeysDown[key] = true;
+    frame();
+    io.KeysDown[key] = false;
+    frame();
+  };
+  place_playhead(*app, 8);
+  type_and_press("300", 300);
+  EXPECT_EQ(app->project.bpm, 240);
+  EXPECT_EQ(app->audio_output.engine->project->bpm, 240);
+  read_engine_state(*app);
+  EXPECT_DOUBLE_EQ(app->playhead, 8);
+  app->project.bpm = 100;
+  type_and_press("10", 300);
+  EXPECT_EQ(app->project.bpm, 40);
+  app->project.bpm = 100;
+  type_and_press("150", 301);  // Escape
+  EXPECT_EQ(app->project.bpm, 100);
+  EXPECT_TRUE(app->undo_stack.empty());
+}
+
 TEST_F(TransportFrames, TheExportMenuOpensBelowItsButtonInsideTheWindow) {
   click("Export");
   EXPECT_TRUE(gui.repaint->take_due(RepaintScheduler::Clock::now()));  // the frame that shows it
