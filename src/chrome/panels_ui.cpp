@@ -8,6 +8,7 @@
 #include "chrome/panel_layout.h"
 #include "chrome/transport_bar.h"
 #include "edit/undo.h"
+#include "keyboard/onscreen_keyboard.h"
 
 namespace quivertane {
 namespace {
@@ -241,8 +242,9 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
   status_line_body(app);
   end_panel();
 
-  optional_panel(app.show_keyboard, l.keyboard, KEYBOARD_PANEL, [] {},  // the on-screen keyboard
-                 [&] { keyboard_hidden_strip(app); });
+  // Hiding the keys while the pointer holds one must still end its note.
+  optional_panel(app.show_keyboard, l.keyboard, KEYBOARD_PANEL, [&] { onscreen_keyboard(app); },
+                 [&] { release_keyboard_key(app); keyboard_hidden_strip(app); });
   optional_panel(app.show_browser, l.browser, BROWSER_PANEL, [] {},  // the instrument browser
                  [&] { show_instruments_button(app); });
   optional_panel(app.show_detail, l.bottom, BOTTOM_PANEL, [&] { bottom_panel_body(app, ctx); },

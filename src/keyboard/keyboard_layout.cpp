@@ -1,0 +1,74 @@
+#include "keyboard/keyboard_layout.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace quivertane {
+namespace {
+
+// The letters of the computer-key piano, from the C of the keyboard octave upwards.
+constexpr std::string_view PIANO_LETTERS = "AWSEDFTGYHUJKOL";
+
+bool contains_inclusive(const Rect& r, float x, float y) {
+  return x >= r.min_x && x <= r.max_x && y >= r.min_y && y <= r.max_y;
+}
+
+}  // namespace
+
+bool is_black_key(int key) {
+  switch (((key % 12) + 12) % 12) {
+    case 1: case 3: case 6: case 8: case 10: return true;
+    default: return false;
+  }
+}
+
+uint8_t lowest_shown_key(int32_t octave) {
+  return static_cast<uint8_t>(std::clamp(octave, 0, MAX_KEYBOARD_OCTAVE) * 12);
+}
+
+KeyboardLayout keyboard_layout(const Rect& area, int32_t octave) {
+  KeyboardLayout layout{};
+  const int lo = lowest_shown_key(octave);
+  const float u = area.width() / SHOWN_WHITE_KEYS;
+  const float black_bottom = area.min_y + BLACK_KEY_HEIGHT * area.height();
+  // Black keys fill the front of the list and white keys the back, each in rising order.
+  size_t next_black = 0, next_white = SHOWN_KEY_COUNT - SHOWN_WHITE_KEYS;
+  int white_index = -1;  // the white key just below the current key
+  for (int key = lo; key < lo + SHOWN_KEY_COUNT; ++key) {
+    if (is_black_key(key)) {
+      // Centred on the right edge of the white key below it.
+      const float left = area.min_x + (white_index + 1) * u - BLACK_KEY_WIDTH / 2 * u;
+      layout[next_black++] = {static_cast<uint8_t>(key), true,
+                              {left, area.min_y, left + BLACK_KEY_WIDTH * u, black_bottom}};
+    } else {
+      ++white_index;
+      const float left = area.min_x + white_index * u;
+      layout[next_white++] = {static_cast<uint8_t>(key), false,
+                              {left, area.min_y, left + u, area.max_y}};
+    }
+  }
+  return layout;
+}
+
+std::optional<uint8_t> key_at(const KeyboardLayout& layout, float x, float y) {
+  for (const KeyRect& k : layout)
+    if (contains_inclusive(k.rect, x, y)) return k.key;
+  return std::nullopt;
+}
+
+char key_letter(int32_t octave, int key) {
+  const int first = 12 * octave + 12;
+  if (key < first || key >= first + static_cast<int>(PIANO_LETTERS.size())) return 0;
+  return PIANO_LETTERS[key - first];
+}
+
+std::string c_label(int key) {
+  if (key < 0 || key % 12 != 0) return {};
+  return "C" + std::to_string(key / 12 - 1);
+}
+
+int32_t octave_up(int32_t octave) { return std::min(octave + 1, MAX_KEYBOARD_OCTAVE); }
+
+int32_t octave_down(int32_t octave) { return octave >= 2 ? octave - 1 : 0; }
+
+}  // namespace quivertane

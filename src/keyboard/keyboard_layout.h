@@ -1,0 +1,47 @@
+#pragma once
+// The on-screen piano's geometry: which four octaves it shows, where each key lies, which
+// letters and octave names it carries, and which key a pointer position falls on.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/rect.h"
+
+namespace quivertane {
+
+inline constexpr int SHOWN_KEY_COUNT = 49;    // C to C over four octaves
+inline constexpr int SHOWN_WHITE_KEYS = 29;
+inline constexpr int32_t MAX_KEYBOARD_OCTAVE = 6;
+inline constexpr float BLACK_KEY_WIDTH = 0.62f;   // of a white key's width
+inline constexpr float BLACK_KEY_HEIGHT = 0.62f;  // of the keyboard's height
+
+// One shown key and its rectangle.
+struct KeyRect {
+  uint8_t key = 0;
+  bool black = false;
+  Rect rect;
+};
+
+// Every shown key, black keys first (they lie on top), each colour in rising order.
+using KeyboardLayout = std::array<KeyRect, SHOWN_KEY_COUNT>;
+
+// True for the keys of the five sharps of an octave.
+bool is_black_key(int key);
+// The lowest shown key for an octave setting: always a C, at most 72.
+uint8_t lowest_shown_key(int32_t octave);
+// The key rectangles over `area` for an octave setting.
+KeyboardLayout keyboard_layout(const Rect& area, int32_t octave);
+// The key under (x, y): a black key before a white one, edges included, the lower key on a
+// shared edge; none outside every key.
+std::optional<uint8_t> key_at(const KeyboardLayout& layout, float x, float y);
+// The computer-key letter that plays `key` at this octave, or 0 for a key without one.
+char key_letter(int32_t octave, int key);
+// The octave name a C carries ("C-1" for key 0, "C4" for key 60); empty for other keys.
+std::string c_label(int key);
+// The octave after the stepper's "+": one higher, at most 6.
+int32_t octave_up(int32_t octave);
+// The octave after the stepper's minus: one lower, at least 0.
+int32_t octave_down(int32_t octave);
+
+}  // namespace quivertane

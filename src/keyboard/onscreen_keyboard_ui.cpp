@@ -1,0 +1,155 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include "app/app_state.h"
+#include "chrome/fonts.h"
+#include "chrome/imgui_colors.h"
+#include "keyboard/keyboard_layout.h"
+#include "keyboard/onscreen_keyboard.h"
+
+namespace quivertane {
+namespace {
+
+constexpr float TITLE_SIZE = 11;
+constexpr float LETTER_SIZE = 12;
+constexpr float SMALL_LABEL_SIZE = 10.5f;
+constexpr float MIN_KEYS_HEIGHT = 60;
+constexpr float AREA_RADIUS = 12;
+constexpr float WHITE_KEY_RADIUS = 9;
+constexpr float BLACK_KEY_RADIUS = 5;
+constexpr const char* MINUS_SIGN = "\u2212";
+
+// The keyboard's own colours carry straight opacity.
+constexpr ImU32 HELD_WHITE_FILL = IM_COL32(0, 122, 255, 70);
+constexpr ImU32 WHITE_LETTER = IM_COL32(0, 122, 255, 200);
+constexpr ImU32 BLACK_LETTER = IM_COL32(200, 200, 206, 255);
+constexpr ImU32 VEIL = IM_COL32(255, 255, 255, 150);
+
+ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+
+// Text of `size` centred on `centre`.
+void centred_text(ImDrawList* dl, float size, ImVec2 centre, ImU32 colour, const char* text) {
+  ImFont* font = text_font(size);
+  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
+  dl->AddText(font, size, v2(centre.x - extent.x / 2, centre.y - extent.y / 2), colour, text);
+}
+
+// A label item of `size` whose left edge is at `x`, centred on the row from `top` of `height`.
+void row_label(float x, float top, float height, float size, ImU32 colour, const char* text) {
+  ImFont* font = text_font(size);
+  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
+  const ImVec2 pos = v2(x, top + (height - extent.y) / 2);
+  ImGui::SetCursorScreenPos(pos);
+  ImGui::Dummy(extent);
+  ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, text);
+}
+
+// The right end of the body: the panel clips its body to its margins.
+float body_right() { return ImGui::GetWindowDrawList()->GetClipRectMax().x; }
+
+void paint_keys(const KeyboardLayout& layout, const Rect& area, int32_t octave, const AppState& app,
+                bool veiled) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 a0 = v2(area.min_x, area.min_y), a1 = v2(area.max_x, area.max_y);
+  dl->AddRectFilled(a0, a1, to_u32(WHITE), AREA_RADIUS);
+  for (const KeyRect& k : layout) {
+    if (k.black) continue;
+    const ImVec2 p0 = v2(k.rect.min_x + 0.5f, k.rect.min_y), p1 = v2(k.rect.max_x - 0.5f, k.rect.max_y);
+    const bool held = app.held_keys.contains(k.key);
+    dl->AddRectFilled(p0, p1, held ? HELD_WHITE_FILL : to_u32(WHITE), WHITE_KEY_RADIUS,
+                      ImDrawFlags_RoundCornersBottom);
+    dl->AddRect(p0, p1, to_u32(BORDER), WHITE_KEY_RADIUS, ImDrawFlags_RoundCornersBottom, 1);
+    const float cx = (k.rect.min_x + k.rect.max_x) / 2;
+    if (const char letter = key_letter(octave, k.key)) {
+      const char text[2] = {letter, 0};
+      centred_text(dl, LETTER_SIZE, v2(cx, k.rect.max_y - 30), WHITE_LETTER, text);
+    }
+    const std::string c = c_label(k.key);
+    if (!c.empty()) centred_text(dl, SMALL_LABEL_SIZE, v2(cx, k.rect.max_y - 12), to_u32(TEXT_GREY), c.c_str());
+  }
+  for (const KeyRect& k : layout) {
+    if (!k.black) continue;
+    const bool held = app.held_keys.contains(k.key);
+    dl->AddRectFilled(v2(k.rect.min_x, k.rect.min_y), v2(k.rect.max_x, k.rect.max_y),
+                      to_u32(held ? ACCENT : TEXT_DARK), BLACK_KEY_RADIUS, ImDrawFlags_RoundCornersBottom);
+    if (const char letter = key_letter(octave, k.key)) {
+      const char text[2] = {letter, 0};
+      centred_text(dl, SMALL_LABEL_SIZE, v2((k.rect.min_x + k.rect.max_x) / 2, k.rect.max_y - 12),
+                   BLACK_LETTER, text);
+    }
+  }
+  if (veiled) dl->AddRectFilled(a0, a1, VEIL, AREA_RADIUS);
+}
+
+}  // namespace
+
+void keyboard_octave_stepper(int32_t& keyboard_octave) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float top = ImGui::GetCursorScreenPos().y;
+  const float height = ImGui::GetFrameHeight();
+  float right = ImGui::GetCursorScreenPos().x;
+  auto button_width = [&](const char* text) { return ImGui::CalcTextSize(text).x + 2 * style.FramePadding.x; };
+
+  const float plus_w = button_width("+");
+  right -= plus_w;
+  ImGui::SetCursorScreenPos(v2(right, top));
+  if (ImGui::Button("+", v2(plus_w, height))) keyboard_octave = octave_up(keyboard_octave);
+
+  // Shows the value after a "+" of this frame: the label comes after that button.
+  const std::string label = "Octave " + std::to_string(keyboard_octave) + "  (Z / X)";
+  const ImVec2 label_size = ImGui::CalcTextSize(label.c_str());
+  right -= style.ItemSpacing.x + label_size.x;
+  ImGui::SetCursorScreenPos(v2(right, top + (height - label_size.y) / 2));
+  ImGui::TextUnformatted(label.c_str());
+
+  const float minus_w = button_width(MINUS_SIGN);
+  right -= style.ItemSpacing.x + minus_w;
+  ImGui::SetCursorScreenPos(v2(right, top));
+  if (ImGui::Button(MINUS_SIGN, v2(minus_w, height))) keyboard_octave = octave_down(keyboard_octave);
+}
+
+void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float height = ImGui::GetFrameHeight();
+  row_label(start.x, start.y, height, TITLE_SIZE, to_u32(TEXT_GREY), "KEYBOARD");
+  const float x = ImGui::GetItemRectMax().x + style.ItemSpacing.x;
+  if (instrument == AUDIO_TRACK) {
+    row_label(x, start.y, height, BODY_TEXT_SIZE, to_u32(TEXT_GREY), "Select an instrument track to play");
+  } else {
+    const std::string name(instrument_name(instrument));
+    row_label(x, start.y, height, BODY_TEXT_SIZE, to_u32(STRONG_TEXT), name.c_str());
+  }
+  ImGui::SetCursorScreenPos(v2(body_right(), start.y));
+  keyboard_octave_stepper(keyboard_octave);
+  // The next row starts below this one, at the left edge.
+  ImGui::SetCursorScreenPos(v2(start.x, start.y + height + style.ItemSpacing.y));
+}
+
+void onscreen_keyboard(AppState& app) {
+  const InstrumentId instrument = keyboard_instrument(app);
+  keyboard_header(instrument, app.keyboard_octave);
+
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
+  const float width = std::max(clip_max.x - origin.x, 1.0f);
+  const float height = std::max(clip_max.y - origin.y, MIN_KEYS_HEIGHT);
+  ImGui::InvisibleButton("##keys", v2(width, height));
+  // Held only while the button went down on the keys and stays down.
+  const bool held = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
+
+  const Rect area = Rect::xywh(origin.x, origin.y, width, height);
+  const int32_t octave = app.keyboard_octave;
+  const KeyboardLayout layout = keyboard_layout(area, octave);
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  std::optional<uint8_t> pointed;
+  if (held && ImGui::IsMousePosValid(&mouse)) pointed = key_at(layout, mouse.x, mouse.y);
+  keyboard_pointer_step(app, pointed);
+
+  paint_keys(layout, area, octave, app, instrument == AUDIO_TRACK);
+}
+
+}  // namespace quivertane
