@@ -334,6 +334,29 @@ TEST(Menus, ChoosingAMidiPortSaysWhatHappened) {
   EXPECT_FALSE(app->midi_input.connected_port.has_value());
 }
 
+TEST(Menus, MidiInputSubmenuRefreshesAndConnectsWithThePointer) {
+  test::HeadlessGui gui;
+  auto app = test::make_test_app();
+  auto device = std::make_shared<FakeMidiDevice>();
+  app->midi_input.device = device;
+  device->set_ports({"Keys A"});
+  auto body = [&](GuiContext&) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(300, 200));
+    ImGui::Begin("midi", nullptr, ImGuiWindowFlags_NoDecoration);
+    midi_input_menu(app->status, app->midi_input);
+    ImGui::End();
+  };
+  gui.frame(body);  // sizes come from the font of a frame
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float row = ImGui::GetFrameHeight() + style.ItemSpacing.y;
+  gui.click(style.WindowPadding.x + 10, style.WindowPadding.y + row / 2, body);  // "Refresh devices"
+  EXPECT_EQ(app->midi_input.port_names, std::vector<std::string>{"Keys A"});
+  gui.click(style.WindowPadding.x + 10, style.WindowPadding.y + row + ImGui::GetFontSize() / 2, body);
+  EXPECT_EQ(app->status, "MIDI input: Keys A");
+  EXPECT_EQ(app->midi_input.connected_port, "Keys A");
+}
+
 // The real menu bar in the frame's menu panel, driven with the pointer.
 struct MenuBarFrames : testing::Test {
   test::HeadlessGui gui;
