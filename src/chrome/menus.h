@@ -2,11 +2,9 @@
 // The menus as plain lists of entries, built anew from the application state each frame an
 // open menu is drawn, so their enabled states always match that frame. Drawing them is
 // menus_ui.cpp's business; the lists alone say what each menu holds and does.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/app_state.h"
@@ -26,9 +24,6 @@ struct MenuEntry {
   std::vector<MenuEntry> entries;   // submenus: the nested entries...
   std::function<void()> body;       // ...or, when set, code that draws the nested menu itself
 };
-
-// The five menus of the bar, left to right.
-inline constexpr std::array<std::string_view, 5> MENU_TITLES = {"File", "Edit", "Track", "View", "Help"};
 
 // Entry constructors, so the menu tables below read as tables.
 MenuEntry command_entry(std::string label, std::string shortcut, bool enabled, std::function<void()> run);
