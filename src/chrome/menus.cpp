@@ -113,7 +113,7 @@ std::vector<MenuEntry> edit_menu_entries(AppState& app) {
   };
 }
 
-std::vector<MenuEntry> track_menu_entries(AppState& app, std::function<void()> midi_input_body) {
+std::vector<MenuEntry> track_menu_entries(AppState& app, std::function<bool()> midi_input_body) {
   MenuEntry midi_input = submenu_entry("MIDI Input", {});
   midi_input.body = std::move(midi_input_body);
   return {

@@ -22,7 +22,8 @@ struct MenuEntry {
   std::function<void()> run;        // command entries: what a click does (after the menu closes)
   bool* flag = nullptr;             // check entries: the switch they toggle
   std::vector<MenuEntry> entries;   // submenus: the nested entries...
-  std::function<void()> body;       // ...or, when set, code that draws the nested menu itself
+  std::function<bool()> body;       // ...or, when set, code that draws the nested menu itself
+                                    // and says whether something in it was chosen
 };
 
 // Entry constructors, so the menu tables below read as tables.
@@ -37,7 +38,7 @@ void activate(const MenuEntry& entry);
 std::vector<MenuEntry> file_menu_entries(AppState& app, GuiContext& ctx);
 std::vector<MenuEntry> edit_menu_entries(AppState& app);
 // `midi_input_body` draws the "MIDI Input" submenu; none leaves it empty (tests).
-std::vector<MenuEntry> track_menu_entries(AppState& app, std::function<void()> midi_input_body = {});
+std::vector<MenuEntry> track_menu_entries(AppState& app, std::function<bool()> midi_input_body = {});
 std::vector<MenuEntry> view_menu_entries(bool& show_browser, bool& show_detail, bool& show_keyboard);
 std::vector<MenuEntry> help_menu_entries(bool& help_open);
 std::vector<MenuEntry> export_menu_entries(AppState& app);

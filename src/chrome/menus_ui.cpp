@@ -9,21 +9,23 @@
 namespace quivertane {
 namespace {
 
-void draw_entries(const std::vector<MenuEntry>& entries);
+bool draw_entries(const std::vector<MenuEntry>& entries);
 
-void draw_entry(const MenuEntry& e) {
+// True when the entry was chosen.
+bool draw_entry(const MenuEntry& e) {
+  bool chosen = false;
   switch (e.kind) {
     case MenuEntryKind::Command:
-      if (menu_item(e.label, e.shortcut, e.enabled)) activate(e);
+      chosen = menu_item(e.label, e.shortcut, e.enabled);
+      if (chosen) activate(e);
       break;
     case MenuEntryKind::Check:
       // A check box rather than a menu item: toggling it leaves the menu open.
-      if (e.flag) ImGui::Checkbox(e.label.c_str(), e.flag);
+      chosen = e.flag && ImGui::Checkbox(e.label.c_str(), e.flag);
       break;
     case MenuEntryKind::Submenu:
       if (ImGui::BeginMenu(e.label.c_str())) {
-        if (e.body) e.body();
-        else draw_entries(e.entries);
+        chosen = e.body ? e.body() : draw_entries(e.entries);
         ImGui::EndMenu();
       }
       break;
@@ -31,10 +33,13 @@ void draw_entry(const MenuEntry& e) {
       ImGui::Separator();
       break;
   }
+  return chosen;
 }
 
-void draw_entries(const std::vector<MenuEntry>& entries) {
-  for (const MenuEntry& e : entries) draw_entry(e);
+bool draw_entries(const std::vector<MenuEntry>& entries) {
+  bool chosen = false;
+  for (const MenuEntry& e : entries) chosen = draw_entry(e) || chosen;
+  return chosen;
 }
 
 }  // namespace
@@ -44,24 +49,24 @@ bool menu_item(const std::string& label, const std::string& shortcut, bool enabl
   return ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, enabled);
 }
 
-void file_menu(AppState& app, GuiContext& ctx) { draw_entries(file_menu_entries(app, ctx)); }
+bool file_menu(AppState& app, GuiContext& ctx) { return draw_entries(file_menu_entries(app, ctx)); }
 
-void edit_menu(AppState& app) { draw_entries(edit_menu_entries(app)); }
+bool edit_menu(AppState& app) { return draw_entries(edit_menu_entries(app)); }
 
-void track_menu(AppState& app) {
-  draw_entries(track_menu_entries(app, [&app] { midi_input_menu(app.status, app.midi_input); }));
+bool track_menu(AppState& app) {
+  return draw_entries(track_menu_entries(app, [&app] { return midi_input_menu(app.status, app.midi_input); }));
 }
 
-void view_menu(bool& show_browser, bool& show_detail, bool& show_keyboard) {
-  draw_entries(view_menu_entries(show_browser, show_detail, show_keyboard));
+bool view_menu(bool& show_browser, bool& show_detail, bool& show_keyboard) {
+  return draw_entries(view_menu_entries(show_browser, show_detail, show_keyboard));
 }
 
-void help_menu(bool& help_open) { draw_entries(help_menu_entries(help_open)); }
+bool help_menu(bool& help_open) { return draw_entries(help_menu_entries(help_open)); }
 
-void export_menu(AppState& app) { draw_entries(export_menu_entries(app)); }
+bool export_menu(AppState& app) { return draw_entries(export_menu_entries(app)); }
 
-void clip_context_menu(AppState& app, bool clip_selected, bool midi_clip, bool clipboard_full, bool audio_clip) {
-  draw_entries(clip_menu_entries(app, {clip_selected, midi_clip, clipboard_full, audio_clip}));
+bool clip_context_menu(AppState& app, bool clip_selected, bool midi_clip, bool clipboard_full, bool audio_clip) {
+  return draw_entries(clip_menu_entries(app, {clip_selected, midi_clip, clipboard_full, audio_clip}));
 }
 
 void menu_bar(AppState& app, GuiContext& ctx) {
@@ -76,30 +81,34 @@ void menu_bar(AppState& app, GuiContext& ctx) {
                                          ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar |
                                              ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar(2);
+  bool chosen = false;
   if (visible && ImGui::BeginMenuBar()) {
     if (ImGui::BeginMenu("File")) {
-      file_menu(app, ctx);
+      chosen = file_menu(app, ctx);
       ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit")) {
-      edit_menu(app);
+      chosen = edit_menu(app);
       ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Track")) {
-      track_menu(app);
+      chosen = track_menu(app);
       ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("View")) {
-      view_menu(app.show_browser, app.show_detail, app.show_keyboard);
+      chosen = view_menu(app.show_browser, app.show_detail, app.show_keyboard);
       ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Help")) {
-      help_menu(app.help_open);
+      chosen = help_menu(app.help_open);
       ImGui::EndMenu();
     }
     ImGui::EndMenuBar();
   }
   ImGui::EndChild();
+  // This frame already drew the bar as it was before the choice (its title still lit, the
+  // menu open); without input to come, only a requested frame shows the result.
+  if (chosen && ctx.repaint) ctx.repaint->request_repaint();
 }
 
 }  // namespace quivertane

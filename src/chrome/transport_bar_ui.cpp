@@ -202,7 +202,7 @@ void top_bar_actions_in(AppState& app, GuiContext& ctx, const Row& row) {
   }
   ImGui::SetNextWindowPos(ImGui::GetItemRectMax(), ImGuiCond_Always, v2(1, 0));
   if (ImGui::BeginPopup("##export_menu")) {
-    export_menu(app);
+    if (export_menu(app) && ctx.repaint) ctx.repaint->request_repaint();
     ImGui::EndPopup();
   }
   right = ImGui::GetItemRectMin().x - style.ItemSpacing.x;

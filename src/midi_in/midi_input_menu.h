@@ -10,6 +10,7 @@ struct MidiInputState;
 void choose_midi_input(std::string& status, MidiInputState& state, const std::string& name);
 
 // Draws the submenu's contents: "Refresh devices", then the ports (or "No MIDI device found").
-void midi_input_menu(std::string& status, MidiInputState& state);
+// True when a port was chosen (the menu closes).
+bool midi_input_menu(std::string& status, MidiInputState& state);
 
 }  // namespace quivertane

@@ -390,7 +390,9 @@ TEST_F(MenuBarFrames, TheBarOpensItsMenusAndTheirEntriesRun) {
   click(ImVec2(x, y));  // "File"
   ImGuiWindow* menu = window_named("##Menu_00");
   ASSERT_NE(menu, nullptr);
+  const auto requests = gui.repaint->request_count();
   click(menu_row(menu, 0));  // "New Project"
+  EXPECT_GT(gui.repaint->request_count(), requests);  // a frame to show the closed menu
   EXPECT_EQ(app->status, "New project. Drag an instrument onto the timeline to begin.");
   EXPECT_TRUE(app->project.tracks.empty());
   EXPECT_EQ(window_named("##Menu_00"), nullptr);  // closed

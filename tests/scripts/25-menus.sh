@@ -34,24 +34,39 @@ wait_pixel() {
   done
   fail "$what: pixel $x,$y is $got, expected $want"
 }
+# A signature of a rectangle (x y w h) of the window, to see whether it changed.
+region() {
+  import -window "$id" "$shot"
+  convert "$shot" -crop "$3x$4+$1+$2" +repage -format %# info:
+}
+wait_region_change() {
+  local before=$5 i
+  for i in $(seq 30); do
+    [ "$(region "$1" "$2" "$3" "$4")" != "$before" ] && return 0
+    sleep 0.1
+  done
+  fail "$6 did not change"
+}
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
 
 white="255,255,255"
-grey="242,242,247"
-wait_pixel 420 100 "$grey" "the timeline before any menu opens"
+# An open menu's title is highlighted in the bar; 156,7 lies inside "View"'s highlight, off its text.
+wait_pixel 156 7 "$white" "the View title before its menu opens"
 wait_pixel 1306 739 "$white" "the keyboard's hide button"
 
-# "View" opens its menu, which covers the timeline's corner in white.
 click 175 14
-wait_pixel 420 100 "$white" "the open View menu"
-# "Instruments        Ctrl+B": the browser becomes its strip, the menu stays open.
-edge=$(pixel 299 400)
+wait_pixel 156 7 "!$white" "the View title once its menu is open"
+# "Instruments        Ctrl+B": its box clears, the browser becomes its strip (whose show
+# button appears at 9,98) and the menu stays open.
+box=$(region 160 36 26 26)
+strip=$(region 9 98 30 22)
 click 170 51
-wait_pixel 299 400 "!$edge" "the browser's edge line after its check entry"
-wait_pixel 420 100 "$white" "the View menu after a check entry"
-# "Focus on the timeline        Ctrl+Shift+F": every panel hides and the menu closes.
+wait_region_change 160 36 26 26 "$box" "the check box of the entry"
+wait_region_change 9 98 30 22 "$strip" "the browser strip's corner"
+wait_pixel 156 7 "!$white" "the View title after a check entry"
+# "Focus on the timeline        Ctrl+Shift+F": the other panels hide too and the menu closes.
 click 200 153
-wait_pixel 420 100 "$grey" "the timeline after a command entry closed the menu"
+wait_pixel 156 7 "$white" "the View title after a command entry"
 wait_pixel 1306 739 "!$white" "the keyboard's hide button after focusing on the timeline"
 
 kill "$app_pid"
