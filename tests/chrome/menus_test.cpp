@@ -411,5 +411,35 @@ TEST_F(MenuBarFrames, TheBarOpensItsMenusAndTheirEntriesRun) {
   EXPECT_NE(window_named("##Menu_00"), nullptr);  // still open
 }
 
+TEST_F(MenuBarFrames, AnInstrumentDeepInTheTrackMenuAddsItsTrackAndClosesEveryLevel) {
+  frame();
+  ImGuiWindow* bar = window_named("##menu_bar");
+  ASSERT_NE(bar, nullptr);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  float x = bar->MenuBarRect().Min.x + style.ItemSpacing.x;
+  for (const char* title : {"File", "Edit"}) x += ImGui::CalcTextSize(title).x + style.ItemSpacing.x * 2;
+  click(ImVec2(x + 8, bar->MenuBarRect().GetCenter().y));  // "Track"
+  auto hover = [&](ImVec2 p) {
+    ImGui::GetIO().MousePos = p;
+    for (int i = 0; i < 3; ++i) frame();
+  };
+  ImGuiWindow* track = window_named("##Menu_00");
+  ASSERT_NE(track, nullptr);
+  hover(menu_row(track, 0));  // "Add Instrument"
+  ImGuiWindow* categories = window_named("##Menu_01");
+  ASSERT_NE(categories, nullptr);
+  // Along the row first, then down the submenu, as a pointer would go.
+  hover(ImVec2(categories->Pos.x + 20, menu_row(categories, 0).y));
+  hover(menu_row(categories, 3));  // "Basses"
+  ImGuiWindow* basses = window_named("##Menu_02");
+  ASSERT_NE(basses, nullptr);
+  const size_t tracks = app->project.tracks.size();
+  hover(ImVec2(basses->Pos.x + 20, menu_row(categories, 3).y));
+  click(menu_row(basses, 0));  // "Synth Bass"
+  ASSERT_EQ(app->project.tracks.size(), tracks + 1);
+  EXPECT_EQ(app->project.tracks.back().instrument, 4);
+  for (const char* level : {"##Menu_00", "##Menu_01", "##Menu_02"}) EXPECT_EQ(window_named(level), nullptr) << level;
+}
+
 }  // namespace
 }  // namespace quivertane
