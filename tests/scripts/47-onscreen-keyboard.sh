@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The on-screen keyboard in the real program, played with the pointer: a pressed key lights
+# and sounds on the engine's output, sliding on keeps one note sounding, sliding off the keys
+# silences it while the button is still down, and the release or hiding the panel under a
+# held key ends the note (recorded with jack_rec, measured with sox, pixels read with
+# imagemagick).
+set -euo pipefail
+BUILD=${QUIVERTANE_BUILD:?}
+TMP=${QUIVERTANE_TMP:?}
+ROOT=${QUIVERTANE_ROOT:?}
+OUT=$TMP/onscreen-keyboard
+mkdir -p "$OUT"
+
+if [ -z "${QUIVERTANE_JACK:-}" ] || [ -z "${DISPLAY:-}" ]; then
+  echo "skip: needs a display and a JACK server"
+  exit 0
+fi
+
+fail() { echo "on-screen keyboard: $*" >&2; cat "$OUT/program.err" >&2 || true; exit 1; }
+peak_of() {  # peak_of SECONDS NAME: records the engine's output, prints its peak
+  timeout 20 jack_rec -f "$OUT/$2.wav" -d "$1" "Quivertane:outport 0" "Quivertane:outport 1" \
+    >"$OUT/$2.log" 2>&1
+  sox "$OUT/$2.wav" -n stat 2>&1 | awk -F: '/(Maximum|Minimum) amplitude/ {
+    gsub(/ /, "", $2); v = $2 < 0 ? -$2 : $2; if (v > p) p = v } END { printf "%f\n", p }'
+}
+expect_sound() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p > 0.01) ? 0 : 1 }' || fail "$2: no sound (peak $1)"; }
+expect_silence() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p < 0.0005) ? 0 : 1 }' || fail "$2: still sounding (peak $1)"; }
+pixel() {  # pixel X Y: "r,g,b" of a fresh screenshot of the window
+  import -window "$win" "$OUT/shot.png"
+  convert "$OUT/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+expect_pixel() {
+  local got
+  got=$(pixel "$1" "$2")
+  [ "$got" = "$3" ] || fail "pixel $1,$2 is $got, expected $3 ($4)"
+}
+
+cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
+(cd "$OUT" && exec "$BUILD/quivertane" >"$OUT/program.out" 2>"$OUT/program.err") &
+app=$!
+trap 'xdotool mouseup 1 2>/dev/null || true; kill $app 2>/dev/null || true' EXIT
+timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done' || fail "no window"
+timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
+  fail "no engine ports"
+win=$(xdotool search --name '^Quivertane$' | head -1)
+# In the 1360 x 920 window the keys span the bottom panel; white key 14 (C4) and 15 (D4)
+# below the black keys, and the status line under them.
+c4="695 860"
+d4="741 860"
+off="695 910"
+point() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; }
+point 680 120
+xdotool windowfocus "$win" 2>/dev/null || true
+sleep 0.5
+expect_silence "$(peak_of 0.5 idle)" "before any key"
+expect_pixel $c4 "255,255,255" "C4 unlit"
+
+point $c4
+xdotool mousedown 1
+sleep 0.3
+expect_pixel $c4 "185,218,255" "C4 lit while pressed"
+expect_sound "$(peak_of 0.5 pressed)" "C4 pressed"
+point $d4
+expect_pixel $c4 "255,255,255" "C4 unlit after sliding on"
+expect_pixel $d4 "185,218,255" "D4 lit"
+expect_sound "$(peak_of 0.5 slid)" "slid onto D4"
+point $off
+sleep 1
+expect_silence "$(peak_of 0.5 off-keys)" "slid off the keys, button still down"
+point $d4
+expect_sound "$(peak_of 0.5 back)" "back onto D4"
+xdotool mouseup 1
+sleep 1
+expect_silence "$(peak_of 0.5 released)" "released"
+
+# Hidden (Ctrl+Shift+K) while the pointer holds a key: the note ends with the panel.
+point $c4
+xdotool mousedown 1
+sleep 0.3
+expect_sound "$(peak_of 0.5 held-again)" "C4 pressed again"
+xdotool key ctrl+shift+k
+sleep 1
+expect_silence "$(peak_of 0.5 hidden)" "panel hidden under a held key"
+xdotool mouseup 1
+
+"$OUT/xwin" close Quivertane
+timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end"
+wait "$app" || fail "exit status $? after closing the window"
+trap - EXIT
+echo "on-screen keyboard: pressed keys light and sound; sliding, sliding off, release and hiding end their notes"
