@@ -22,7 +22,7 @@ mkdir -p "$run_dir"
 start() {
   (cd "$run_dir" && exec env "$@" "$bin" >"$TMP/window.out" 2>"$TMP/window.err") &
   app_pid=$!
-  timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done' ||
+  timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' ||
     { cat "$TMP/window.err" >&2; fail "no window appeared"; }
 }
 

@@ -15,7 +15,7 @@ run_dir="$TMP/menu-run"
 mkdir -p "$run_dir"
 (cd "$run_dir" && exec "$bin" >"$TMP/menu.out" 2>"$TMP/menu.err") &
 app_pid=$!
-timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done' ||
+timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' ||
   { cat "$TMP/menu.err" >&2; fail "no window appeared"; }
 id=$(xwininfo -name Quivertane | awk '/Window id/{print $4}')
 shot="$TMP/menu-shot.png"

@@ -70,7 +70,7 @@ else
     peak=$(field "Maximum amplitude" "$OUT/stopped.txt")
     [ "$(soxi -r "$OUT/stopped.wav")" = 48000 ] || { echo "FAIL: the program's stream is not at 48000 Hz"; exit 1; }
     awk -v p="$peak" 'BEGIN { exit (p == 0) ? 0 : 1 }' || { echo "FAIL: the stopped program sends sound ($peak)"; exit 1; }
-    timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done'
+    timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done'
     "$OUT/xwin" close Quivertane
     timeout 10 tail --pid="$app" -f /dev/null || { echo "FAIL: the program did not end"; exit 1; }
     wait $app || { cat "$OUT/program.err"; echo "FAIL: the program's exit status"; exit 1; }

@@ -39,7 +39,7 @@ cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
 (cd "$OUT" && exec "$BUILD/quivertane" >"$OUT/program.out" 2>"$OUT/program.err") &
 app=$!
 trap 'xdotool mouseup 1 2>/dev/null || true; kill $app 2>/dev/null || true' EXIT
-timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done' || fail "no window"
+timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' || fail "no window"
 timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
   fail "no engine ports"
 win=$(xdotool search --name '^Quivertane$' | head -1)
