@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/app_ops.h"
+#include "chrome/transport_bar.h"
 #include "edit/clip_ops.h"
 #include "edit/loop.h"
 #include "edit/selection.h"
@@ -94,11 +95,7 @@ void all_panels(AppState& app) {
   app.show_browser = app.show_detail = app.show_keyboard = show;
 }
 
-void metronome_switch(AppState& app) {
-  if (app.metronome.error) return;  // no stream to click on
-  app.metronome.enabled = !app.metronome.enabled;
-  app.metronome.force_resync = true;
-}
+void metronome_switch(AppState& app) { click_metronome(app.metronome); }
 
 void octave_step(AppState& app, int32_t step) {
   app.keyboard_octave =
