@@ -35,6 +35,7 @@ struct RecordRecording {
   size_t clip = 0;
   std::string track_name{};
   InstrumentId instrument = 0;
+  size_t track_count = 0;  // tracks in the project when the clip was last found
 };
 using RecordState = std::variant<RecordIdle, RecordCountIn, RecordRecording>;
 

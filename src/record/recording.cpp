@@ -77,17 +77,21 @@ void stop_recording(AppState& app) {
 
 Clip* recording_clip(AppState& app, RecordRecording& rec) {
   const Beat bar = bar_of(rec.start_beat);
-  auto fits = [&](size_t t, size_t c) -> Clip* {
-    Track* track = track_at(app.project, t);
-    if (!track || track->name != rec.track_name || track->instrument != rec.instrument ||
-        c >= track->clips.size())
-      return nullptr;
-    Clip& clip = track->clips[c];
-    const std::vector<Note>* notes = clip.notes();
-    if (!notes || !notes->empty() || clip.name != RECORDING_CLIP_NAME || clip.start != bar) return nullptr;
-    return &clip;
+  auto unfilled = [&](size_t t, size_t c) -> Clip* {
+    Clip* clip = clip_at(app.project, t, c);
+    const std::vector<Note>* notes = clip ? clip->notes() : nullptr;
+    if (!notes || !notes->empty() || clip->name != RECORDING_CLIP_NAME || clip->start != bar) return nullptr;
+    return clip;
   };
-  if (Clip* clip = fits(rec.track, rec.clip)) return clip;
+  auto fits = [&](size_t t, size_t c) -> Clip* {
+    const Track* track = track_at(app.project, t);
+    if (!track || track->name != rec.track_name || track->instrument != rec.instrument) return nullptr;
+    return unfilled(t, c);
+  };
+  if (Clip* clip = fits(rec.track, rec.clip)) {
+    rec.track_count = app.project.tracks.size();
+    return clip;
+  }
   // Tracks or clips inserted or removed before it moved it: follow it if only one place fits.
   std::optional<std::pair<size_t, size_t>> found;
   for (size_t t = 0; t < app.project.tracks.size(); ++t)
@@ -96,9 +100,18 @@ Clip* recording_clip(AppState& app, RecordRecording& rec) {
       if (found) return nullptr;
       found = {t, c};
     }
-  if (!found) return nullptr;
-  std::tie(rec.track, rec.clip) = *found;
-  return fits(rec.track, rec.clip);
+  if (found) {
+    std::tie(rec.track, rec.clip) = *found;
+    rec.track_count = app.project.tracks.size();
+    return fits(rec.track, rec.clip);
+  }
+  // Its track took another instrument (and with it maybe the name), which keeps the track's
+  // clips: with no track added or removed, the clip in its place is still this recording's.
+  const Track* track = track_at(app.project, rec.track);
+  if (app.project.tracks.size() != rec.track_count || !track || track->is_audio()) return nullptr;
+  Clip* clip = unfilled(rec.track, rec.clip);
+  if (clip) std::tie(rec.track_name, rec.instrument) = std::pair{track->name, track->instrument};
+  return clip;
 }
 
 void toggle_record(AppState& app) {
@@ -145,7 +158,7 @@ void start_recording(AppState& app, Beat start) {
   select_clip(app, track, clip);
   publish_project(app);
   app.record = RecordRecording{{}, {}, start, track, clip, app.project.tracks[track].name,
-                               app.project.tracks[track].instrument};
+                               app.project.tracks[track].instrument, app.project.tracks.size()};
   app.status = "Recording... play your notes. Press R or Space to stop.";
 }
 
@@ -160,7 +173,9 @@ void cancel_recording(AppState& app) { app.record = RecordIdle{}; }
 
 void open_pending_note(AppState& app, uint8_t key, float velocity) {
   auto* rec = std::get_if<RecordRecording>(&app.record);
-  if (!rec || rec->track != app.current_track) return;
+  if (!rec) return;
+  (void)recording_clip(app, *rec);  // its track may have moved since the last frame
+  if (rec->track != app.current_track) return;
   if (std::any_of(rec->pending.begin(), rec->pending.end(), [&](const PendingNote& p) { return p.key == key; }))
     return;
   rec->pending.push_back({app.playhead, key, velocity});

@@ -186,6 +186,54 @@ TEST_F(Recording, ARecordingWritesOnlyIntoItsOwnClip) {
   }
 }
 
+// Swapping the recording track's instrument keeps its notes and clips, so the take stays;
+// with its track then removed, a look-alike that moves into the clip's place is left alone.
+TEST_F(Recording, AnInstrumentSwapOnItsTrackKeepsTheRecording) {
+  for (bool remove_it : {false, true}) {
+    SCOPED_TRACE(remove_it);
+    app = test::make_test_app();
+    app->count_in = false;
+    std::vector<Clip>& others = app->project.tracks[1].clips;
+    others.resize(app->project.tracks[0].clips.size(), make_midi_clip("Other", 8, 4));
+    others.push_back(make_midi_clip("Recording", 0, 4));  // a look-alike where ours will be
+    toggle_record(*app);
+    play(40, 1.0, 2.0);
+    push_undo(*app);  // as a replaced instrument does: the track takes the new one's name
+    app->project.tracks[0].instrument = *instrument_by_name("Marimba");
+    app->project.tracks[0].name = "Marimba";
+    if (remove_it) remove_track(*app, 0);
+    Project expected = app->project;
+    app->playhead = 9.0;
+    update_recording_clip(*app);
+    toggle_record(*app);
+    if (remove_it) {
+      EXPECT_EQ(app->status, "Nothing recorded.");
+    } else {
+      EXPECT_EQ(app->status, "Recording finished. Recorded 1 notes. Ctrl+Z to undo.");
+      Clip& clip = expected.tracks[0].clips.back();
+      clip.length = 4;
+      clip.content = MidiContent{{{1.0, 1.0, 0.8f, 40}}};
+    }
+    EXPECT_TRUE(test::projects_equal(app->project, expected));
+  }
+}
+
+// Until a frame has run, a key pressed right after a track before the recording's was
+// removed must still be judged by the recording's own track, not its old position.
+TEST_F(Recording, KeysRightAfterATrackRemovalGoToTheRightTrack) {
+  app->current_track = 1;
+  toggle_record(*app);
+  remove_track(*app, 0);  // the recording's track is now at 0; position 1 holds another
+  app->current_track = 1;
+  app->playhead = 1.0;
+  live_note_on(*app, 50);
+  app->current_track = 0;
+  live_note_on(*app, 52);
+  const auto& pending = std::get<RecordRecording>(app->record).pending;
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].key, 52);
+}
+
 TEST_F(Recording, AClipAddedDuringTheRecordingIsLeftAlone) {
   toggle_record(*app);
   play(60, 1.0, 2.0);
