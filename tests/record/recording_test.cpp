@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "edit/clip_ops.h"
+#include "edit/track_instrument.h"
 #include "edit/undo.h"
 #include "engine/live_notes.h"
 #include "model/numeric.h"
@@ -198,9 +199,8 @@ TEST_F(Recording, AnInstrumentSwapOnItsTrackKeepsTheRecording) {
     others.push_back(make_midi_clip("Recording", 0, 4));  // a look-alike where ours will be
     toggle_record(*app);
     play(40, 1.0, 2.0);
-    push_undo(*app);  // as a replaced instrument does: the track takes the new one's name
-    app->project.tracks[0].instrument = *instrument_by_name("Marimba");
-    app->project.tracks[0].name = "Marimba";
+    set_track_instrument(*app, 0, *instrument_by_name("Marimba"));
+    ASSERT_EQ(app->project.tracks[0].name, "Marimba");  // the track took the new name too
     if (remove_it) remove_track(*app, 0);
     Project expected = app->project;
     app->playhead = 9.0;
