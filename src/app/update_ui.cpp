@@ -3,7 +3,9 @@
 #include <imgui.h>
 
 #include "app/frame_steps.h"
+#include "app/instrument_drop.h"
 #include "app/shortcuts.h"
+#include "chrome/help.h"
 #include "chrome/imgui_colors.h"
 #include "chrome/panels.h"
 #include "edit/loop.h"
@@ -23,9 +25,7 @@ void help_window_step(AppState& app) {
   ImGui::PushStyleColor(ImGuiCol_Border, to_vec4(WINDOW_STROKE));
   const bool visible = ImGui::Begin("Quivertane Help", &open, ImGuiWindowFlags_NoSavedSettings);
   ImGui::PopStyleColor();
-  if (visible) {
-    // The help contents are drawn here by the help module.
-  }
+  if (visible) help_window();
   ImGui::End();
   app.help_open = open;
 }
@@ -61,9 +61,8 @@ void update_app(AppState& app, GuiContext& ctx) {
   layout_panels_step(app, ctx);
   // 14. Help window.
   help_window_step(app);
-  // 15. Instrument drag: the drag card and the drop are drawn and handled here by the drop
-  // step; while a drag lasts the frames keep coming.
-  if (app.dragged_instrument != AUDIO_TRACK && repaint) repaint->request_repaint();
+  // 15. Instrument drag: the card at the pointer, and the drop on a release.
+  instrument_drag_step(app, ctx);
 }
 
 }  // namespace quivertane

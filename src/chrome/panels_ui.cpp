@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "chrome/browser_ui.h"
 #include "chrome/fonts.h"
 #include "chrome/imgui_colors.h"
 #include "chrome/menus_ui.h"
@@ -245,7 +246,7 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
   // Hiding the keys while the pointer holds one must still end its note.
   optional_panel(app.show_keyboard, l.keyboard, KEYBOARD_PANEL, [&] { onscreen_keyboard(app); },
                  [&] { release_keyboard_key(app); keyboard_hidden_strip(app); });
-  optional_panel(app.show_browser, l.browser, BROWSER_PANEL, [] {},  // the instrument browser
+  optional_panel(app.show_browser, l.browser, BROWSER_PANEL, [&] { browser_panel_body(app, ctx); },
                  [&] { show_instruments_button(app); });
   optional_panel(app.show_detail, l.bottom, BOTTOM_PANEL, [&] { bottom_panel_body(app, ctx); },
                  [&] { show_bottom_panel_button(app); });

@@ -4,6 +4,12 @@
 
 namespace quivertane {
 
+// A position in points.
+struct Point {
+  float x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+
 struct Rect {
   float min_x = std::numeric_limits<float>::infinity();
   float min_y = std::numeric_limits<float>::infinity();

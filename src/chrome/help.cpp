@@ -1,0 +1,62 @@
+#include "chrome/help.h"
+
+namespace quivertane {
+
+// Every text exactly as the window shows it; the numbers are part of the tips.
+const std::array<std::string_view, 11> HELP_TIPS{
+    "1. Pick a category on the left, then drag an instrument onto the timeline (or click its + button: both add the instrument). Click the star to keep it in your favourites.",
+    "2. Double-click an empty lane to create a clip, then add notes in the piano roll.",
+    "3. Play any instrument live with the on-screen keyboard, your computer keys or a MIDI keyboard (Track > MIDI Input).",
+    "4. Press Space to play. Drag clips to move them. Use \xC3\x97 on a track to delete it.",
+    "5. Mixer & Effects tab: volume, pan, EQ, compressor, reverb, delay per track.",
+    "6. Edit clips: Split (B), trim to playhead ( [ and ] ), cut / copy / paste.",
+    "7. File > Export to bounce your song to WAV, stems or MIDI.",
+    "8. Drums: pick Drum Kit, 808, Trap, Reggaeton Kit or Latin Percussion. The piano roll shows the name of every pad (C2 = kick, D2 = snare...).",
+    "9. Record: select an instrument track and press R (or the red button). After a 4-beat count-in, what you play becomes a new clip.",
+    "10. Piano roll: drag a rectangle to select several notes, then move, resize, transpose, copy or delete them together. Hold Alt to turn snapping off.",
+    "11. Loop: drag in the thin bar above the timeline to choose the part that repeats, then press Ctrl+L (or the Loop button). The loop range is saved with the project.",
+};
+
+const std::array<ShortcutRow, 39> SHORTCUT_ROWS{{
+    {"Space", "Play / pause (stops recording)"},
+    {"R", "Record: count-in, then play; R or Space to stop"},
+    {"Home", "Rewind to start"},
+    {"M", "Metronome on / off (right-click it for options)"},
+    {"Ctrl+L", "Loop on / off"},
+    {"Ctrl+Shift+L", "Loop the selected clip"},
+    {"Drag in the loop bar", "Draw / move / resize the loop (right-click for more)"},
+    {"A W S E D F T G Y H U J K O L", "Play notes (piano layout)"},
+    {"Z / X", "Keyboard octave down / up"},
+    {"Ctrl+Z / Ctrl+Shift+Z", "Undo / redo"},
+    {"Ctrl+C / Ctrl+X / Ctrl+V", "Copy / cut / paste selected notes or clip (at playhead)"},
+    {"P", "Pen (draw / edit) mode on / off"},
+    {"Esc", "Leave pen mode, cancel a count-in, deselect notes"},
+    {"B", "Split selected clip at the playhead"},
+    {"[  /  ]", "Trim clip start / end to the playhead"},
+    {"Ctrl+D", "Duplicate selected notes (or the selected clip)"},
+    {"Delete", "Delete selected notes (or the selected clip)"},
+    {"Drag on empty space (roll)", "Selection rectangle (Shift = add to selection)"},
+    {"Shift+click note", "Add / remove a note from the selection"},
+    {"Ctrl+A (roll)", "Select all notes"},
+    {"Drag note / note edge", "Move / resize the whole selection (Alt = no snap)"},
+    {"\xE2\x86\x91 \xE2\x86\x93  /  Shift+\xE2\x86\x91 \xE2\x86\x93", "Transpose selected notes by a semitone / an octave"},
+    {"\xE2\x86\x90 \xE2\x86\x92  /  Shift+\xE2\x86\x90 \xE2\x86\x92", "Nudge by one grid step / change note length"},
+    {"Ctrl+U (roll)", "Quantize selected notes to the grid"},
+    {"V badge on a note", "Hover a note, click V to set its velocity (applies to the selection)"},
+    {"Pen + click / drag", "Draw a note (drag sets its length)"},
+    {"Double-click (arrow)", "Add a note"},
+    {"Pen + drag on a lane", "Draw a clip of any length"},
+    {"Ctrl+click clip / note", "Cut it at the click (B cuts at the playhead)"},
+    {"Right-click note", "Delete note (or the whole selection)"},
+    {"Right-click track", "Change instrument / delete track"},
+    {"Drag a track header", "Reorder the tracks (a blue line shows where it goes)"},
+    {"Drop an instrument on a track", "Replace its instrument, keeping every clip and note"},
+    {"Drop an instrument between tracks", "Insert a new track at that spot (blue line)"},
+    {"Click / drag (automation lane)", "Add / move a volume automation point (right-click a point to delete it)"},
+    {"Ctrl+S / Ctrl+O", "Save / open project"},
+    {"Ctrl+I / Ctrl+E", "Import audio / export mixdown"},
+    {"Pinch or Ctrl+wheel", "Zoom the timeline or piano roll"},
+    {"F1", "This window"},
+}};
+
+}  // namespace quivertane

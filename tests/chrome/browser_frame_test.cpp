@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <imgui_internal.h>
+
+#include "app/update.h"
+#include "chrome/browser.h"
+#include "chrome/panel_layout.h"
+#include "support/headless_gui.h"
+#include "support/test_app.h"
+
+namespace quivertane {
+namespace {
+
+// A window whose name holds `part` (child windows are named after their parents).
+ImGuiWindow* window_named(const char* part) {
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::strstr(w->Name, part) && w->Active) return w;
+  return nullptr;
+}
+
+struct BrowserFrameTest : ::testing::Test {
+  test::HeadlessGui gui;
+  std::unique_ptr<AppState> app = test::make_test_app();
+  void frame() { gui.frame([&](GuiContext& ctx) { update_app(*app, ctx); }); }
+  void pointer(float x, float y, bool down) {
+    ImGui::GetIO().MousePos = ImVec2(x, y);
+    ImGui::GetIO().MouseDown[0] = down;
+    frame();
+  }
+};
+
+TEST_F(BrowserFrameTest, TheCardFillsThePanelAndTheListScrolls) {
+  frame();
+  frame();
+  ImGuiWindow* card = window_named("##browser_card");
+  ImGuiWindow* list = window_named("##browser_list");
+  ASSERT_TRUE(card && list);
+  const PanelLayout l = layout_panels(1360, 920, {}, 0, 0);
+  EXPECT_EQ(card->Pos.x, l.browser.min_x + 14);
+  EXPECT_EQ(card->Size.x, 300 - 28);
+  EXPECT_GT(list->ScrollMax.y, 0);  // 33 rows do not fit
+  EXPECT_GE(list->Size.y, 100);
+  // A narrow search: the list shrinks to its rows and the import button moves up.
+  BrowserState s = load_browser_state(gui.ctx.temp);
+  s.search = "pad";
+  store_browser_state(gui.ctx.temp, s);
+  frame();
+  frame();
+  EXPECT_LT(window_named("##browser_list")->Size.y, 4 * 52 + 40);
+  EXPECT_EQ(load_browser_state(gui.ctx.temp).search, "pad");  // kept between frames
+}
+
+TEST_F(BrowserFrameTest, DraggingARowStartsTheDragScrollsTheListAndIsCancelledOverTheBrowser) {
+  frame();
+  frame();
+  ImGuiWindow* list = window_named("##browser_list");
+  ASSERT_TRUE(list);
+  const float x = list->Pos.x + 60, y = list->Pos.y + 80;  // a row's text, clear of star and plus
+  pointer(x, y, false);
+  pointer(x, y, true);
+  pointer(x, y + 20, true);
+  const InstrumentId dragged = app->dragged_instrument;
+  EXPECT_LT(dragged, INSTRUMENT_COUNT);
+  EXPECT_GT(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);  // the card at the pointer
+  // Held at the list's bottom edge the list scrolls on by itself.
+  const float bottom = list->Pos.y + list->Size.y;
+  pointer(x, bottom, true);
+  pointer(x, bottom, true);
+  pointer(x, bottom, true);
+  EXPECT_GT(window_named("##browser_list")->Scroll.y, 0);
+  EXPECT_EQ(app->dragged_instrument, dragged);  // set once, held
+  pointer(x, bottom, false);  // released over the browser, left of the timeline
+  EXPECT_EQ(app->dragged_instrument, AUDIO_TRACK);
+  EXPECT_EQ(app->status, "Drop cancelled.");
+  EXPECT_EQ(app->project.tracks.size(), 3u);
+}
+
+TEST_F(BrowserFrameTest, HelpShortcutsScrollWithinTheirArea) {
+  app->help_open = true;
+  frame();
+  // Tall enough that the shortcut area is in view below the tips.
+  for (int i = 0; i < 2; ++i) {
+    gui.frame([&](GuiContext& ctx) {
+      ImGui::SetWindowSize("Quivertane Help", ImVec2(900, 880));
+      update_app(*app, ctx);
+    });
+  }
+  ImGuiWindow* help = window_named("Quivertane Help");
+  ImGuiWindow* table = window_named("Quivertane Help/##shortcuts");
+  ASSERT_TRUE(help && table);
+  EXPECT_LE(table->Size.y, 300);
+  EXPECT_GT(table->ScrollMax.y, 0);  // the later rows are reached by scrolling
+  ImGuiTable* t = ImGui::TableFindByID(table->ChildId);
+  if (!t) t = GImGui->Tables.GetByIndex(0);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->ColumnsCount, 2);
+}
+
+}  // namespace
+}  // namespace quivertane
