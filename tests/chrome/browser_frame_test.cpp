@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <imgui_internal.h>
@@ -8,6 +9,7 @@
 #include "chrome/browser.h"
 #include "chrome/panel_layout.h"
 #include "support/headless_gui.h"
+#include "support/temp_dir.h"
 #include "support/test_app.h"
 
 namespace quivertane {
@@ -75,6 +77,43 @@ TEST_F(BrowserFrameTest, DraggingARowStartsTheDragScrollsTheListAndIsCancelledOv
   EXPECT_EQ(app->dragged_instrument, AUDIO_TRACK);
   EXPECT_EQ(app->status, "Drop cancelled.");
   EXPECT_EQ(app->project.tracks.size(), 3u);
+}
+
+// The pointer height over the list at which the row control `word` of `name` is hovered.
+std::optional<float> find_control(BrowserFrameTest& t, ImGuiWindow* list, const char* name, const char* word, float x) {
+  const ImGuiID id = ImHashStr(word, 0, ImHashStr(name, 0, list->ID));
+  for (float y = list->Pos.y; y < list->Pos.y + list->Size.y; y += 4) {
+    t.pointer(x, y, false);
+    t.pointer(x, y, false);
+    if (GImGui->HoveredIdPreviousFrame == id) return y;
+  }
+  return std::nullopt;
+}
+
+TEST_F(BrowserFrameTest, StarAndPlusOfARow) {
+  test::TempDir home("browser-frame-home");
+  const char* old = std::getenv("HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("HOME", home.path.c_str(), 1);
+  frame();
+  frame();
+  ImGuiWindow* list = window_named("##browser_list");
+  ASSERT_TRUE(list);
+  const float right = list->WorkRect.Max.x;
+  const auto star_y = find_control(*this, list, "Electric Piano", "star", right - 46);
+  ASSERT_TRUE(star_y);
+  gui.click(right - 46, *star_y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_EQ(app->favourites, (FavouriteSet{"Electric Piano"}));
+  EXPECT_EQ(test::read_text(home / ".quivertane_favorites"), "Electric Piano");
+  gui.click(right - 46, *star_y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_TRUE(app->favourites.empty());
+  const auto plus_y = find_control(*this, list, "Clavinet", "plus", right - 20);
+  ASSERT_TRUE(plus_y);
+  gui.click(right - 20, *plus_y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  ASSERT_EQ(app->project.tracks.size(), 4u);
+  EXPECT_EQ(app->project.tracks.back().instrument, 8);
+  EXPECT_EQ(app->dragged_instrument, AUDIO_TRACK);  // a click is no drag
+  if (old) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
 }
 
 TEST_F(BrowserFrameTest, HelpShortcutsScrollWithinTheirArea) {
