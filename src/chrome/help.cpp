@@ -12,7 +12,7 @@ const std::array<std::string_view, 11> HELP_TIPS{
     "6. Edit clips: Split (B), trim to playhead ( [ and ] ), cut / copy / paste.",
     "7. File > Export to bounce your song to WAV, stems or MIDI.",
     "8. Drums: pick Drum Kit, 808, Trap, Reggaeton Kit or Latin Percussion. The piano roll shows the name of every pad (C2 = kick, D2 = snare...).",
-    "9. Record: select an instrument track and press R (or the red button). After a 4-beat count-in, what you play becomes a new clip.",
+    "9. Record: select an instrument track and press R (or the red button). After a 3-beat count-in, what you play becomes a new clip.",
     "10. Piano roll: drag a rectangle to select several notes, then move, resize, transpose, copy or delete them together. Hold Alt to turn snapping off.",
     "11. Loop: drag in the thin bar above the timeline to choose the part that repeats, then press Ctrl+L (or the Loop button). The loop range is saved with the project.",
 };
