@@ -15,22 +15,13 @@ if [ -z "${QUIVERTANE_JACK:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 fail() { echo "computer keys: $*" >&2; cat "$OUT/program.err" >&2 || true; exit 1; }
-peak_of() {  # peak_of SECONDS NAME: records the engine's output, prints its peak (the largest magnitude)
-  timeout 20 jack_rec -f "$OUT/$2.wav" -d "$1" "Quivertane:outport 0" "Quivertane:outport 1" \
-    >"$OUT/$2.log" 2>&1
-  sox "$OUT/$2.wav" -n stat 2>&1 | awk -F: '/(Maximum|Minimum) amplitude/ {
-    gsub(/ /, "", $2); v = $2 < 0 ? -$2 : $2; if (v > p) p = v } END { printf "%f\n", p }'
-}
-expect_sound() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p > 0.01) ? 0 : 1 }' || fail "$2: no sound (peak $1)"; }
-expect_silence() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p < 0.0005) ? 0 : 1 }' || fail "$2: still sounding (peak $1)"; }
+source "$ROOT/tests/scripts/lib/sound.sh"
 
 cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
 (cd "$OUT" && exec "$BUILD/quivertane" >"$OUT/program.out" 2>"$OUT/program.err") &
 app=$!
 trap 'kill $app 2>/dev/null || true' EXIT
-timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' || fail "no window"
-timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
-  fail "no engine ports"
+wait_for_program
 win=$(xdotool search --name '^Quivertane$' | head -1)
 # No window manager on the test display: the keyboard follows the pointer into the window.
 xdotool mousemove --window "$win" 680 120

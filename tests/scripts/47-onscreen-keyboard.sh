@@ -17,14 +17,7 @@ if [ -z "${QUIVERTANE_JACK:-}" ] || [ -z "${DISPLAY:-}" ]; then
 fi
 
 fail() { echo "on-screen keyboard: $*" >&2; cat "$OUT/program.err" >&2 || true; exit 1; }
-peak_of() {  # peak_of SECONDS NAME: records the engine's output, prints its peak
-  timeout 20 jack_rec -f "$OUT/$2.wav" -d "$1" "Quivertane:outport 0" "Quivertane:outport 1" \
-    >"$OUT/$2.log" 2>&1
-  sox "$OUT/$2.wav" -n stat 2>&1 | awk -F: '/(Maximum|Minimum) amplitude/ {
-    gsub(/ /, "", $2); v = $2 < 0 ? -$2 : $2; if (v > p) p = v } END { printf "%f\n", p }'
-}
-expect_sound() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p > 0.01) ? 0 : 1 }' || fail "$2: no sound (peak $1)"; }
-expect_silence() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p < 0.0005) ? 0 : 1 }' || fail "$2: still sounding (peak $1)"; }
+source "$ROOT/tests/scripts/lib/sound.sh"
 pixel() {  # pixel X Y: "r,g,b" of a fresh screenshot of the window
   import -window "$win" "$OUT/shot.png"
   convert "$OUT/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
@@ -39,9 +32,7 @@ cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
 (cd "$OUT" && exec "$BUILD/quivertane" >"$OUT/program.out" 2>"$OUT/program.err") &
 app=$!
 trap 'xdotool mouseup 1 2>/dev/null || true; kill $app 2>/dev/null || true' EXIT
-timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' || fail "no window"
-timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
-  fail "no engine ports"
+wait_for_program
 win=$(xdotool search --name '^Quivertane$' | head -1)
 # In the 1360 x 920 window the keys span the bottom panel; white key 14 (C4) and 15 (D4)
 # below the black keys, and the status line under them.
@@ -55,19 +46,22 @@ sleep 0.5
 expect_silence "$(peak_of 0.5 idle)" "before any key"
 expect_pixel $c4 "255,255,255" "C4 unlit"
 
+# The piano decays: listen first, then look (a screenshot can take a while on a busy machine).
 point $c4
 xdotool mousedown 1
-sleep 0.3
-expect_pixel $c4 "185,218,255" "C4 lit while pressed"
+sleep 0.1
 expect_sound "$(peak_of 0.5 pressed)" "C4 pressed"
-point $d4
+expect_pixel $c4 "185,218,255" "C4 lit while pressed"
+xdotool mousemove --window "$win" $d4
+sleep 0.1
+expect_sound "$(peak_of 0.5 slid)" "slid onto D4"
 expect_pixel $c4 "255,255,255" "C4 unlit after sliding on"
 expect_pixel $d4 "185,218,255" "D4 lit"
-expect_sound "$(peak_of 0.5 slid)" "slid onto D4"
 point $off
 sleep 1
 expect_silence "$(peak_of 0.5 off-keys)" "slid off the keys, button still down"
-point $d4
+xdotool mousemove --window "$win" $d4
+sleep 0.1
 expect_sound "$(peak_of 0.5 back)" "back onto D4"
 xdotool mouseup 1
 sleep 1
@@ -76,7 +70,7 @@ expect_silence "$(peak_of 0.5 released)" "released"
 # Hidden (Ctrl+Shift+K) while the pointer holds a key: the note ends with the panel.
 point $c4
 xdotool mousedown 1
-sleep 0.3
+sleep 0.1
 expect_sound "$(peak_of 0.5 held-again)" "C4 pressed again"
 xdotool key ctrl+shift+k
 sleep 1
