@@ -15,9 +15,9 @@
 
 namespace quivertane {
 
-// Voices the live renderer holds room for from the start, so that starting notes on the audio
-// thread does not allocate unless more than this many sound at once.
-inline constexpr size_t LIVE_VOICE_CAPACITY = 256;
+// Voices the live renderer holds room for from the start: sequenced notes never start more
+// than MAX_VOICES, so starting them on the audio thread never allocates.
+inline constexpr size_t LIVE_VOICE_CAPACITY = MAX_VOICES;
 
 // Everything the engine stream needs. Every field is read and written only under `mutex`.
 struct EngineShared {

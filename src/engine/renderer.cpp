@@ -79,6 +79,7 @@ void start_notes(Renderer& r, const Clip& clip, const Track& track, size_t t, do
     if (note.start >= clip.length) continue;  // starts at or after the clip's end: silent
     const uint64_t f = saturating_cast<uint64_t>((clip.start + note.start) * frames_per_beat);
     if (f < start || f - start >= frames) continue;
+    if (r.voices.size() >= MAX_VOICES) return;  // the rest of this block's notes stay silent
     const uint64_t to_release = std::max<uint64_t>(saturating_cast<uint64_t>(note.length * frames_per_beat), 1);
     r.voices.push_back(make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start,
                                   to_release, false));

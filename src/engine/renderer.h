@@ -12,6 +12,12 @@
 
 namespace quivertane {
 
+// Sounding voices at which sequenced notes stop starting new voices. Without a ceiling a dense
+// clip (thousands of notes at once, which a file or an assistant can bring) makes one block cost
+// more than its own duration: the stream falls behind and holds the engine lock so long that the
+// window and the assistant server stall. 256 voices of the costliest instrument fit a buffer.
+inline constexpr size_t MAX_VOICES = 256;
+
 // The renderer's state that lives from block to block; the live one sits in EngineShared and
 // every mixdown makes its own. Per-track lists are indexed by track position.
 struct Renderer {

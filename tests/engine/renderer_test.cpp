@@ -355,3 +355,27 @@ TEST(Renderer, ReleasingSequencedVoicesSparesHeldKeys) {
 
 }  // namespace
 }  // namespace quivertane
+
+namespace quivertane {
+namespace {
+
+// A clip of thousands of simultaneous notes starts no more voices than the ceiling, and the
+// notes that did start still sound; a live key may still join above it.
+TEST(Renderer, DenseClipsStopAtTheVoiceCeiling) {
+  std::vector<Note> notes;
+  for (int i = 0; i < 3000; ++i) notes.push_back({0.0, 4.0, 0.8f, static_cast<uint8_t>(36 + i % 60)});
+  Project p = beat_per_block();
+  p.tracks.push_back(midi_track(std::move(notes)));
+  Renderer r;
+  r.voices.reserve(MAX_VOICES);
+  const auto* storage = r.voices.data();
+  render_block(r, p, 0, true, 512);
+  EXPECT_EQ(r.voices.size(), MAX_VOICES);
+  EXPECT_EQ(r.voices.data(), storage);  // no growth on the rendering thread
+  EXPECT_FALSE(all_zero(r.master_left));
+  render_block(r, p, 512, true, 512);  // later blocks start nothing new at beat 0
+  EXPECT_EQ(r.voices.size(), MAX_VOICES);
+}
+
+}  // namespace
+}  // namespace quivertane
