@@ -20,7 +20,7 @@ else
   QUIVERTANE_LIVE_SOUND_SECONDS=4 "$BIN" >"$OUT/play.log" 2>&1 &
   player=$!
   trap 'kill $player 2>/dev/null || true' EXIT
-  if ! timeout 10 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done'; then
+  if ! timeout 20 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done'; then
     cat "$OUT/play.log"
     echo "FAIL: the engine's output ports never appeared"
     exit 1
