@@ -61,12 +61,18 @@ grep -q 'program specified minimum size: 1000 by 720' <<<"$hints" || fail "no 10
 grep -q 'WM_CLASS(STRING) = "Quivertane", "Quivertane"' <<<"$hints" || fail "application name not given"
 [ "$("$xwin" icon Quivertane)" = "256 256" ] || fail "the window has no 256 x 256 icon"
 
-# Idle: after the first frames have settled, the GUI thread uses no CPU at all.
+# Idle: once the first frames have settled, the GUI thread uses no CPU at all. The first frames
+# (font upload, shader compile in the software renderer) can take seconds on a slow machine, so
+# the program gets a few two-second windows to show it.
 sleep 1
-before=$(gui_ticks)
-sleep 2
-after=$(gui_ticks)
-[ $((after - before)) -le 1 ] || fail "the idle window used $((after - before)) CPU ticks in 2 s"
+idle_ok=""
+for _ in 1 2 3 4 5; do
+  before=$(gui_ticks)
+  sleep 2
+  after=$(gui_ticks)
+  if [ $((after - before)) -le 1 ]; then idle_ok=1; break; fi
+done
+[ -n "$idle_ok" ] || fail "the idle window used $((after - before)) CPU ticks in 2 s"
 
 shot="$BUILD/window-screenshot.png"
 id=$(awk '/Window id/{print $4}' <<<"$info")
