@@ -13,6 +13,19 @@ namespace {
 
 const FileFilter PROJECT_FILTER{"Quivertane project", std::string(PROJECT_EXTENSION)};
 
+// After the whole song was replaced: nothing selected on the first track, the engine playing
+// the new song from its start.
+void start_over_on_new_song(AppState& app) {
+  app.current_track = 0;
+  app.selection = Selection::none();
+  app.focused_note.reset();
+  app.selected_notes.clear();
+  note_project_replaced(app);
+  publish_project(app);
+  if (app.audio_output.engine)
+    seek_to_beats(*app.audio_output.engine, 0.0, app.project.bpm, app.project.sample_rate);
+}
+
 }  // namespace
 
 std::filesystem::path with_project_extension(std::filesystem::path path) {
@@ -65,14 +78,7 @@ void open_project_file(AppState& app, GuiContext& ctx, const std::filesystem::pa
   store_loop_state(ctx, loop);
   app.undo_stack.clear();
   app.redo_stack.clear();
-  app.current_track = 0;
-  app.selection = Selection::none();
-  app.focused_note.reset();
-  app.selected_notes.clear();
-  note_project_replaced(app);
-  publish_project(app);
-  if (app.audio_output.engine)
-    seek_to_beats(*app.audio_output.engine, 0.0, app.project.bpm, app.project.sample_rate);
+  start_over_on_new_song(app);
   app.status = "Opened " + path.string();
   app.project_path = path;
 }
@@ -84,15 +90,8 @@ void new_project(AppState& app, GuiContext& ctx) {
   app.project.tracks.clear();
   app.project.loop_region.reset();
   store_loop_state(ctx, LoopState{});
-  app.current_track = 0;
-  app.selection = Selection::none();
-  app.focused_note.reset();
-  app.selected_notes.clear();
   app.project_path.reset();
-  note_project_replaced(app);
-  publish_project(app);
-  if (app.audio_output.engine)
-    seek_to_beats(*app.audio_output.engine, 0.0, app.project.bpm, app.project.sample_rate);
+  start_over_on_new_song(app);
   app.status = "New project. Drag an instrument onto the timeline to begin.";
 }
 
