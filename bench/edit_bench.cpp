@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "edit/undo.h"
 #include "big_project.h"
+#include "support/heap_in_use.h"
 #include "time_each.h"
 
 namespace quivertane {
@@ -27,6 +28,27 @@ void BM_push_undo_100k(benchmark::State& state) {
   time_each(state, [&] { push_undo(*app); });
 }
 BENCHMARK(BM_push_undo_100k)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The memory a full history holds: 100 undo steps, each changing one note of the 100,000-note
+// song (counter "mb", megabytes held by the undo stack).
+void BM_undo_memory_100k(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto app = big_app();
+    const size_t before = test::heap_in_use();
+    state.ResumeTiming();
+    for (size_t i = 0; i < UNDO_DEPTH; ++i) {
+      push_undo(*app);
+      Note& n = app->project.tracks[i % 10].clips[(i / 10) % 10].notes()->at((i * 37) % 1000);
+      n.velocity = 1.0f - n.velocity;
+    }
+    state.PauseTiming();
+    state.counters["mb"] = static_cast<double>(test::heap_in_use() - before) / (1 << 20);
+    app.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_undo_memory_100k)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The copy is made outside the engine lock and the replaced snapshot is freed by the caller.
 void BM_publish_100k(benchmark::State& state) {

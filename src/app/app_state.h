@@ -11,6 +11,7 @@
 
 #include "arrangement/drag_state.h"
 #include "edit/clipboard.h"
+#include "edit/undo_snapshot.h"
 #include "engine/engine_shared.h"
 #include "mcp/tool_request.h"
 #include "metronome/metronome_shared.h"
@@ -82,8 +83,8 @@ struct AppState {
   bool playing = false;
   Beat playhead = 0;
   std::optional<std::filesystem::path> project_path;
-  std::vector<Project> undo_stack;
-  std::vector<Project> redo_stack;
+  std::vector<UndoSnapshot> undo_stack;
+  std::vector<UndoSnapshot> redo_stack;
   Selection selection = Selection::clip_at(0, 0);
   std::optional<size_t> focused_note;
   std::vector<size_t> selected_notes;

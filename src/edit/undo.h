@@ -1,5 +1,6 @@
 #pragma once
-// Whole-project undo: each entry is a full copy of the project (audio shared by handle).
+// Whole-project undo: each entry holds the whole project, sharing with the entry before it
+// every track, clip and run of notes that did not change (audio shared by handle).
 // Everything here runs on the GUI thread.
 #include <cstddef>
 
@@ -15,7 +16,7 @@ inline constexpr size_t UNDO_DEPTH = 100;
 // Where the "this pointer gesture already has its snapshot" flag lives in the temporary store.
 inline constexpr WidgetId UNDO_GESTURE_ID = widget_id("quivertane.undo.gesture");
 
-// Saves the current project before a change: appends a copy, keeps the newest 100, empties redo.
+// Saves the current project before a change: appends a snapshot, keeps the newest 100, empties redo.
 void push_undo(AppState& app);
 
 // Steps back one snapshot (nothing at all when there is none), repairs indices, publishes.

@@ -263,7 +263,7 @@ TEST(NormalizeOrReverse, NewBufferAndTexts) {
   EXPECT_FLOAT_EQ(s[1], -0.97f);
   EXPECT_TRUE(std::isnan(s[2]));
   EXPECT_EQ((*old)[0], 0.25f);  // the old buffer, still in the undo entry, is untouched
-  EXPECT_EQ(*app->undo_stack.back().tracks[2].clips[0].audio(), old);
+  EXPECT_EQ(*restore_project(app->undo_stack.back()).tracks[2].clips[0].audio(), old);
 
   normalize_or_reverse_audio(*app, true);
   EXPECT_EQ(app->status, "Audio reversed.");

@@ -108,7 +108,7 @@ TEST(Undo, SnapshotsShareAudioBuffers) {
   p.tracks.push_back(std::move(t));
   auto app = test::make_test_app(std::move(p));
   push_undo(*app);
-  EXPECT_EQ(*app->undo_stack.back().tracks[0].clips[0].audio(), buf);
+  EXPECT_EQ(*restore_project(app->undo_stack.back()).tracks[0].clips[0].audio(), buf);
 }
 
 TEST(Undo, OnePerGesture) {

@@ -256,7 +256,7 @@ TEST(McpTools, EditsReplyAndChangeTheSongLikeTheEditor) {
     auto app = test::make_test_app();
     if (c.setup) c.setup(*app);
     const size_t undo_before = app->undo_stack.size();
-    app->redo_stack.push_back(app->project);
+    app->redo_stack.push_back(make_undo_snapshot(app->project));
     const ToolReply reply = call(*app, c.tool, c.args);
     const std::string text = text_of(reply);
     if (c.reply) EXPECT_EQ(text, c.reply) << c.tool << " " << c.args;
