@@ -3,12 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <streambuf>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "mcp/json_io.h"
 #include "mcp/tool_catalogue.h"
@@ -41,6 +48,67 @@ class FdReadBuffer : public std::streambuf {
  private:
   int fd_;
   char buf_[1 << 16];
+};
+
+// Splits a stream into lines of at most `limit` bytes. A longer line is read to its end but
+// not kept, so that no input can make the server hold more than the limit.
+class LineReader {
+ public:
+  LineReader(std::streambuf& in, size_t limit) : in_(in), limit_(limit), buf_(1 << 16) {}
+
+  struct Got {
+    bool any = false;       // false at the end of input
+    bool newline = false;   // the line ended with "\n" (not with the end of input)
+    bool too_long = false;  // the line was longer than the limit and is not in `line`
+  };
+
+  // The next line, without its "\n".
+  Got next(std::string& line) {
+    line.clear();
+    Got got;
+    for (;;) {
+      if (head_ == tail_ && !fill()) return got;
+      got.any = true;
+      const char* begin = buf_.data() + head_;
+      const char* nl = static_cast<const char*>(std::memchr(begin, '\n', tail_ - head_));
+      const size_t take = static_cast<size_t>((nl ? nl : buf_.data() + tail_) - begin);
+      if (!got.too_long && line.size() + take > limit_) {
+        got.too_long = true;
+        release(line);
+      }
+      if (!got.too_long) line.append(begin, take);
+      head_ += take;
+      if (nl) {
+        ++head_;
+        got.newline = true;
+        return got;
+      }
+    }
+  }
+
+  // Gives a large line's memory back to the system, so one long request does not keep it.
+  static void release(std::string& line) {
+    if (line.capacity() < (size_t{1} << 20)) return;
+    std::string().swap(line);
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+  }
+
+ private:
+  // Waits for input, then takes what is there without waiting again.
+  bool fill() {
+    if (in_.sgetc() == std::char_traits<char>::eof()) return false;
+    const std::streamsize ready = std::max<std::streamsize>(in_.in_avail(), 1);
+    head_ = 0;
+    tail_ = static_cast<size_t>(in_.sgetn(buf_.data(), std::min<std::streamsize>(ready, buf_.size())));
+    return tail_ > 0;
+  }
+
+  std::streambuf& in_;
+  size_t limit_;
+  std::vector<char> buf_;
+  size_t head_ = 0, tail_ = 0;
 };
 
 // Writes all bytes to the protocol descriptor; a failure is ignored (the request was carried out).
@@ -144,12 +212,20 @@ LineOutcome handle_message_line(std::string_view line, const ToolCallRoute& rout
   return {write_json(reply), false};
 }
 
-void mcp_serve(std::istream& in, const std::function<void(std::string_view)>& write, ToolCallRoute route) {
+void mcp_serve(std::istream& in, const std::function<void(std::string_view)>& write, ToolCallRoute route,
+               size_t max_line) {
+  if (!in.rdbuf()) return;
+  // One byte more than the limit for a "\r" before the "\n", which is no part of the line.
+  LineReader reader(*in.rdbuf(), max_line + 1);
   std::string line;
-  while (std::getline(in, line)) {
-    const bool had_newline = !in.eof();
-    if (had_newline && !line.empty() && line.back() == '\r') line.pop_back();
+  for (;;) {
+    const LineReader::Got got = reader.next(line);
+    if (!got.any) break;
+    if (got.too_long) continue;  // unreadable as a request, like text that is not JSON
+    if (got.newline && !line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > max_line) continue;
     LineOutcome outcome = handle_message_line(line, route);
+    LineReader::release(line);
     if (outcome.stop) break;
     if (outcome.reply) {
       outcome.reply->push_back('\n');

@@ -3,6 +3,7 @@
 // answered strictly one at a time on a thread of their own. Tool calls go to the GUI thread
 // over the request channel; everything else is answered here.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -17,6 +18,10 @@ namespace quivertane {
 
 // The longest the server waits for the GUI thread to answer one tool call.
 inline constexpr std::chrono::milliseconds TOOL_REPLY_TIMEOUT{10000};
+
+// The longest line the server reads, without its line end. A longer one is skipped to its end
+// without being kept, and gets no reply, like any line that cannot be read as a request.
+inline constexpr size_t MCP_MAX_LINE_BYTES = size_t{64} << 20;
 
 // The text of a tool-call answer that did not come in time.
 inline constexpr std::string_view TIMEOUT_TEXT = "Quivertane did not answer in time";
@@ -50,8 +55,10 @@ struct LineOutcome {
 LineOutcome handle_message_line(std::string_view line, const ToolCallRoute& route);
 
 // The server loop over any byte stream: reads lines until the end of input, a read error or a
-// line that is not UTF-8, and hands each reply with its "\n" to `write`.
-void mcp_serve(std::istream& in, const std::function<void(std::string_view)>& write, ToolCallRoute route);
+// line that is not UTF-8, and hands each reply with its "\n" to `write`. Lines longer than
+// `max_line` bytes are skipped.
+void mcp_serve(std::istream& in, const std::function<void(std::string_view)>& write, ToolCallRoute route,
+               size_t max_line = MCP_MAX_LINE_BYTES);
 
 // The server loop over the process's standard input and the reserved standard output.
 void mcp_stdio_loop(Sender<ToolRequest> requests, RepaintHandlePtr gui);

@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { RawServer } from './helpers.mjs';
 
 const PING = '{"jsonrpc":"2.0","id":"p","method":"ping"}';
@@ -110,6 +111,37 @@ test('a line that is not UTF-8 ends the server for good; the window goes on', as
   await sleep(1500);
   assert.equal(s.out.length, 0, 'a line after the bad one was answered');
   assert.equal(s.exited, null, `the program ended: ${s.stderr}`);
+});
+
+// The program's resident memory, in kB.
+function residentKb(pid) {
+  return Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+}
+
+// The resident memory once the window's first frames have settled (it grows for a second or so).
+async function settledKb(pid) {
+  let last = residentKb(pid);
+  for (let i = 0; i < 40; ++i) {
+    await sleep(500);
+    const now = residentKb(pid);
+    if (Math.abs(now - last) < 1024) return now;
+    last = now;
+  }
+  return last;
+}
+
+test('a 100 MB line is skipped without being kept, and the next request is answered', async (t) => {
+  const s = new RawServer();
+  t.after(() => s.stop());
+  assert.equal(await s.ask(PING), PONG);
+  const start = await settledKb(s.child.pid);
+  const mb = Buffer.alloc(1 << 20, 'x');
+  for (let i = 0; i < 100; ++i) s.send(mb);
+  s.send('\n');
+  assert.equal(await s.ask(PING), PONG);
+  const after = residentKb(s.child.pid);
+  t.diagnostic(`resident memory: ${start} kB at the start, ${after} kB after the long line`);
+  assert.ok(after - start < 100 * 1024, `the program holds ${after - start} kB more than at its start`);
 });
 
 function windowIds() {

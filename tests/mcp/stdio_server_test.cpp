@@ -19,7 +19,7 @@ struct CountingRepaint : RepaintHandle {
 // Feeds `input` to the server with a GUI thread that answers every call through `answer`.
 std::string serve(const std::string& input,
                   std::function<ToolReply(const ToolRequest&)> answer = nullptr,
-                  std::chrono::milliseconds timeout = TOOL_REPLY_TIMEOUT) {
+                  std::chrono::milliseconds timeout = TOOL_REPLY_TIMEOUT, size_t max_line = MCP_MAX_LINE_BYTES) {
   auto [tx, rx] = make_channel<ToolRequest>();
   std::atomic<bool> done{false};
   std::thread gui([&, rx = std::move(rx)]() mutable {
@@ -33,7 +33,7 @@ std::string serve(const std::string& input,
   });
   std::istringstream in(input);
   std::string out;
-  mcp_serve(in, [&](std::string_view s) { out.append(s); }, ToolCallRoute{std::move(tx), nullptr, timeout});
+  mcp_serve(in, [&](std::string_view s) { out.append(s); }, ToolCallRoute{std::move(tx), nullptr, timeout}, max_line);
   done = true;
   gui.join();
   return out;
@@ -86,6 +86,20 @@ TEST(McpServer, SilentLinesLeaveTheNextAnswered) {
   EXPECT_EQ(serve(" \t{\"id\":9,\"method\":\"ping\"}\t \n"), PONG);
   EXPECT_EQ(serve("{\"id\":9,\"method\":\"ping\"}\r\n"), PONG);
   EXPECT_EQ(serve("{\"id\":9,\"method\":\"ping\"}"), PONG);
+}
+
+TEST(McpServer, LinesPastTheLimitAreSkipped) {
+  // A ping padded with spaces to exactly the limit is read; one byte more and it is skipped,
+  // however it ends, and the line after it is answered.
+  const size_t limit = 300000;  // past the reader's 64 KB buffer
+  const std::string ping = PING_LINE.substr(0, PING_LINE.size() - 1);
+  const std::string at_limit = ping + std::string(limit - ping.size(), ' ');
+  const auto serve_small = [&](const std::string& in) { return serve(in, nullptr, TOOL_REPLY_TIMEOUT, limit); };
+  EXPECT_EQ(serve_small(at_limit + "\n"), PONG);
+  EXPECT_EQ(serve_small(at_limit + "\r\n"), PONG);  // the line end is not part of the line
+  EXPECT_EQ(serve_small(at_limit + " \n" + PING_LINE), PONG);
+  EXPECT_EQ(serve_small(std::string(3 * limit, 'x') + "\n" + PING_LINE + PING_LINE), PONG + PONG);
+  EXPECT_EQ(serve_small(at_limit + " "), "");  // a last line without "\n"
 }
 
 TEST(McpServer, IdsComeBackInWrittenForm) {
