@@ -1,7 +1,6 @@
 #include "audio_io/wav_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "audio_io/regular_file.h"
 #include "model/numeric.h"
 
 namespace quivertane {
@@ -56,9 +56,8 @@ class MemorySource final : public ByteSource {
 
 class FileSource final : public ByteSource {
  public:
-  // `size` is the file's length when it is a regular file, absent for pipes and devices.
-  FileSource(int fd, std::optional<uint64_t> size)
-      : fd_(fd), sized_(size.has_value()), left_(size.value_or(0)), buf_(1 << 16) {}
+  // A regular file of `size` bytes; the descriptor is closed with the source.
+  FileSource(int fd, uint64_t size) : fd_(fd), left_(size), buf_(1 << 16) {}
   ~FileSource() override { ::close(fd_); }
   size_t read(uint8_t* dst, size_t n) override {
     size_t done = 0;
@@ -79,14 +78,6 @@ class FileSource final : public ByteSource {
     }
     n -= buffered;
     head_ = tail_ = 0;
-    if (!sized_) {
-      while (n > 0 && fill()) {
-        const size_t k = static_cast<size_t>(std::min<uint64_t>(n, tail_));
-        head_ = k;
-        n -= k;
-      }
-      return n == 0;
-    }
     if (n > left_) {
       left_ = 0;
       return false;
@@ -98,7 +89,7 @@ class FileSource final : public ByteSource {
     left_ -= n;
     return true;
   }
-  uint64_t remaining() const override { return sized_ ? left_ + (tail_ - head_) : tail_ - head_; }
+  uint64_t remaining() const override { return left_ + (tail_ - head_); }
 
  private:
   bool fill() {
@@ -115,8 +106,7 @@ class FileSource final : public ByteSource {
     }
   }
   int fd_;
-  bool sized_;
-  uint64_t left_;  // bytes of a regular file not yet in the buffer
+  uint64_t left_;  // bytes of the file not yet in the buffer
   std::vector<uint8_t> buf_;
   size_t head_ = 0, tail_ = 0;
 };
@@ -343,53 +333,48 @@ std::vector<float> resample(const std::vector<float>& mono, float ratio, uint64_
   return out;
 }
 
-Result<std::vector<float>> decode(ByteSource& src, float rate, uint64_t max_output) {
+Result<std::vector<float>> decode(ByteSource& src, float rate, uint64_t budget) {
   auto header = read_header(src);
   if (!header) return Error{header.error()};
   const WavHeader& h = *header;
   if (h.sample_rate == 0) return Error{"The file's sample rate is 0 Hz."};
   std::vector<float> mono;
   if (!usable_layout(h)) return mono;  // no sample decodes: an empty clip, not an error
-  // Reserve for what the file can hold, not for what the header claims.
+  // What the file can hold, not what the header claims, decides the lengths.
   const uint64_t present = std::min(h.sample_count, src.remaining() / h.sample_bytes);
-  mono.reserve(static_cast<size_t>(present / h.channels + 1));
-  decode_any(src, h, mono);
-
+  const uint64_t frames = present / h.channels + (present % h.channels != 0);
   const float from = static_cast<float>(h.sample_rate);
-  if (mono.empty() || std::fabs(from - rate) < 1.0f) return mono;
+  const bool resampling = frames > 0 && !(std::fabs(from - rate) < 1.0f);
   const float ratio = from / rate;
-  const uint64_t out_len = saturating_cast<uint64_t>(static_cast<float>(mono.size()) / ratio);
-  if (out_len > max_output)
-    return Error{"The file's sample rate (" + std::to_string(h.sample_rate) +
-                 " Hz) is too low to convert: the audio would be far too long."};
-  return resample(mono, ratio, out_len);
+  const auto resampled_length = [ratio](uint64_t n) {
+    return saturating_cast<uint64_t>(static_cast<float>(n) / ratio);
+  };
+  if (frames > budget || (resampling && resampled_length(frames) > budget)) return Error{too_much_audio_text(budget, rate)};
+  mono.reserve(static_cast<size_t>(frames));
+  decode_any(src, h, mono);
+  if (!resampling || mono.empty()) return mono;
+  return resample(mono, ratio, resampled_length(mono.size()));
 }
 
 }  // namespace
 
-Result<std::vector<float>> load_wav_mono(const std::filesystem::path& path, float rate) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{std::strerror(errno)};
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return Error{std::strerror(e)};
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return Error{std::strerror(EISDIR)};
-  }
-  // Pipes and devices report no size: assume nothing about how much they hold.
-  std::optional<uint64_t> size;
-  if (S_ISREG(st.st_mode)) size = static_cast<uint64_t>(st.st_size);
-  FileSource src(fd, size);
-  return decode(src, rate, WAV_MAX_OUTPUT_SAMPLES);
+std::string too_much_audio_text(uint64_t budget, float rate) {
+  const double minutes = rate >= 1 ? static_cast<double>(budget) / rate / 60.0 : 0.0;
+  return "Too much audio to load: more than " + std::to_string(static_cast<uint64_t>(minutes)) + " minutes at " +
+         std::to_string(saturating_cast<uint64_t>(rate)) + " Hz in all";
 }
 
-Result<std::vector<float>> decode_wav_mono(std::span<const uint8_t> bytes, float rate, uint64_t max_output) {
+Result<std::vector<float>> load_wav_mono(const std::filesystem::path& path, float rate, uint64_t budget) {
+  auto file = open_regular_file(path);
+  if (!file) return Error{file.error()};
+  const uint64_t size = file->size();
+  FileSource src(file->release(), size);
+  return catch_out_of_memory([&] { return decode(src, rate, budget); });
+}
+
+Result<std::vector<float>> decode_wav_mono(std::span<const uint8_t> bytes, float rate, uint64_t budget) {
   MemorySource src(bytes);
-  return decode(src, rate, max_output);
+  return catch_out_of_memory([&] { return decode(src, rate, budget); });
 }
 
 }  // namespace quivertane

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <new>
 
 #include "app/app_ops.h"
 #include "audio_io/wav_reader.h"
@@ -78,11 +80,16 @@ void import_audio_file(AppState& app, const std::filesystem::path& path) {
     app.status = "Could not import: " + samples.error();
     return;
   }
-  push_undo(app);
   const std::string name = import_name(path);
-  Track track = new_track(name, AUDIO_TRACK, app.project.tracks.size());
-  track.clips.push_back(make_audio_clip(name, std::floor(app.playhead), make_audio_buffer(std::move(*samples))));
-  app.project.tracks.push_back(std::move(track));
+  try {
+    Track track = new_track(name, AUDIO_TRACK, app.project.tracks.size());
+    track.clips.push_back(make_audio_clip(name, std::floor(app.playhead), make_audio_buffer(std::move(*samples))));
+    push_undo(app);
+    app.project.tracks.push_back(std::move(track));  // leaves the list as it was when it fails
+  } catch (const std::bad_alloc&) {
+    app.status = "Could not import: " + std::string(OUT_OF_MEMORY_TEXT);
+    return;
+  }
   app.current_track = app.project.tracks.size() - 1;
   publish_project(app);
   app.status = "Imported " + name;
@@ -94,7 +101,18 @@ void import_audio_dialog(AppState& app) {
   import_audio_file(app, *chosen);
 }
 
-void export_mixdown(AppState& app) {
+namespace {
+
+// Runs an export; a render or a file too large for memory is reported like any failure.
+void guard_export(AppState& app, const char* failed, const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::bad_alloc&) {
+    app.status = failed + std::string(OUT_OF_MEMORY_TEXT);
+  }
+}
+
+void write_mixdown(AppState& app) {
   if (app.project.tracks.empty()) {
     app.status = "Nothing to export yet";
     return;
@@ -113,7 +131,7 @@ void export_mixdown(AppState& app) {
   app.status = "Exported mixdown to " + chosen->string();
 }
 
-void export_stems(AppState& app) {
+void write_stems(AppState& app) {
   if (app.project.tracks.empty()) {
     app.status = "Nothing to export yet";
     return;
@@ -139,6 +157,16 @@ void export_stems(AppState& app) {
     }
   }
   app.status = "Exported " + std::to_string(n) + " stems to " + folder->string();
+}
+
+}  // namespace
+
+void export_mixdown(AppState& app) {
+  guard_export(app, "Export failed: ", [&] { write_mixdown(app); });
+}
+
+void export_stems(AppState& app) {
+  guard_export(app, "Stem export failed: ", [&] { write_stems(app); });
 }
 
 }  // namespace quivertane

@@ -11,7 +11,7 @@ namespace quivertane {
 void export_midi(AppState& app) {
   auto chosen = chosen_path(app, dialogs_of(app).save_file({"MIDI file", "mid"}, "Quivertane.mid"));
   if (!chosen) return;
-  auto bytes = build_midi_file(app.project);
+  auto bytes = catch_out_of_memory([&] { return build_midi_file(app.project); });
   if (!bytes) {
     app.status = "MIDI export failed: " + bytes.error();
     return;

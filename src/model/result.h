@@ -1,6 +1,9 @@
 #pragma once
 // A value or an error text: how every module reports a failure to its caller.
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -30,6 +33,22 @@ class [[nodiscard]] Result {
  private:
   std::variant<T, Error> v_;
 };
+
+// The error text of an allocation that failed (a file or a render too large for memory).
+inline constexpr std::string_view OUT_OF_MEMORY_TEXT = "Not enough memory";
+
+// Runs `f`, which returns a Result, with a failed allocation (or a size past what a container
+// holds) as the error OUT_OF_MEMORY_TEXT: for reading and writing files of any size.
+template <class F>
+auto catch_out_of_memory(F f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return Error{std::string(OUT_OF_MEMORY_TEXT)};
+  } catch (const std::length_error&) {
+    return Error{std::string(OUT_OF_MEMORY_TEXT)};
+  }
+}
 
 // Success without a value.
 struct Ok {};

@@ -1,6 +1,7 @@
 #include "project_io/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,16 +20,97 @@ std::filesystem::path folder_of(const std::filesystem::path& p) {
   return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
+constexpr size_t TEMP_HEX_DIGITS = 12;
+
+// A fresh candidate for a temporary name beside `target`.
+std::filesystem::path temp_name_beside(const std::filesystem::path& target) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+  return folder_of(target) / ("." + target.filename().string() + suffix);
+}
+
+// A temporary copy of `from` beside `target`, flushed to disk.
+Result<TempFile> copy_beside(const std::filesystem::path& from, const std::filesystem::path& target) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return system_error(errno);
+  auto temp = create_temp_beside(target);
+  if (!temp) {
+    ::close(in);
+    return temp;
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t r = ::read(in, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    Status s = r < 0 ? Status(system_error(errno)) : write_all_fd(temp->fd, std::string_view(buf, r > 0 ? size_t(r) : 0));
+    if (!s) {
+      ::close(in);
+      discard_temp(*temp);
+      return Error{s.error()};
+    }
+    if (r == 0) break;
+  }
+  ::close(in);
+  if (Status s = finish_temp(*temp); !s) return Error{s.error()};
+  return temp;
+}
+
 }  // namespace
 
-Result<TempFile> create_temp_beside(const std::filesystem::path& target) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  const std::string name = target.filename().string();
+std::optional<std::string_view> temp_target_name(std::string_view name) {
+  constexpr std::string_view tail = ".tmp";
+  if (name.size() < 1 + 1 + TEMP_HEX_DIGITS + tail.size() + 1 || name[0] != '.' || !name.ends_with(tail))
+    return std::nullopt;
+  name = name.substr(1, name.size() - 1 - tail.size());  // "{target}.{hex}"
+  const std::string_view hex = name.substr(name.size() - TEMP_HEX_DIGITS);
+  if (name[name.size() - TEMP_HEX_DIGITS - 1] != '.') return std::nullopt;
+  for (char c : hex)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+  const std::string_view target = name.substr(0, name.size() - TEMP_HEX_DIGITS - 1);
+  if (target.empty()) return std::nullopt;
+  return target;
+}
+
+Status place_second_name(const std::filesystem::path& from, const std::filesystem::path& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
-                  static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-    const std::filesystem::path temp = folder_of(target) / ("." + name + suffix);
+    const std::filesystem::path link = temp_name_beside(target);
+    if (::link(from.c_str(), link.c_str()) == 0) {
+      if (::rename(link.c_str(), target.c_str()) == 0) return ok_status();
+      const int e = errno;
+      ::unlink(link.c_str());
+      return system_error(e);
+    }
+    if (errno == EEXIST) continue;
+    // No hard links here (or none left): a copy does the same, at the cost of the bytes.
+    auto copy = copy_beside(from, target);
+    if (!copy) return Error{copy.error()};
+    if (Status s = commit_temp(*copy); !s) {
+      discard_temp(*copy);
+      return s;
+    }
+    return ok_status();
+  }
+  return system_error(EEXIST);
+}
+
+FolderLock::FolderLock(const std::filesystem::path& folder) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  int r;
+  do {
+    r = ::flock(fd_, LOCK_EX);
+  } while (r != 0 && errno == EINTR);
+  held_ = r == 0;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+Result<TempFile> create_temp_beside(const std::filesystem::path& target) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path temp = temp_name_beside(target);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       // A replaced file keeps its permissions (a private project stays private).

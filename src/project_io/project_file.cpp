@@ -1,11 +1,17 @@
 #include "project_io/project_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "audio_io/regular_file.h"
 #include "audio_io/wav_reader.h"
 #include "audio_io/wav_writer.h"
 #include "model/numeric.h"
@@ -115,6 +121,48 @@ bool is_bare_file_name(std::string_view name) {
   return name.find_first_of(refused) == std::string_view::npos;
 }
 
+// The project file's text, naming the n-th audio clip's file `clip_name(n)`.
+template <class ClipName>
+std::string project_text(const Project& project, const ClipName& clip_name) {
+  std::string out;
+  size_t notes = 0;
+  for (const Track& t : project.tracks)
+    for (const Clip& c : t.clips)
+      if (const auto* n = c.notes()) notes += n->size();
+  out.reserve(256 + notes * 40);
+
+  line(out, PROJECT_MAGIC, "1");
+  line(out, "bpm", F64{project.bpm});
+  if (const auto& loop = project.loop_region) line(out, "loop", F64{loop->start}, F64{loop->end}, flag(loop->enabled));
+  size_t audio_clips = 0;
+  for (const Track& t : project.tracks) {
+    line(out, "track", instrument_word(t.instrument), t.color_index, F32{t.volume}, F32{t.pan}, flag(t.mute),
+         flag(t.solo), Text{t.name});
+    if (effects_differ_from_defaults(t.effect_settings))
+      for (const auto& [key, value] : effect_param_pairs(t.effect_settings))
+        line(out, "fx", key, F32{static_cast<float>(value)});
+    for (const AutomationLane& lane : t.automation_lanes)
+      for (const AutomationPoint& p : lane.points) line(out, "auto", Text{lane.name}, F64{p.beat}, F32{p.value});
+    for (const Clip& c : t.clips) {
+      if (const auto* notes_of = c.notes()) {
+        line(out, "clip", "midi", F64{c.start}, F64{c.length}, Text{c.name});
+        for (const Note& n : *notes_of) line(out, "note", F64{n.start}, F64{n.length}, uint64_t{n.key}, F32{n.velocity});
+      } else {
+        line(out, "clip", "audio", F64{c.start}, clip_name(audio_clips++), Text{c.name});
+      }
+    }
+  }
+  return out;
+}
+
+// A clip file's name is free, or holds something a rename can replace (not a folder).
+Status replaceable(const fs::path& target) {
+  struct stat st{};
+  if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? ok_status() : Status(Error{std::strerror(errno)});
+  if (S_ISDIR(st.st_mode)) return Error{std::strerror(EISDIR)};
+  return ok_status();
+}
+
 }  // namespace
 
 std::string clean_field(std::string_view text) {
@@ -140,80 +188,85 @@ std::string clip_file_name(std::string_view stem, size_t n) {
 }
 
 std::string build_project_text(const Project& project, std::string_view stem) {
-  std::string out;
-  size_t notes = 0;
-  for (const Track& t : project.tracks)
-    for (const Clip& c : t.clips)
-      if (const auto* n = c.notes()) notes += n->size();
-  out.reserve(256 + notes * 40);
-
-  line(out, PROJECT_MAGIC, "1");
-  line(out, "bpm", F64{project.bpm});
-  if (const auto& loop = project.loop_region) line(out, "loop", F64{loop->start}, F64{loop->end}, flag(loop->enabled));
-  size_t audio_clips = 0;
-  for (const Track& t : project.tracks) {
-    line(out, "track", instrument_word(t.instrument), t.color_index, F32{t.volume}, F32{t.pan}, flag(t.mute),
-         flag(t.solo), Text{t.name});
-    if (effects_differ_from_defaults(t.effect_settings))
-      for (const auto& [key, value] : effect_param_pairs(t.effect_settings))
-        line(out, "fx", key, F32{static_cast<float>(value)});
-    for (const AutomationLane& lane : t.automation_lanes)
-      for (const AutomationPoint& p : lane.points) line(out, "auto", Text{lane.name}, F64{p.beat}, F32{p.value});
-    for (const Clip& c : t.clips) {
-      if (const auto* notes_of = c.notes()) {
-        line(out, "clip", "midi", F64{c.start}, F64{c.length}, Text{c.name});
-        for (const Note& n : *notes_of) line(out, "note", F64{n.start}, F64{n.length}, uint64_t{n.key}, F32{n.velocity});
-      } else {
-        line(out, "clip", "audio", F64{c.start}, clip_file_name(stem, audio_clips++), Text{c.name});
-      }
-    }
-  }
-  return out;
+  return project_text(project, [stem](size_t n) { return clip_file_name(stem, n); });
 }
 
 Status save_project_files(const Project& project, const fs::path& path) {
   const fs::path folder = folder_of(path);
   const std::string stem = project_stem(path);
   const uint32_t rate = saturating_cast<uint32_t>(project.sample_rate);
-  std::vector<TempFile> temps;
-  auto abandon = [&temps](Error e) -> Status {
-    for (TempFile& t : temps) discard_temp(t);
+  const FolderLock lock(folder);
+
+  // 1. The new clip files, complete on disk under names no save refers to yet. A fixed name
+  //    that cannot be replaced fails the save here, before anything on disk changes.
+  std::vector<TempFile> clips;
+  auto abandon = [&clips](Error e) -> Status {
+    for (TempFile& t : clips) discard_temp(t);
     return e;
   };
-
-  size_t n = 0;
   for (const Track& t : project.tracks) {
     for (const Clip& c : t.clips) {
       const AudioBuffer* buffer = c.audio();
       if (!buffer) continue;
-      auto temp = create_temp_beside(folder / clip_file_name(stem, n++));
+      const fs::path target = folder / clip_file_name(stem, clips.size());
+      if (Status s = replaceable(target); !s) return abandon(Error{s.error()});
+      auto temp = create_temp_beside(target);
       if (!temp) return abandon(Error{temp.error()});
-      temps.push_back(*temp);
+      clips.push_back(*temp);
       const std::span<const float> samples =
           *buffer ? std::span<const float>(**buffer) : std::span<const float>();
-      if (Status s = write_clip_wav_fd(temps.back().fd, samples, rate); !s) return abandon(Error{s.error()});
-      if (Status s = finish_temp(temps.back()); !s) return abandon(Error{s.error()});
+      if (Status s = write_clip_wav_fd(clips.back().fd, samples, rate); !s) return abandon(Error{s.error()});
+      if (Status s = finish_temp(clips.back()); !s) return abandon(Error{s.error()});
     }
   }
-
-  auto text_file = create_temp_beside(path);
-  if (!text_file) return abandon(Error{text_file.error()});
-  temps.push_back(*text_file);
-  if (Status s = write_all_fd(temps.back().fd, build_project_text(project, stem)); !s) return abandon(Error{s.error()});
-  if (Status s = finish_temp(temps.back()); !s) return abandon(Error{s.error()});
-
-  // Every file is complete on disk: now replace the old ones, the project file last.
-  for (size_t i = 0; i < temps.size(); ++i) {
-    if (Status s = commit_temp(temps[i]); !s) {
-      for (size_t k = i; k < temps.size(); ++k) discard_temp(temps[k]);
-      return s;
-    }
+  if (clips.empty()) {
+    if (Status s = write_file_atomically(path, build_project_text(project, stem)); !s) return s;
+    if (lock.held()) remove_stale_temporaries(path, {});
+    return ok_status();
   }
+
+  // 2. The switch, one rename: the project file now names the new clip files. A kill before
+  //    it leaves the old save whole, a kill after it the new one.
+  const std::string interim = project_text(project, [&clips](size_t n) { return clips[n].temp.filename().string(); });
+  if (Status s = write_file_atomically(path, interim); !s) return abandon(Error{s.error()});
+
+  // 3. The fixed names, each a second name of its new file, put in place one by one; then the
+  //    project file names them. A failure here leaves the new save whole under the interim names.
+  for (const TempFile& t : clips)
+    if (Status s = place_second_name(t.temp, t.target); !s) return s;
   sync_folder(folder);
+  if (Status s = write_file_atomically(path, build_project_text(project, stem)); !s) return s;
+
+  // 4. Nothing refers to the interim names any more.
+  for (const TempFile& t : clips) ::unlink(t.temp.c_str());
+  if (lock.held()) remove_stale_temporaries(path, {});
   return ok_status();
 }
 
-Result<Project> parse_project(std::string_view text, const fs::path& folder, float sample_rate) {
+void remove_stale_temporaries(const fs::path& project_file, const std::set<std::string>& keep) {
+  const std::string own = project_file.filename().string();
+  const std::string clip_prefix = project_stem(project_file) + ".audio";
+  const auto ours = [&](std::string_view target) {
+    if (target == own) return true;
+    if (!target.starts_with(clip_prefix) || !target.ends_with(".wav")) return false;
+    const std::string_view number = target.substr(clip_prefix.size(), target.size() - clip_prefix.size() - 4);
+    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_of(project_file), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto target = temp_target_name(name);
+    if (!target || !ours(*target) || keep.count(name)) continue;
+    std::error_code kind;
+    if (it->is_regular_file(kind) && !it->is_symlink(kind)) ::unlink(it->path().c_str());
+  }
+}
+
+namespace {
+
+// The reader; the names of the clip files it read go to `clip_files`.
+Result<Project> parse_text(std::string_view text, const fs::path& folder, float sample_rate, uint64_t budget,
+                           std::set<std::string>& clip_files) {
   auto next_line = [&text](std::string_view& line) {
     if (text.empty()) return false;
     const size_t nl = text.find('\n');
@@ -293,8 +346,10 @@ Result<Project> parse_project(std::string_view text, const fs::path& folder, flo
         if (!is_bare_file_name(f[3]))
           return Error{"The audio clip file \"" + std::string(f[3]) +
                        "\" is not a file name in the project's folder"};
-        auto samples = load_wav_mono(folder / std::string(f[3]), sample_rate);
+        auto samples = load_wav_mono(folder / std::string(f[3]), sample_rate, budget);
         if (!samples) return Error{samples.error()};
+        budget -= samples->size();
+        clip_files.emplace(f[3]);
         last->clips.push_back(make_audio_clip(std::string(f[4]), start, make_audio_buffer(std::move(*samples))));
       }
     } else if (key == "note") {
@@ -317,11 +372,26 @@ Result<Project> parse_project(std::string_view text, const fs::path& folder, flo
   return p;
 }
 
+}  // namespace
+
+Result<Project> parse_project(std::string_view text, const fs::path& folder, float sample_rate, uint64_t budget) {
+  std::set<std::string> clip_files;
+  return catch_out_of_memory([&] { return parse_text(text, folder, sample_rate, budget, clip_files); });
+}
+
 Result<Project> read_project_file(const fs::path& path, float sample_rate) {
-  auto text = read_file(path);
-  if (!text) return Error{text.error()};
-  if (!utf8_is_valid(*text)) return Error{"The file is not valid UTF-8 text"};
-  return parse_project(*text, folder_of(path), sample_rate);
+  const FolderLock lock(folder_of(path));
+  std::set<std::string> clip_files;
+  auto opened = catch_out_of_memory([&]() -> Result<Project> {
+    auto text = read_regular_file(path);
+    if (!text) return Error{text.error()};
+    if (!utf8_is_valid(*text)) return Error{"The file is not valid UTF-8 text"};
+    return parse_text(*text, folder_of(path), sample_rate, DECODE_BUDGET_SAMPLES, clip_files);
+  });
+  // A save that was killed left files that this project's next save would otherwise write
+  // over or never see again; the ones the file names (a killed save's new clips) stay.
+  if (opened && lock.held()) remove_stale_temporaries(path, clip_files);
+  return opened;
 }
 
 }  // namespace quivertane

@@ -2,9 +2,11 @@
 // The project file: a UTF-8 text of tab-separated lines (tempo, loop, tracks, effects,
 // automation, clips, notes) with one 32-bit float WAV file per audio clip beside it.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "audio_io/wav_reader.h"
 #include "model/project.h"
 #include "model/result.h"
 
@@ -31,16 +33,26 @@ std::string clip_file_name(std::string_view stem, size_t n);
 // The project file's text; the audio clips name the clip files of `stem`, numbered from 0.
 std::string build_project_text(const Project& project, std::string_view stem);
 
-// Writes the project file and its clip files. Every file goes to a temporary file first;
-// only when all are written are they renamed into place (clip files first, the project file
-// last), so that a failure or a crash never leaves a broken or empty file behind.
+// Writes the project file and its clip files, all or nothing: a failure, a crash or a kill at
+// any moment leaves either the previous save or this one, whole. The new clip files are
+// written under temporary names, a project file naming them replaces the old one (the one
+// step that switches saves), then the clip files take their fixed names and the project file
+// is written again naming those. Stale temporaries of this project are removed at the end.
 Status save_project_files(const Project& project, const std::filesystem::path& path);
 
-// Reads a project text; clip files are read from `folder` and resampled to `sample_rate`.
-// Values outside what the editors and the engine use are pulled into range.
-Result<Project> parse_project(std::string_view text, const std::filesystem::path& folder, float sample_rate);
+// Reads a project text; clip files are read from `folder` and resampled to `sample_rate`,
+// all of them together within `budget` decoded samples. Values outside what the editors and
+// the engine use are pulled into range.
+Result<Project> parse_project(std::string_view text, const std::filesystem::path& folder, float sample_rate,
+                              uint64_t budget = DECODE_BUDGET_SAMPLES);
 
-// Reads the file at `path` (it must be UTF-8) and parses it with its folder.
+// Reads the file at `path` (a regular file, UTF-8) and parses it with its folder. After a
+// successful read, removes the temporaries a killed save of this project left, except the clip
+// files the project names.
 Result<Project> read_project_file(const std::filesystem::path& path, float sample_rate);
+
+// Removes this project's temporary files (".{name}.{hex}.tmp" of the project file and of its
+// clip files) whose names are not in `keep`. The caller holds the folder's FolderLock.
+void remove_stale_temporaries(const std::filesystem::path& project_file, const std::set<std::string>& keep);
 
 }  // namespace quivertane

@@ -188,15 +188,25 @@ TEST(WavReader, LongFilesStillInterpolate) {
   EXPECT_FLOAT_EQ(out[i], 500.0f / 32768.0f);
 }
 
-TEST(WavReader, RefusesAbsurdOutputLength) {
+TEST(WavReader, RefusesAudioPastTheBudget) {
+  // 1000 samples stored at 1 Hz are 48 million at 48 kHz; a file's own length counts too.
   WavFields f;
   f.rate = 1;
   f.bits = 8;
-  auto r = decode_wav_mono(wav_bytes(f, std::vector<uint8_t>(1000, 128)), 48000, uint64_t{1} << 20);
-  ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().find("too low"), std::string::npos);
-  // Within the bound it is read.
-  EXPECT_TRUE(decode_wav_mono(wav_bytes(f, std::vector<uint8_t>(10, 128)), 48000, uint64_t{1} << 20).ok());
+  const uint64_t budget = uint64_t{1} << 20;
+  for (const auto& [rate, samples] : {std::pair{1u, size_t{1000}}, std::pair{48000u, size_t{budget + 1}}}) {
+    f.rate = rate;
+    auto r = decode_wav_mono(wav_bytes(f, std::vector<uint8_t>(samples, 128)), 48000, budget);
+    ASSERT_FALSE(r.ok()) << rate;
+    EXPECT_EQ(r.error(), too_much_audio_text(budget, 48000));
+  }
+  EXPECT_EQ(too_much_audio_text(DECODE_BUDGET_SAMPLES, 48000), "Too much audio to load: more than 93 minutes at 48000 Hz in all");
+  // Within the budget it is read; a header promising more than the file holds costs nothing.
+  f.rate = 1;
+  EXPECT_EQ(decode_wav_mono(wav_bytes(f, std::vector<uint8_t>(10, 128)), 48000, budget)->size(), 480000u);
+  f.rate = 48000;
+  f.data_len_override = 0xFFFFFFF0;
+  EXPECT_EQ(decode_wav_mono(wav_bytes(f, std::vector<uint8_t>(1000, 128)), 48000, budget)->size(), 1000u);
 }
 
 TEST(WavReader, FileErrorsAndSkippedChunks) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include "audio_io/wav_writer.h"
 #include "edit/loop.h"
 #include "edit/undo.h"
+#include "files/audio_actions.h"
 #include "files/project_actions.h"
 #include "platform/fake_file_dialog.h"
 #include "project_io/project_file.h"
@@ -15,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_text;
 using test::TempDir;
+using test::write_text;
 
 struct ProjectActions : ::testing::Test {
   std::unique_ptr<AppState> app = test::make_test_app();
@@ -120,6 +125,33 @@ TEST_F(ProjectActions, FailedOpenLeavesEverything) {
   dialogs().push(DialogResult::failed(NO_DIALOG_PROGRAM));
   open_project(*app, ctx);
   EXPECT_EQ(app->status, NO_DIALOG_PROGRAM);
+}
+
+TEST_F(ProjectActions, OnlyRegularFilesAreOpenedAndNothingWaits) {
+  // A pipe would block the window for good on open; a device streams without end.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink("/dev/zero", dir / "device");
+  const struct {
+    const char* name;
+    const char* error;
+  } cases[] = {{"pipe", "Not a regular file (a pipe)"}, {"folder", "Is a directory"}, {"device", "Not a regular file (a device)"}};
+  push_undo(*app);
+  const Project before = app->project;
+  for (const auto& c : cases) {
+    const std::string error = c.error;
+    write_text(dir / "s.quivra", "QUIVERTANE\t1\ntrack\taudio\t0\t1\t0\t0\t0\tA\nclip\taudio\t0\t" + std::string(c.name) + "\tA\n");
+    const auto started = std::chrono::steady_clock::now();
+    open_project_file(*app, ctx, dir / "s.quivra");
+    EXPECT_EQ(app->status, "Could not open project: " + error);
+    open_project_file(*app, ctx, dir / c.name);  // named as the project file itself
+    EXPECT_EQ(app->status, "Could not open project: " + error);
+    import_audio_file(*app, dir / c.name);
+    EXPECT_EQ(app->status, "Could not import: " + error);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.name;
+    EXPECT_EQ(app->project, before);
+    EXPECT_EQ(app->undo_stack.size(), 1u);
+  }
 }
 
 TEST_F(ProjectActions, NewProjectEmptiesTheSongUndoably) {

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "audio_io/wav_writer.h"
 #include "model/demo_project.h"
 #include "project_io/project_file.h"
+#include "support/project_equality.h"
 #include "support/temp_dir.h"
 
 namespace quivertane {
@@ -230,10 +232,77 @@ TEST(ProjectFile, FailedSaveKeepsThePreviousFiles) {
   EXPECT_EQ(read_text(dir / "song.quivra"), text);
   // Missing folder: nothing is written anywhere.
   EXPECT_FALSE(save_project_files(p, dir / "nope" / "song.quivra").ok());
+  // A project path that is a folder, with the clip names of the saved song: the save fails
+  // before any clip file is replaced.
+  fs::create_directory(dir / "song.old");
+  EXPECT_FALSE(save_project_files(p, dir / "song.old").ok());
+  EXPECT_EQ(read_text(dir / "song.audio0.wav"), wav0);
+  EXPECT_EQ(read_text(dir / "song.quivra"), text);
   // No temporary files are left behind.
   for (const auto& e : fs::directory_iterator(dir.path))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
-  (void)wav0;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+  return out;
+}
+
+TEST(ProjectFile, SavesAndOpensRemoveTheProjectsStaleTemporaries) {
+  TempDir dir("stale");
+  const Project p = rich_project(44100);
+  ASSERT_TRUE(save_project_files(p, dir / "song.quivra").ok());
+  const auto reference = read_project_file(dir / "song.quivra", 44100);
+  ASSERT_TRUE(reference.ok()) << reference.error();
+  const std::set<std::string> saved = names_in(dir.path);
+  EXPECT_EQ(saved, (std::set<std::string>{"song.quivra", "song.audio0.wav", "song.audio1.wav"}));
+
+  // What killed saves of this project leave, and names that only look alike.
+  const std::vector<std::string> stale = {".song.quivra.0123456789ab.tmp", ".song.audio0.wav.abcdef012345.tmp",
+                                          ".song.audio17.wav.000000000000.tmp"};
+  const std::set<std::string> others = {".other.quivra.0123456789ab.tmp", ".song.audio0.wav.tmp",
+                                        ".song.audiox.wav.0123456789ab.tmp", "song.quivra.0123456789ab.tmp",
+                                        ".song.quivra.0123456789AB.tmp", ".song.quivra.0123456789ab.tmp.bak"};
+  const auto plant = [&] {
+    for (const auto& n : stale) write_text(dir / n, "stale");
+    for (const auto& n : others) write_text(dir / n, "other");
+  };
+  std::set<std::string> expected = saved;
+  expected.insert(others.begin(), others.end());
+
+  // An open keeps the clip files its project names: here a killed save's interim clip file.
+  plant();
+  fs::copy_file(dir / "song.audio1.wav", dir / ".song.audio1.wav.00000000beef.tmp");
+  std::string text = read_text(dir / "song.quivra");
+  text.replace(text.find("song.audio1.wav"), 15, ".song.audio1.wav.00000000beef.tmp");
+  write_text(dir / "song.quivra", text);
+  auto opened = read_project_file(dir / "song.quivra", 44100);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_TRUE(test::projects_equal(*opened, *reference));
+  std::set<std::string> kept = expected;
+  kept.insert(".song.audio1.wav.00000000beef.tmp");
+  EXPECT_EQ(names_in(dir.path), kept);
+
+  // A save leaves only the project's own names.
+  plant();
+  ASSERT_TRUE(save_project_files(*opened, dir / "song.quivra").ok());
+  EXPECT_EQ(names_in(dir.path), expected);
+  // A project without audio clips tidies too.
+  plant();
+  ASSERT_TRUE(save_project_files(demo_project(44100), dir / "song.quivra").ok());
+  EXPECT_EQ(names_in(dir.path), expected);
+}
+
+TEST(ProjectFile, AllClipsShareOneDecodeBudget) {
+  TempDir dir("budget");
+  ASSERT_TRUE(write_wav_file(dir / "a.wav", WavSpec{1, 44100, true}, std::vector<float>(1000, 0.5f)).ok());
+  std::string text = HEAD + "track\taudio\t0\t1\t0\t0\t0\tA\n";
+  for (int i = 0; i < 3; ++i) text += "clip\taudio\t0\ta.wav\tA\n";
+  EXPECT_TRUE(parse_project(text, dir.path, 44100, 3000).ok());
+  auto r = parse_project(text, dir.path, 44100, 2999);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), too_much_audio_text(2999, 44100));
 }
 
 }  // namespace
