@@ -94,12 +94,12 @@ Status place_second_name(const std::filesystem::path& from, const std::filesyste
   return system_error(EEXIST);
 }
 
-FolderLock::FolderLock(const std::filesystem::path& folder) {
+FolderLock::FolderLock(const std::filesystem::path& folder, bool wait) {
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
   int r;
   do {
-    r = ::flock(fd_, LOCK_EX);
+    r = ::flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
   held_ = r == 0;
 }

@@ -41,12 +41,13 @@ void discard_temp(TempFile& file);
 // Flushes a folder's entries, so that renames into it survive a power cut.
 void sync_folder(const std::filesystem::path& folder);
 
-// An exclusive lock on a folder for the length of a save or of an open's tidying, so that two
-// programs never take each other's temporary files for stale ones. Released with the object;
-// where the folder cannot be locked, `held` is false.
+// An exclusive lock on a folder for the length of a save, or of an open's tidying, so that two
+// programs never take each other's temporary files for stale ones (nor mix their clip files).
+// A save waits for it; an open only tries. Released with the object; `held` says whether it
+// was had.
 class FolderLock {
  public:
-  explicit FolderLock(const std::filesystem::path& folder);
+  FolderLock(const std::filesystem::path& folder, bool wait);
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   ~FolderLock();

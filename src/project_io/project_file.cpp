@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "audio_io/regular_file.h"
@@ -163,6 +164,27 @@ Status replaceable(const fs::path& target) {
   return ok_status();
 }
 
+// Removes this project's temporary files (".{name}.{hex}.tmp" of the project file and of its
+// clip files) whose names are not in `keep`. The caller holds the folder's lock.
+void remove_stale_temporaries(const fs::path& project_file, const std::set<std::string>& keep) {
+  const std::string own = project_file.filename().string();
+  const std::string clip_prefix = project_stem(project_file) + ".audio";
+  const auto ours = [&](std::string_view target) {
+    if (target == own) return true;
+    if (!target.starts_with(clip_prefix) || !target.ends_with(".wav")) return false;
+    const std::string_view number = target.substr(clip_prefix.size(), target.size() - clip_prefix.size() - 4);
+    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_of(project_file), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto target = temp_target_name(name);
+    if (!target || !ours(*target) || keep.count(name)) continue;
+    std::error_code kind;
+    if (it->is_regular_file(kind) && !it->is_symlink(kind)) ::unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
 
 std::string clean_field(std::string_view text) {
@@ -195,7 +217,7 @@ Status save_project_files(const Project& project, const fs::path& path) {
   const fs::path folder = folder_of(path);
   const std::string stem = project_stem(path);
   const uint32_t rate = saturating_cast<uint32_t>(project.sample_rate);
-  const FolderLock lock(folder);
+  const FolderLock lock(folder, true);
 
   // 1. The new clip files, complete on disk under names no save refers to yet. A fixed name
   //    that cannot be replaced fails the save here, before anything on disk changes.
@@ -241,25 +263,6 @@ Status save_project_files(const Project& project, const fs::path& path) {
   for (const TempFile& t : clips) ::unlink(t.temp.c_str());
   if (lock.held()) remove_stale_temporaries(path, {});
   return ok_status();
-}
-
-void remove_stale_temporaries(const fs::path& project_file, const std::set<std::string>& keep) {
-  const std::string own = project_file.filename().string();
-  const std::string clip_prefix = project_stem(project_file) + ".audio";
-  const auto ours = [&](std::string_view target) {
-    if (target == own) return true;
-    if (!target.starts_with(clip_prefix) || !target.ends_with(".wav")) return false;
-    const std::string_view number = target.substr(clip_prefix.size(), target.size() - clip_prefix.size() - 4);
-    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  std::error_code ec;
-  for (fs::directory_iterator it(folder_of(project_file), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const auto target = temp_target_name(name);
-    if (!target || !ours(*target) || keep.count(name)) continue;
-    std::error_code kind;
-    if (it->is_regular_file(kind) && !it->is_symlink(kind)) ::unlink(it->path().c_str());
-  }
 }
 
 namespace {
@@ -380,7 +383,8 @@ Result<Project> parse_project(std::string_view text, const fs::path& folder, flo
 }
 
 Result<Project> read_project_file(const fs::path& path, float sample_rate) {
-  const FolderLock lock(folder_of(path));
+  // Another program saving here: its temporaries are not stale, and the open does not wait.
+  const FolderLock lock(folder_of(path), false);
   std::set<std::string> clip_files;
   auto opened = catch_out_of_memory([&]() -> Result<Project> {
     auto text = read_regular_file(path);

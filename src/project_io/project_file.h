@@ -2,7 +2,6 @@
 // The project file: a UTF-8 text of tab-separated lines (tempo, loop, tracks, effects,
 // automation, clips, notes) with one 32-bit float WAV file per audio clip beside it.
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -50,9 +49,5 @@ Result<Project> parse_project(std::string_view text, const std::filesystem::path
 // successful read, removes the temporaries a killed save of this project left, except the clip
 // files the project names.
 Result<Project> read_project_file(const std::filesystem::path& path, float sample_rate);
-
-// Removes this project's temporary files (".{name}.{hex}.tmp" of the project file and of its
-// clip files) whose names are not in `keep`. The caller holds the folder's FolderLock.
-void remove_stale_temporaries(const std::filesystem::path& project_file, const std::set<std::string>& keep);
 
 }  // namespace quivertane
