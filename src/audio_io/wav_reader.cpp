@@ -349,7 +349,8 @@ Result<std::vector<float>> decode(ByteSource& src, float rate, uint64_t budget) 
   const auto resampled_length = [ratio](uint64_t n) {
     return saturating_cast<uint64_t>(static_cast<float>(n) / ratio);
   };
-  if (frames > budget || (resampling && resampled_length(frames) > budget)) return Error{too_much_audio_text(budget, rate)};
+  if (frames > budget || (resampling && resampled_length(frames) > budget))
+    return Error{too_much_audio_text(budget, rate)};
   mono.reserve(static_cast<size_t>(frames));
   decode_any(src, h, mono);
   if (!resampling || mono.empty()) return mono;

@@ -230,9 +230,11 @@ std::shared_ptr<const TrackPiece> track_piece(const Track& track, const std::sha
   const TrackPiece* old = hint ? hint->get() : nullptr;
   for (size_t i = 0; i < lanes.size(); ++i) {
     const LanePiece* old_lane = old ? at(&old->lanes, i) : nullptr;
-    piece.lanes.push_back(LanePiece{lanes[i].name, cut_runs(lanes[i].points, old_lane ? &old_lane->points : nullptr, pieces)});
+    const RunList<AutomationPoint>* hint = old_lane ? &old_lane->points : nullptr;
+    piece.lanes.push_back(LanePiece{lanes[i].name, cut_runs(lanes[i].points, hint, pieces)});
   }
-  for (size_t i = 0; i < clips.size(); ++i) piece.clips.push_back(clip_piece(clips[i], old ? at(&old->clips, i) : nullptr, pieces));
+  for (size_t i = 0; i < clips.size(); ++i)
+    piece.clips.push_back(clip_piece(clips[i], old ? at(&old->clips, i) : nullptr, pieces));
   const auto same = [&](const TrackPiece& t) {
     if (!(t.head == piece.head) || t.clips != piece.clips || t.lanes.size() != piece.lanes.size()) return false;
     for (size_t i = 0; i < t.lanes.size(); ++i)
@@ -284,7 +286,8 @@ Project restore_project(const UndoSnapshot& snapshot) {
   for (const auto& piece : tree.tracks) {
     Track t = piece->head;
     t.automation_lanes.reserve(piece->lanes.size());
-    for (const LanePiece& lane : piece->lanes) t.automation_lanes.push_back(AutomationLane{lane.name, joined(lane.points)});
+    for (const LanePiece& lane : piece->lanes)
+      t.automation_lanes.push_back(AutomationLane{lane.name, joined(lane.points)});
     t.clips.reserve(piece->clips.size());
     for (const auto& c : piece->clips) {
       Clip clip = c->head;

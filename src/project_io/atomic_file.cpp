@@ -43,13 +43,13 @@ Result<TempFile> copy_beside(const std::filesystem::path& from, const std::files
   for (;;) {
     const ssize_t r = ::read(in, buf, sizeof buf);
     if (r < 0 && errno == EINTR) continue;
-    Status s = r < 0 ? Status(system_error(errno)) : write_all_fd(temp->fd, std::string_view(buf, r > 0 ? size_t(r) : 0));
+    if (r == 0) break;
+    const Status s = r < 0 ? Status(system_error(errno)) : write_all_fd(temp->fd, {buf, static_cast<size_t>(r)});
     if (!s) {
       ::close(in);
       discard_temp(*temp);
       return Error{s.error()};
     }
-    if (r == 0) break;
   }
   ::close(in);
   if (Status s = finish_temp(*temp); !s) return Error{s.error()};

@@ -1,7 +1,7 @@
 // Kills a process that saves, at random moments and at each rename of a save in turn. After
 // every kill the folder must open as one whole save, the one finished last or the one being
 // written, compared track by track and sample by sample; and the next save must leave nothing
-// but the project's own file names.
+// but the project's own file names. Also saves where the file system has no hard links.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -25,6 +26,7 @@ namespace {
 long g_renames = 0;
 long g_die_before = -1;  // dies just before this rename (counted from 0)
 long g_die_after = -1;   // dies just after it
+bool g_no_links = false;  // link() fails as on a file system without hard links
 
 }  // namespace
 
@@ -36,6 +38,16 @@ extern "C" int rename(const char* from, const char* to) {
   const int r = real(from, to);
   if (n == g_die_after) ::raise(SIGKILL);
   return r;
+}
+
+extern "C" int link(const char* from, const char* to) {
+  using Real = int (*)(const char*, const char*);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "link"));
+  if (g_no_links) {
+    errno = EPERM;
+    return -1;
+  }
+  return real(from, to);
 }
 
 namespace quivertane {
@@ -172,6 +184,17 @@ TEST(SaveCrashSafety, AKillAtEachRenameLeavesTheOldOrTheNewSave) {
       ASSERT_FALSE(::testing::Test::HasFailure()) << "killed at rename " << point << " of save " << k;
     }
   }
+}
+
+TEST(SaveCrashSafety, WithoutHardLinksTheClipFilesAreCopied) {
+  test::TempDir dir("nolinks");
+  g_no_links = true;
+  for (uint64_t k = 0; k < 3; ++k) {
+    ASSERT_TRUE(save_project_files(version(k), dir / "song.quivra").ok());
+    EXPECT_EQ(open_whole_save(dir), k);
+    expect_only_own_names(dir);
+  }
+  g_no_links = false;
 }
 
 }  // namespace
