@@ -5,18 +5,21 @@
 #include "engine/mixdown.h"
 #include "engine/renderer.h"
 #include "model/demo_project.h"
+#include "engine/worker_pool.h"
 #include "support/effects_demo.h"
+#include "support/hundred_tracks.h"
 
 namespace quivertane {
 namespace {
 
-// Renders the whole mixdown of `project` per iteration; x_realtime = song seconds / wall seconds.
-void bench_mixdown(benchmark::State& state, const Project& project) {
+// Renders the whole mixdown of `project` per iteration on `workers` threads (0: one per core);
+// x_realtime = song seconds / wall seconds.
+void bench_mixdown(benchmark::State& state, const Project& project, size_t workers = 0) {
   const double song_seconds = static_cast<double>(mixdown_frame_count(project)) / project.sample_rate;
   double wall = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    Result<std::vector<float>> out = render_mixdown(project);
+    Result<std::vector<float>> out = render_mixdown(project, workers);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(out);
   }
@@ -29,6 +32,16 @@ BENCHMARK(BM_mixdown_demo)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same song with all four effects on in every track.
 void BM_mixdown_demo_effects(benchmark::State& state) { bench_mixdown(state, test::demo_with_all_effects()); }
 BENCHMARK(BM_mixdown_demo_effects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A hundred tracks of the demo's kinds on one worker and on one per core.
+void BM_mixdown_100_tracks(benchmark::State& state) {
+  bench_mixdown(state, test::hundred_tracks(), static_cast<size_t>(state.range(0)));
+}
+BENCHMARK(BM_mixdown_100_tracks)
+    ->Arg(1)
+    ->Arg(static_cast<int64_t>(WorkerPool::core_count()))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Volume and pan of one audio track read per frame from a 10,000-point volume lane, one 512-frame
 // block per iteration, walking through the song (items = frames).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace quivertane {
 namespace {
@@ -88,40 +89,90 @@ int16_t export_sample_value(float x) {
   return static_cast<int16_t>(y);  // truncation toward zero
 }
 
-Status write_wav_fd(int fd, const WavSpec& spec, std::span<const float> samples) {
+WavStreamWriter::WavStreamWriter(int fd, bool owned, const WavSpec& spec)
+    : fd_(fd), owned_(owned), spec_(spec), header_bytes_(header_size(spec)), buf_(1 << 16) {}
+
+WavStreamWriter::WavStreamWriter(WavStreamWriter&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), owned_(o.owned_), spec_(o.spec_), samples_(o.samples_),
+      header_bytes_(o.header_bytes_), buf_(std::move(o.buf_)), fill_(o.fill_) {}
+
+WavStreamWriter::~WavStreamWriter() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+Result<WavStreamWriter> WavStreamWriter::start(int fd, const WavSpec& spec) {
   if (spec.channels == 0) return Error{"A WAV file needs at least one channel."};
-  const uint64_t bytes_per_sample = spec.is_float ? 4 : 2;
-  const uint64_t data_bytes = uint64_t{samples.size()} * bytes_per_sample;
-  // The RIFF size field must hold header and data; wrapping it would make a broken file.
-  if (data_bytes > UINT32_MAX - (header_size(spec) - 8))
-    return Error{"The audio is too long for a WAV file (more than 4 GiB)."};
-
   const std::vector<uint8_t> header = wav_header(spec, 0);
-  if (Status s = write_all(fd, header.data(), header.size()); !s) return s;
+  if (Status s = write_all(fd, header.data(), header.size()); !s) return Error{s.error()};
+  return WavStreamWriter(fd, false, spec);
+}
 
-  std::vector<uint8_t> buf(1 << 16);
-  size_t fill = 0;
+Result<WavStreamWriter> WavStreamWriter::create(const std::filesystem::path& path, const WavSpec& spec) {
+  if (spec.channels == 0) return Error{"A WAV file needs at least one channel."};
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return system_error();
+  Result<WavStreamWriter> w = start(fd, spec);
+  if (!w) {
+    ::close(fd);
+    return w;
+  }
+  w->owned_ = true;
+  return w;
+}
+
+Status WavStreamWriter::flush() {
+  Status s = write_all(fd_, buf_.data(), fill_);
+  fill_ = 0;
+  return s;
+}
+
+Status WavStreamWriter::append(std::span<const float> samples) {
+  const uint64_t bytes_per_sample = spec_.is_float ? 4 : 2;
+  // The RIFF size field must hold header and data; wrapping it would make a broken file.
+  if ((samples_ + samples.size()) * bytes_per_sample > UINT32_MAX - (header_bytes_ - 8))
+    return Error{"The audio is too long for a WAV file (more than 4 GiB)."};
+  samples_ += samples.size();
   for (const float x : samples) {
-    if (fill + 4 > buf.size()) {
-      if (Status s = write_all(fd, buf.data(), fill); !s) return s;
-      fill = 0;
+    if (fill_ + 4 > buf_.size()) {
+      if (Status s = flush(); !s) return s;
     }
-    if (spec.is_float) {
-      std::memcpy(buf.data() + fill, &x, 4);
-      fill += 4;
+    if (spec_.is_float) {
+      std::memcpy(buf_.data() + fill_, &x, 4);
+      fill_ += 4;
     } else {
       const uint16_t v = static_cast<uint16_t>(export_sample_value(x));
-      buf[fill++] = static_cast<uint8_t>(v);
-      buf[fill++] = static_cast<uint8_t>(v >> 8);
+      buf_[fill_++] = static_cast<uint8_t>(v);
+      buf_[fill_++] = static_cast<uint8_t>(v >> 8);
     }
   }
-  if (Status s = write_all(fd, buf.data(), fill); !s) return s;
+  return ok_status();
+}
 
-  if (samples.size() % spec.channels != 0)
-    return Error{"The number of samples written is not a multiple of the number of channels."};
-  const uint32_t data32 = static_cast<uint32_t>(data_bytes);
-  if (Status s = pwrite_u32(fd, static_cast<uint32_t>(header.size() - 8) + data32, 4); !s) return s;
-  return pwrite_u32(fd, data32, static_cast<off_t>(header.size() - 4));
+Status WavStreamWriter::finish() {
+  Status s = [&]() -> Status {
+    if (Status f = flush(); !f) return f;
+    if (samples_ % spec_.channels != 0)
+      return Error{"The number of samples written is not a multiple of the number of channels."};
+    const uint32_t data32 = static_cast<uint32_t>(samples_ * (spec_.is_float ? 4 : 2));
+    if (Status w = pwrite_u32(fd_, static_cast<uint32_t>(header_bytes_ - 8) + data32, 4); !w) return w;
+    return pwrite_u32(fd_, data32, static_cast<off_t>(header_bytes_ - 4));
+  }();
+  if (owned_ && fd_ >= 0) {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && s) return system_error();
+  }
+  return s;
+}
+
+Status write_wav_fd(int fd, const WavSpec& spec, std::span<const float> samples) {
+  const uint64_t bytes_per_sample = spec.is_float ? 4 : 2;
+  // Checked before the header goes out, so an over-long list writes nothing.
+  if (spec.channels != 0 && uint64_t{samples.size()} * bytes_per_sample > UINT32_MAX - (header_size(spec) - 8))
+    return Error{"The audio is too long for a WAV file (more than 4 GiB)."};
+  Result<WavStreamWriter> w = WavStreamWriter::start(fd, spec);
+  if (!w) return Error{w.error()};
+  if (Status s = w->append(samples); !s) return s;
+  return w->finish();
 }
 
 Status write_wav_file(const std::filesystem::path& path, const WavSpec& spec, std::span<const float> samples) {

@@ -23,6 +23,37 @@ struct WavSpec {
 // most two channels, the extensible form otherwise.
 std::vector<uint8_t> wav_header(const WavSpec& spec, uint32_t data_bytes);
 
+// A WAV file written as its samples come: the header with zero sizes first, the samples
+// through a fixed buffer, the real sizes at `finish`. The bytes are those write_wav_fd writes
+// for all the samples at once.
+class WavStreamWriter {
+ public:
+  // Writes the header into `fd`, which the writer does not own and never closes.
+  static Result<WavStreamWriter> start(int fd, const WavSpec& spec);
+  // Creates (or truncates) the file at `path`; the writer closes it.
+  static Result<WavStreamWriter> create(const std::filesystem::path& path, const WavSpec& spec);
+  WavStreamWriter(WavStreamWriter&& other) noexcept;
+  WavStreamWriter& operator=(WavStreamWriter&&) = delete;
+  ~WavStreamWriter();
+
+  // Appends interleaved samples; fails when the file would pass 4 GiB or a write fails.
+  Status append(std::span<const float> samples);
+  // Flushes, checks the sample count against the channels, writes the sizes, closes an owned file.
+  Status finish();
+
+ private:
+  WavStreamWriter(int fd, bool owned, const WavSpec& spec);
+  Status flush();
+
+  int fd_ = -1;
+  bool owned_ = false;
+  WavSpec spec_;
+  uint64_t samples_ = 0;
+  size_t header_bytes_ = 0;
+  std::vector<uint8_t> buf_;
+  size_t fill_ = 0;
+};
+
 // Writes interleaved samples to an open file descriptor, from its current start: header with
 // zero sizes, the samples, then the real sizes. Floats are written unchanged; integer samples
 // as trunc(clamp(x, -1, 1) x 32767), NaN as 0.

@@ -86,9 +86,11 @@ void start_notes(Renderer& r, const Clip& clip, const Track& track, size_t t, do
   }
 }
 
-// Volume and pan of one audible track applied to its buffers, summed into the master.
+// Volume and pan of one audible track applied to its buffers: summed into `out_l`/`out_r`
+// when `Accumulate`, else written there (which may be the track's own buffers).
+template <bool Accumulate>
 void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat, uint64_t start,
-               size_t frames) {
+               size_t frames, float* out_l, float* out_r) {
   const float volume = safe_volume(track.volume);
   const float pan = safe_pan(track.pan);
   const AutomationLane* vol_lane = find_lane(track, "volume");
@@ -97,13 +99,16 @@ void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat
   const bool pan_moves = pan_lane && !pan_lane->points.empty();
   const float* in_l = r.track_left[t].data();
   const float* in_r = r.track_right[t].data();
-  float* out_l = r.master_left.data();
-  float* out_r = r.master_right.data();
   float peak = 0.0f;
   auto mix_frame = [&](size_t i, PanGains g) {
     const float l = g.left * in_l[i], rr = g.right * in_r[i];
-    out_l[i] += l;
-    out_r[i] += rr;
+    if constexpr (Accumulate) {
+      out_l[i] += l;
+      out_r[i] += rr;
+    } else {
+      out_l[i] = l;
+      out_r[i] = rr;
+    }
     const float m = std::max(std::fabs(l), std::fabs(rr));
     if (m > peak) peak = m;  // NaN never raises the peak
   };
@@ -129,6 +134,75 @@ void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat
     }
   }
   r.track_peaks[t] = peak;
+}
+
+bool audible(const Track& t, bool any_solo) { return !t.mute && (!any_solo || t.solo); }
+
+// Effects run on unheard tracks too, so their tails keep evolving.
+void run_effects_if_on(Renderer& r, const Track& track, size_t t, size_t frames) {
+  if (any_effect_on(track.effect_settings))
+    run_track_effects(r.track_effects[t], track.effect_settings, r.track_left[t].data(), r.track_right[t].data(),
+                      frames);
+}
+
+// Groups the voices by track (list order kept within each track) into workers.voice_order.
+void group_voices(const Renderer& r, size_t tracks, TrackWorkers& w) {
+  w.track_first.assign(tracks + 1, 0);
+  for (const Voice& v : r.voices)
+    if (v.track < tracks) ++w.track_first[v.track + 1];
+  for (size_t t = 0; t < tracks; ++t) w.track_first[t + 1] += w.track_first[t];
+  w.voice_order.resize(w.track_first[tracks]);
+  // track_first[t] serves as track t's fill cursor, then is moved back to its start.
+  for (size_t i = 0; i < r.voices.size(); ++i) {
+    const uint64_t t = r.voices[i].track;
+    if (t < tracks) w.voice_order[w.track_first[t]++] = static_cast<uint32_t>(i);
+  }
+  for (size_t t = tracks; t > 0; --t) w.track_first[t] = w.track_first[t - 1];
+  w.track_first[0] = 0;
+}
+
+// Each track's audio clips, voices, effects, volume and pan as one task; a task touches only its
+// own track's buffers, effect state, peak and voices. The master is then summed in track order.
+void render_tracks_parallel(Renderer& r, const Project& project, TrackWorkers& w, const VoiceContext& context,
+                            uint64_t start, bool playing, double frames_per_beat, bool any_solo) {
+  const size_t tracks = project.tracks.size();
+  const size_t frames = context.frames;
+  group_voices(r, tracks, w);
+  w.keep.assign(r.voices.size(), 0);  // a voice of a track that no longer exists is dropped
+  auto task = [&](size_t t) {
+    const Track& track = project.tracks[t];
+    const bool heard = audible(track, any_solo);
+    if (playing && heard)
+      for (const Clip& clip : track.clips)
+        if (clip.is_audio()) mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
+    for (size_t k = w.track_first[t]; k < w.track_first[t + 1]; ++k) {
+      const uint32_t i = w.voice_order[k];
+      w.keep[i] = render_voice(context, r.voices[i]) ? 1 : 0;
+    }
+    run_effects_if_on(r, track, t, frames);
+    if (heard) mix_track<false>(r, track, t, frames_per_beat, start, frames, r.track_left[t].data(), r.track_right[t].data());
+  };
+  w.pool->run(tracks, task);
+
+  size_t kept = 0;
+  for (size_t i = 0; i < r.voices.size(); ++i) {
+    if (!w.keep[i]) continue;
+    if (kept != i) r.voices[kept] = std::move(r.voices[i]);
+    ++kept;
+  }
+  r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
+
+  float* master_l = r.master_left.data();
+  float* master_r = r.master_right.data();
+  for (size_t t = 0; t < tracks; ++t) {
+    if (!audible(project.tracks[t], any_solo)) continue;
+    const float* l = r.track_left[t].data();
+    const float* rr = r.track_right[t].data();
+    for (size_t i = 0; i < frames; ++i) {
+      master_l[i] += l[i];
+      master_r[i] += rr[i];
+    }
+  }
 }
 
 }  // namespace
@@ -164,7 +238,8 @@ float automation_value(const std::vector<AutomationPoint>& pts, double beat, flo
   return interpolate(a, b, beat);
 }
 
-void render_block(Renderer& r, const Project& project, uint64_t start, bool playing, size_t frames) {
+void render_block(Renderer& r, const Project& project, uint64_t start, bool playing, size_t frames,
+                  TrackWorkers* workers) {
   const size_t tracks = project.tracks.size();
   const float rate = project.sample_rate;
   r.master_left.assign(frames, 0.0f);
@@ -189,39 +264,42 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   const double frames_per_beat = static_cast<double>(rate) * (60.0 / project.bpm);
   const float dt = 1.0f / rate;
   const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
-  const auto audible = [&](const Track& t) { return !t.mute && (!any_solo || t.solo); };
+  const bool parallel = workers && workers->pool && workers->pool->size() > 1 && tracks > 1;
 
   if (playing) {
     for (size_t t = 0; t < tracks; ++t) {
       const Track& track = project.tracks[t];
-      if (!audible(track)) continue;
+      if (!audible(track, any_solo)) continue;
       // An id outside the catalogue (a damaged file) has no recipe to play.
       const bool melodic = track.instrument < INSTRUMENT_COUNT;
       for (const Clip& clip : track.clips) {
-        if (clip.is_audio())
-          mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
-        else if (melodic)
+        if (clip.is_audio()) {
+          if (!parallel) mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
+        } else if (melodic) {
           start_notes(r, clip, track, t, frames_per_beat, start, frames);
+        }
       }
     }
   }
 
   const VoiceContext context{frames, dt, std::span(r.track_left), std::span(r.track_right)};
-  size_t kept = 0;
-  for (size_t i = 0; i < r.voices.size(); ++i) {
-    if (!render_voice(context, r.voices[i])) continue;
-    if (kept != i) r.voices[kept] = std::move(r.voices[i]);
-    ++kept;
-  }
-  r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
+  if (parallel) {
+    render_tracks_parallel(r, project, *workers, context, start, playing, frames_per_beat, any_solo);
+  } else {
+    size_t kept = 0;
+    for (size_t i = 0; i < r.voices.size(); ++i) {
+      if (!render_voice(context, r.voices[i])) continue;
+      if (kept != i) r.voices[kept] = std::move(r.voices[i]);
+      ++kept;
+    }
+    r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
 
-  for (size_t t = 0; t < tracks; ++t) {
-    const Track& track = project.tracks[t];
-    // Effects run on unheard tracks too, so their tails keep evolving.
-    if (any_effect_on(track.effect_settings))
-      run_track_effects(r.track_effects[t], track.effect_settings, r.track_left[t].data(), r.track_right[t].data(),
-                        frames);
-    if (audible(track)) mix_track(r, track, t, frames_per_beat, start, frames);
+    for (size_t t = 0; t < tracks; ++t) {
+      const Track& track = project.tracks[t];
+      run_effects_if_on(r, track, t, frames);
+      if (audible(track, any_solo))
+        mix_track<true>(r, track, t, frames_per_beat, start, frames, r.master_left.data(), r.master_right.data());
+    }
   }
 
   for (size_t t = 0; t < tracks; ++t) {

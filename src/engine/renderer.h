@@ -8,6 +8,7 @@
 
 #include "effects/track_effects.h"
 #include "engine/voice.h"
+#include "engine/worker_pool.h"
 #include "model/project.h"
 
 namespace quivertane {
@@ -30,10 +31,21 @@ struct Renderer {
   float effects_rate = 0.0f;                  // rate the effect states were built at
 };
 
+// What render_block needs to spread a block's tracks over a worker pool, with its scratch lists.
+// The tracks are independent until the master sum, which stays in track order, so the result is
+// bit for bit the single-thread result.
+struct TrackWorkers {
+  WorkerPool* pool = nullptr;
+  std::vector<uint32_t> voice_order;  // voice indices grouped by track, list order kept in each
+  std::vector<size_t> track_first;    // where each track's group starts in voice_order
+  std::vector<uint8_t> keep;          // per voice: still sounding after this block
+};
+
 // Renders frames start .. start+frames-1 of `project` into renderer.master_left/right.
 // Not playing: no note starts and no audio clip plays; existing voices and effect tails go on.
+// With `workers`, the tracks' voices, effects, volume and pan run on its pool.
 void render_block(Renderer& renderer, const Project& project, uint64_t start, bool playing,
-                  size_t frames);
+                  size_t frames, TrackWorkers* workers = nullptr);
 
 // A lane's value at `beat`: flat outside its points, linear between neighbours, `fallback` when
 // it has no points. `hint` carries the last position between calls, so reading at rising beats

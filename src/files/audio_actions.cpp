@@ -112,6 +112,19 @@ void guard_export(AppState& app, const char* failed, const std::function<void()>
   }
 }
 
+// Renders `project` straight into a 16-bit stereo WAV file at `path`, block by block. A song
+// the mixdown refuses fails before the file is touched.
+Status export_wav(const std::filesystem::path& path, const Project& project) {
+  if (Status s = check_mixdown_length(project); !s) return s;
+  Result<WavStreamWriter> file = WavStreamWriter::create(path, WavSpec{2, file_rate(project), false});
+  if (!file) return Error{file.error()};
+  if (Status s = stream_mixdown(project, [&](std::span<const float> part) { return file->append(part); }); !s) {
+    (void)file->finish();  // closes the file; the render's failure is the one reported
+    return s;
+  }
+  return file->finish();
+}
+
 void write_mixdown(AppState& app) {
   if (app.project.tracks.empty()) {
     app.status = "Nothing to export yet";
@@ -119,12 +132,7 @@ void write_mixdown(AppState& app) {
   }
   auto chosen = chosen_path(app, dialogs_of(app).save_file(WAV_FILTER, "Quivertane.wav"));
   if (!chosen) return;
-  auto samples = render_mixdown(app.project);
-  if (!samples) {
-    app.status = "Export failed: " + samples.error();
-    return;
-  }
-  if (Status s = write_wav(*chosen, *samples, file_rate(app.project)); !s) {
+  if (Status s = export_wav(*chosen, app.project); !s) {
     app.status = "Export failed: " + s.error();
     return;
   }
@@ -145,13 +153,8 @@ void write_stems(AppState& app) {
       solo.tracks[j].mute = j != i;
       solo.tracks[j].solo = false;
     }
-    auto samples = render_mixdown(solo);
-    if (!samples) {
-      app.status = "Stem export failed: " + samples.error();
-      return;
-    }
     const auto path = *folder / stem_file_name(i + 1, app.project.tracks[i].name);
-    if (Status s = write_wav(path, *samples, file_rate(app.project)); !s) {
+    if (Status s = export_wav(path, solo); !s) {
       app.status = "Stem export failed: " + s.error();
       return;
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,32 @@ TEST(WavWriter, Failures) {
   EXPECT_EQ(s.error(), "The number of samples written is not a multiple of the number of channels.");
   // A channel mask for many channels keeps the lowest 18 bits.
   EXPECT_EQ(u32_at(wav_header({20, 44100, true}, 0), 40), (1u << 18) - 1);
+}
+
+TEST(WavWriter, StreamedInPiecesGivesTheSameBytes) {
+  TempDir dir;
+  std::vector<float> samples(2 * 70000);  // more than the writer's buffer holds
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = std::sin(0.001f * static_cast<float>(i)) * 1.2f;
+  for (const WavSpec spec : {WavSpec{2, 44100, false}, WavSpec{1, 48000, true}}) {
+    SCOPED_TRACE(spec.is_float);
+    ASSERT_TRUE(write_wav_file(dir.path / "whole.wav", spec, samples).ok());
+    auto w = WavStreamWriter::create(dir.path / "pieces.wav", spec);
+    ASSERT_TRUE(w.ok()) << w.error();
+    const size_t sizes[] = {0, 1, 1023, 65536, 3};
+    size_t at = 0;
+    for (size_t k = 0; at < samples.size(); k = (k + 1) % std::size(sizes)) {
+      const size_t n = std::min(sizes[k], samples.size() - at);
+      ASSERT_TRUE(w->append(std::span(samples).subspan(at, n)).ok());
+      at += n;
+    }
+    ASSERT_TRUE(w->finish().ok());
+    EXPECT_EQ(slurp(dir.path / "pieces.wav"), slurp(dir.path / "whole.wav"));
+  }
+  auto odd = WavStreamWriter::create(dir.path / "odd.wav", WavSpec{2, 44100, false});
+  ASSERT_TRUE(odd.ok());
+  ASSERT_TRUE(odd->append(std::vector<float>{0, 0, 0}).ok());
+  EXPECT_EQ(odd->finish().error(), "The number of samples written is not a multiple of the number of channels.");
+  EXPECT_EQ(WavStreamWriter::create(dir.path / "no" / "x.wav", WavSpec{}).error(), "No such file or directory");
 }
 
 }  // namespace

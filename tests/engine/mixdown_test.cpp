@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/mixdown.h"
 #include "engine/soft_clip.h"
+#include "engine/worker_pool.h"
 #include "model/demo_project.h"
+#include "support/effects_demo.h"
+#include "support/heap_in_use.h"
+#include "support/hundred_tracks.h"
 
 namespace quivertane {
 namespace {
@@ -106,6 +112,68 @@ TEST(Mixdown, RefusesSongsPastTheCap) {
   // Just under the cap still renders (29 minutes of song + 3 s tail at a low rate, to stay quick).
   const Result<std::vector<float>> ok = render_mixdown(with_clip(make_midi_clip("C", 0, 29 * 60), 60, 100.0f));
   EXPECT_TRUE(ok.ok());
+}
+
+TEST(Mixdown, ThreadedEqualsSingleThreadBitForBit) {
+  // The hundred-track song with a muted, a soloed and an audio track too: audibility, audio
+  // clips and voices of tracks that are not heard all take the threaded path.
+  Project mixed = test::hundred_tracks();
+  mixed.tracks[7].mute = true;
+  mixed.tracks[8].solo = true;
+  mixed.tracks[9].solo = true;
+  AudioSamples take(30000);
+  for (size_t i = 0; i < take.size(); ++i) take[i] = std::sin(0.01f * static_cast<float>(i));
+  Track audio = new_track("Take", AUDIO_TRACK, 10);
+  audio.solo = true;
+  audio.effect_settings.reverb.on = true;
+  audio.clips.push_back(make_audio_clip("Take", 3.5, make_audio_buffer(take)));
+  mixed.tracks.insert(mixed.tracks.begin() + 10, std::move(audio));
+  struct Case {
+    const char* what;
+    Project project;
+  };
+  const Case cases[] = {{"demo", demo_project(44100.0f)},
+                        {"demo with every effect", test::demo_with_all_effects()},
+                        {"hundred tracks", test::hundred_tracks()},
+                        {"hundred tracks, mute, solo, audio", mixed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result<std::vector<float>> one = render_mixdown(c.project, 1);
+    ASSERT_TRUE(one.ok()) << one.error();
+    // At least three workers even on a small machine, so that tracks really run side by side.
+    const Result<std::vector<float>> many = render_mixdown(c.project, std::max<size_t>(3, WorkerPool::core_count()));
+    ASSERT_TRUE(many.ok()) << many.error();
+    ASSERT_EQ(many->size(), one->size());
+    EXPECT_EQ(std::memcmp(many->data(), one->data(), one->size() * sizeof(float)), 0);
+  }
+}
+
+TEST(Mixdown, StreamsInConstantMemory) {
+  // Ten minutes of song: the streamed blocks add up to the whole mixdown, and the renderer's
+  // memory stays that of a few blocks, whatever the length.
+  Project p = demo_project(44100.0f);
+  Clip last = p.tracks[1].clips[0];
+  last.start = 1000.0 - last.length;  // 100 bpm: 600 s
+  p.tracks[1].clips.push_back(last);
+  const size_t before = test::heap_in_use();
+  size_t peak = before, samples = 0;
+  const Status s = stream_mixdown(p, [&](std::span<const float> part) {
+    peak = std::max(peak, test::heap_in_use());
+    samples += part.size();
+    return ok_status();
+  });
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(samples, 2 * mixdown_frame_count(p));
+  EXPECT_LT(peak - before, size_t{16} << 20);
+
+  // A failing sink stops the render with its own error.
+  size_t seen = 0;
+  const Status failed = stream_mixdown(p, [&](std::span<const float>) {
+    return ++seen == 3 ? Status(Error{"disk full"}) : ok_status();
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "disk full");
+  EXPECT_EQ(seen, 3u);
 }
 
 }  // namespace

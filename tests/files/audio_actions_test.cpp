@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "audio_io/wav_reader.h"
 #include "audio_io/wav_writer.h"
 #include "edit/undo.h"
+#include "engine/mixdown.h"
 #include "files/audio_actions.h"
 #include "files/midi_actions.h"
 #include "platform/fake_file_dialog.h"
@@ -96,9 +98,21 @@ TEST_F(FileCommands, MixdownExport) {
   auto back = load_wav_mono(dir / "song", 44100);
   ASSERT_TRUE(back.ok());
   EXPECT_GT(rms(*back), 0.01);
+  // Streamed to the file block by block: the bytes of the whole mixdown written at once.
+  const Result<std::vector<float>> whole = render_mixdown(app->project, 1);
+  ASSERT_TRUE(whole.ok());
+  ASSERT_TRUE(write_wav(dir / "whole.wav", *whole, 44100).ok());
+  EXPECT_TRUE(read_text(dir / "song") == read_text(dir / "whole.wav"));
   dialogs().push_path(dir / "nope" / "x.wav");
   export_mixdown(*app);
   EXPECT_EQ(app->status, "Export failed: No such file or directory");
+  // A song the mixdown refuses leaves the chosen file as it was.
+  app->project.tracks[0].clips[0].start = 1e9;
+  { std::ofstream(dir / "keep.wav") << "old"; }
+  dialogs().push_path(dir / "keep.wav");
+  export_mixdown(*app);
+  EXPECT_EQ(app->status, "Export failed: the song is longer than 30 minutes, the longest a mixdown renders");
+  EXPECT_EQ(read_text(dir / "keep.wav"), "old");
 }
 
 TEST_F(FileCommands, StemsOnePerTrackEachAlone) {

@@ -1,0 +1,111 @@
+#include "engine/worker_pool.h"
+
+#include <system_error>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define QUIVERTANE_HAVE_CSR 1
+#else
+#define QUIVERTANE_HAVE_CSR 0
+#endif
+
+namespace quivertane {
+
+namespace {
+
+unsigned read_csr() {
+#if QUIVERTANE_HAVE_CSR
+  return _mm_getcsr();
+#else
+  return 0;
+#endif
+}
+
+void write_csr([[maybe_unused]] unsigned csr) {
+#if QUIVERTANE_HAVE_CSR
+  _mm_setcsr(csr);
+#endif
+}
+
+}  // namespace
+
+size_t WorkerPool::core_count() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+WorkerPool::WorkerPool(size_t workers) {
+  const size_t n = workers == 0 ? core_count() : workers;
+  threads_.reserve(n - 1);
+  try {
+    for (size_t i = 1; i < n; ++i) threads_.emplace_back([this] { work_loop(); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for (the system refused more): the pool works with those it has.
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WorkerPool::take_tasks() {
+  for (;;) {
+    const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= count_) return;
+    fn_(data_, i);
+    finished_.fetch_add(1, std::memory_order_release);
+  }
+}
+
+void WorkerPool::run_erased(size_t count, TaskFn fn, void* data) {
+  if (count == 0) return;
+  if (threads_.empty() || count == 1) {
+    for (size_t i = 0; i < count; ++i) fn(data, i);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    fn_ = fn;
+    data_ = data;
+    count_ = count;
+    csr_ = read_csr();
+    next_.store(0, std::memory_order_relaxed);
+    finished_.store(0, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+  }
+  wake_.notify_all();
+  take_tasks();
+  std::unique_lock lock(mutex_);
+  // Also waits for every worker to leave the job, so that none still hands itself an index
+  // when the next job resets the counters.
+  done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == count_ && busy_ == 0; });
+}
+
+void WorkerPool::work_loop() {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_relaxed) != seen; });
+      if (stop_) return;
+      seen = generation_.load(std::memory_order_relaxed);
+      ++busy_;
+    }
+    const unsigned own = read_csr();
+    write_csr(csr_);  // the same float behaviour as the caller, so results do not depend on the thread
+    take_tasks();
+    write_csr(own);
+    {
+      std::lock_guard lock(mutex_);
+      --busy_;
+    }
+    done_.notify_one();
+  }
+}
+
+}  // namespace quivertane
