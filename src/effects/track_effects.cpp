@@ -1,8 +1,9 @@
 #include "effects/track_effects.h"
 
+#include <algorithm>
 #include <cmath>
 
-
+#include "effects/decibels.h"
 #include "model/numeric.h"
 #include "platform/denormals.h"
 
@@ -16,6 +17,9 @@ const std::array<float, 24> REVERB_TUNING = {
 };
 
 namespace {
+
+// Frames the compressor converts at once (its scratch lives on the stack).
+constexpr size_t COMPRESSOR_CHUNK = 256;
 
 // Line sizes follow the rate, but a project file can bring any rate: above this one the lines
 // would ask for gigabytes on the audio thread, so sizing stops growing here.
@@ -137,18 +141,29 @@ void run_equalizer(TrackEffects& fx, float* left, float* right, size_t n) {
   fx.high_shelf = hi;
 }
 
+// The detector's logarithm and the gain's power work on the whole block in vector lanes; only
+// the envelope, which depends on the frame before, runs frame by frame in between.
 void run_compressor(TrackEffects& fx, const CompressorParams& p, float* left, float* right, size_t n) {
   const float k = 1.0f - 1.0f / std::max(p.ratio, 1.0f);
-  for (size_t i = 0; i < n; ++i) {
-    const float al = std::fabs(left[i]), ar = std::fabs(right[i]);
-    const float level = ar > al ? ar : al;  // |L| when |R| is NaN
-    const float db = 20.0f * std::log10(std::max(level, 0.000001f));
-    const float target = std::max(db - p.threshold, 0.0f) * k;
-    const float c = target <= fx.comp_envelope ? fx.release_coef : fx.attack_coef;
-    fx.comp_envelope = (1.0f - c) * target + c * fx.comp_envelope;
-    const float gain = std::pow(10.0f, (p.makeup - fx.comp_envelope) / 20.0f);
-    left[i] *= gain;
-    right[i] *= gain;
+  float db[COMPRESSOR_CHUNK];
+  for (size_t at = 0; at < n; at += COMPRESSOR_CHUNK) {
+    const size_t m = std::min(COMPRESSOR_CHUNK, n - at);
+    float* l = left + at;
+    float* r = right + at;
+    peak_db(l, r, db, m);
+    float env = fx.comp_envelope;
+    for (size_t i = 0; i < m; ++i) {
+      const float target = std::max(db[i] - p.threshold, 0.0f) * k;
+      const float c = target <= env ? fx.release_coef : fx.attack_coef;
+      env = (1.0f - c) * target + c * env;
+      db[i] = p.makeup - env;  // now the gain in dB
+    }
+    fx.comp_envelope = env;
+    db_to_gain(db, m);
+    for (size_t i = 0; i < m; ++i) {
+      l[i] *= db[i];
+      r[i] *= db[i];
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "effects/decibels.h"
 #include "effects/track_effects.h"
 #include "platform/denormals.h"
 
@@ -322,21 +323,64 @@ TEST(TrackEffects, ChainMatchesTheFrameByFrameStagesExactly) {
   b.reverb.mix = 0.71f;
   b.delay.time = 23.3f;
   const ScopedFlushDenormals flush;  // as the chain itself runs
-  for (float rate : {44100.0f, 48000.0f}) {
-    SCOPED_TRACE(rate);
-    TrackEffects fx = make_track_effects(rate);
-    ReferenceChain ref{make_track_effects(rate)};
-    std::vector<float> l = noise(6000, 8), r = noise(6000, 9);
+  // Without the compressor the chain is exact; the compressor's block-wise logarithm and power
+  // keep its output (and so everything after it) within 1e-5 of the frame-by-frame formulas.
+  for (const bool comp : {false, true}) {
+    SCOPED_TRACE(comp);
+    a.comp.on = b.comp.on = comp;
+    const float tolerance = comp ? 1e-5f : 0.0f;
+    for (float rate : {44100.0f, 48000.0f}) {
+      SCOPED_TRACE(rate);
+      TrackEffects fx = make_track_effects(rate);
+      ReferenceChain ref{make_track_effects(rate)};
+      std::vector<float> l = noise(6000, 8), r = noise(6000, 9);
+      std::vector<float> want_l = l, want_r = r;
+      for (size_t p = 0; p < l.size(); p += 500) {
+        const EffectSettings& s = p < 3000 ? a : b;
+        run_track_effects(fx, s, l.data() + p, r.data() + p, 500);
+        ref.run(s, want_l.data() + p, want_r.data() + p, 500, fx);
+      }
+      for (size_t i = 0; i < l.size(); ++i) {
+        ASSERT_NEAR(l[i], want_l[i], tolerance) << i;
+        ASSERT_NEAR(r[i], want_r[i], tolerance) << i;
+      }
+    }
+  }
+}
+
+TEST(TrackEffects, CompressorStaysWithinToleranceOfItsFormulas) {
+  // Loud bursts over quiet passages, across the knobs' ranges: attack, hold and release of the
+  // envelope, makeup up to its 24 dB maximum, and a level at the detector's floor.
+  struct Case {
+    float threshold, ratio, attack, release, makeup, loud;
+  };
+  const Case cases[] = {{-18, 3, 10, 100, 0, 1.0f},    {-60, 20, 1, 20, 24, 0.5f},
+                        {0, 2, 100, 1000, 6, 4.0f},     {-40, 8, 0.1f, 1, 12, 1e-3f},
+                        {-30, 1.5f, 5, 300, 3, 0.0f}};
+  const ScopedFlushDenormals flush;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.threshold);
+    EffectSettings s;
+    s.comp = {true, c.threshold, c.ratio, c.attack, c.release, c.makeup};
+    std::vector<float> l = noise(20000, 3), r = noise(20000, 4);
+    for (size_t i = 0; i < l.size(); ++i) {
+      const float env = (i / 2500) % 2 ? c.loud : 0.01f;
+      l[i] *= env;
+      r[i] *= env * 0.7f;
+    }
     std::vector<float> want_l = l, want_r = r;
-    for (size_t p = 0; p < l.size(); p += 500) {
-      const EffectSettings& s = p < 3000 ? a : b;
-      run_track_effects(fx, s, l.data() + p, r.data() + p, 500);
-      ref.run(s, want_l.data() + p, want_r.data() + p, 500, fx);
+    TrackEffects fx = make_track_effects(44100);
+    ReferenceChain ref{make_track_effects(44100)};
+    for (size_t p = 0; p < l.size(); p += 512) {
+      const size_t n = std::min<size_t>(512, l.size() - p);
+      run_track_effects(fx, s, l.data() + p, r.data() + p, n);
+      ref.run(s, want_l.data() + p, want_r.data() + p, n, fx);
     }
     for (size_t i = 0; i < l.size(); ++i) {
-      ASSERT_EQ(l[i], want_l[i]) << i;
-      ASSERT_EQ(r[i], want_r[i]) << i;
+      ASSERT_NEAR(l[i], want_l[i], 1e-5f) << i;
+      ASSERT_NEAR(r[i], want_r[i], 1e-5f) << i;
     }
+    EXPECT_NEAR(fx.comp_envelope, ref.fx.comp_envelope, 1e-4f);
   }
 }
 
@@ -372,6 +416,33 @@ TEST(TrackEffects, NonFiniteSettingsKeepTheOutputFinite) {
   run_blocks(b, s, clean_l, clean_r);
   EXPECT_EQ(l, clean_l);
   EXPECT_EQ(r, clean_r);
+}
+
+TEST(Decibels, FollowTheLibraryOverTheRangeAndBeyond) {
+  std::vector<float> levels;
+  for (float x = 1e-8f; x < 1e4f; x *= 1.0137f) levels.push_back(x);
+  const float big = std::numeric_limits<float>::max();
+  levels.insert(levels.end(), {0.0f, -0.5f, 1e31f, big});
+  std::vector<float> right(levels.size(), 0.0f), db(levels.size());
+  right[1] = std::numeric_limits<float>::quiet_NaN();  // |left| then counts
+  peak_db(levels.data(), right.data(), db.data(), levels.size());
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const float want = 20.0f * std::log10(std::max(std::fabs(levels[i]), 0.000001f));
+    ASSERT_NEAR(db[i], want, 2e-5f + 1e-7f * std::fabs(want)) << levels[i];
+  }
+  std::vector<float> gains;
+  for (float d = -200.0f; d < 60.0f; d += 0.37f) gains.push_back(d);
+  gains.insert(gains.end(), {-800.0f, 800.0f, std::numeric_limits<float>::quiet_NaN()});
+  std::vector<float> g = gains;
+  db_to_gain(g.data(), g.size());
+  for (size_t i = 0; i + 3 < gains.size(); ++i) {
+    const float want = std::pow(10.0f, gains[i] / 20.0f);
+    // Both round dB / 20 (or its octaves) to a float first: 1e-8 relative per dB of input.
+    ASSERT_NEAR(g[i], want, (2e-7f + 1e-8f * std::fabs(gains[i])) * want) << gains[i];
+  }
+  EXPECT_EQ(g[g.size() - 3], std::pow(10.0f, -40.0f));  // the library's own values outside the lanes' range
+  EXPECT_EQ(g[g.size() - 2], std::pow(10.0f, 40.0f));
+  EXPECT_TRUE(std::isnan(g.back()));
 }
 
 }  // namespace
