@@ -1,6 +1,7 @@
 // Round trips through the assistant server of the real program: 200 sequential get_project
-// calls over its standard input and output, each timed from the request's last byte to the
-// reply's line end. A request should wake the window at once, not wait for its keep-alive.
+// calls over its standard input and output after five untimed ones, each timed from the
+// request's last byte to the reply's line end. A request should wake the window at once, not
+// wait for its keep-alive.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -14,7 +15,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -117,6 +121,15 @@ void BM_mcp_get_project_round_trip(benchmark::State& state) {
       return;
     }
     child.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+    // The window's first frames (context, fonts, first layout) come before the steady state.
+    for (int i = 1000; i < 1005; ++i) {
+      child.send(R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
+                 R"(,"method":"tools/call","params":{"name":"get_project","arguments":{}}})");
+      if (child.read_line(std::chrono::seconds(20)).empty()) {
+        state.SkipWithError("no reply while warming up");
+        return;
+      }
+    }
     for (int i = 1; i <= 200; ++i) {
       const std::string call = R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
                                R"(,"method":"tools/call","params":{"name":"get_project","arguments":{}}})";
@@ -136,5 +149,57 @@ void BM_mcp_get_project_round_trip(benchmark::State& state) {
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 BENCHMARK(BM_mcp_get_project_round_trip)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// CPU seconds (user and system, every thread) the process has used so far, or -1.
+double cpu_seconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');  // the command name may hold spaces
+  if (close == std::string::npos) return -1;
+  std::istringstream in(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The idle window with the assistant server: the share of one core the whole program uses
+// over 5 seconds after it has settled, with the keep-alive frame every 60 ms.
+void BM_idle_mcp_cpu(benchmark::State& state) {
+  const auto bin = program_path();
+  if (!std::getenv("DISPLAY") || bin.empty() || !std::filesystem::exists(bin)) {
+    state.SkipWithError("needs a display and the built program");
+    return;
+  }
+  double fraction = 0;
+  for (auto _ : state) {
+    Child child;
+    if (!child.start(bin)) {
+      state.SkipWithError("the program did not start");
+      return;
+    }
+    child.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})");
+    if (child.read_line(std::chrono::seconds(20)).empty()) {
+      state.SkipWithError("no initialize reply");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the first frames settle
+    const double c0 = cpu_seconds(child.pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double c1 = cpu_seconds(child.pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (c0 < 0 || c1 < 0) {
+      state.SkipWithError("the program's CPU time cannot be read");
+      return;
+    }
+    fraction = (c1 - c0) / wall;
+  }
+  state.counters["core_fraction"] = fraction;
+}
+BENCHMARK(BM_idle_mcp_cpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "platform/frame_skip.h"
 #include "platform/repaint_scheduler.h"
 
 #include <GL/gl.h>
@@ -76,6 +77,7 @@ struct WindowInput {
   std::vector<KeyEvent> keys;
   std::vector<DroppedFile> dropped;
   bool seen = true;  // any input since the last frame; the first frame is always drawn
+  bool exposed = true;  // the window's picture was damaged or resized since the last frame
 };
 
 WindowInput& input_of(GLFWwindow* w) { return *static_cast<WindowInput*>(glfwGetWindowUserPointer(w)); }
@@ -107,8 +109,14 @@ void on_scroll(GLFWwindow* w, double, double) { mark_input(w); }
 void on_cursor_pos(GLFWwindow* w, double, double) { mark_input(w); }
 void on_cursor_enter(GLFWwindow* w, int) { mark_input(w); }
 void on_focus(GLFWwindow* w, int) { mark_input(w); }
-void on_size(GLFWwindow* w, int, int) { mark_input(w); }
-void on_refresh(GLFWwindow* w) { mark_input(w); }
+void on_size(GLFWwindow* w, int, int) {
+  input_of(w).exposed = true;
+  mark_input(w);
+}
+void on_refresh(GLFWwindow* w) {
+  input_of(w).exposed = true;
+  mark_input(w);
+}
 
 // Waits for input or until the next repaint deadline.
 void wait_for_events(const RepaintScheduler& scheduler) {
@@ -125,7 +133,9 @@ void wait_for_events(const RepaintScheduler& scheduler) {
   }
 }
 
-void draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx) {
+// Lays out one frame; renders and swaps it only when its picture differs from the one on screen
+// or the window system asks for it again. Returns whether it was presented.
+bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, PresentedFrame& presented, bool exposed) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
@@ -135,11 +145,15 @@ void draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx) {
   ImGui::Render();
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(window, &fw, &fh);
+  // An unchanged frame (an assistant's read, the keep-alive frame of an idle window) costs its
+  // layout only, not a software-rendered picture.
+  if (!presented.needs_present(*ImGui::GetDrawData(), fw, fh, exposed)) return false;
   glViewport(0, 0, fw, fh);
   glClearColor(242 / 255.0f, 242 / 255.0f, 247 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(window);
+  return true;
 }
 
 }  // namespace
@@ -211,6 +225,7 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   ctx.repaint = scheduler;
   std::unique_ptr<GuiApp> app = create(ctx);
 
+  PresentedFrame presented;
   uint64_t frame = 0;
   bool settle = false;  // one more frame after input, so hover and click results show
   while (!glfwWindowShouldClose(window) && !(probe && probe->quit && probe->quit->load())) {
@@ -228,7 +243,7 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
     ctx.input.dropped = std::move(input.dropped);
     input.keys.clear();
     input.dropped.clear();
-    draw_frame(window, *app, ctx);
+    draw_frame(window, *app, ctx, presented, std::exchange(input.exposed, false));
     if (probe && probe->after_frame) probe->after_frame(frame, cause);
     ++frame;
     glfwPollEvents();
