@@ -62,7 +62,16 @@ TEST(GuiRunner, IdleWindowDrawsNothingAndRequestsDrawOneFrameEach) {
   options.height = 300;
   const Status st = run_gui("runner-test", options, [&](GuiContext& ctx) {
     driver = std::thread([&, repaint = ctx.repaint] {
-      std::this_thread::sleep_for(300ms);  // the window's own first events settle
+      // The window's own first events settle after its first frame, which a busy machine may
+      // show late.
+      for (const auto give_up = Clock::now() + 10s; Clock::now() < give_up;) {
+        {
+          std::lock_guard lock(mutex);
+          if (!frames.empty()) break;
+        }
+        std::this_thread::sleep_for(10ms);
+      }
+      std::this_thread::sleep_for(300ms);
       idle_from = Clock::now();
       std::this_thread::sleep_for(600ms);
       idle_to = asked_now = Clock::now();
