@@ -7,7 +7,6 @@
 
 #include "engine/mixdown.h"
 #include "engine/soft_clip.h"
-#include "engine/worker_pool.h"
 #include "model/demo_project.h"
 #include "support/effects_demo.h"
 #include "support/heap_in_use.h"
@@ -140,8 +139,8 @@ TEST(Mixdown, ThreadedEqualsSingleThreadBitForBit) {
     SCOPED_TRACE(c.what);
     const Result<std::vector<float>> one = render_mixdown(c.project, 1);
     ASSERT_TRUE(one.ok()) << one.error();
-    // At least three workers even on a small machine, so that tracks really run side by side.
-    const Result<std::vector<float>> many = render_mixdown(c.project, std::max<size_t>(3, WorkerPool::core_count()));
+    // Four workers whatever the machine, so that tracks really run side by side.
+    const Result<std::vector<float>> many = render_mixdown(c.project, 4);
     ASSERT_TRUE(many.ok()) << many.error();
     ASSERT_EQ(many->size(), one->size());
     EXPECT_EQ(std::memcmp(many->data(), one->data(), one->size() * sizeof(float)), 0);
