@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests (CTest), then every
 # stage script in tests/scripts/ (outside tools, the real window, fuzzing, the MCP client).
-# Starts its own Xvfb and dummy JACK server and stops them on exit, also on failure.
+# Starts its own Xvfb and dummy JACK server and stops them on exit, also on failure: the
+# programs first, then the sound server, so that it gives back its slot in JACK's shared memory.
+# Under CI (CI=true) a display or sound server that does not start fails the run with its log;
+# elsewhere the tests that need it are skipped and the last line says so.
+# QUIVERTANE_JOBS sets the build's and CTest's parallelism (default: every processor).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 ./scripts/install-deps.sh
 
 BUILD=${QUIVERTANE_BUILD:-$here/build-test}
-jobs=$(nproc)
+jobs=${QUIVERTANE_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"$jobs"
 
@@ -16,10 +20,51 @@ cmake --build "$BUILD" -j"$jobs"
 W=$(mktemp -d)
 mkdir -m700 "$W/rt"
 export HOME=$W XDG_RUNTIME_DIR=$W/rt MESA_SHADER_CACHE_DISABLE=true
-export QUIVERTANE_BUILD=$BUILD QUIVERTANE_ROOT=$here QUIVERTANE_TMP=$W
-pids=()
+export QUIVERTANE_BUILD=$BUILD QUIVERTANE_ROOT=$here QUIVERTANE_TMP=$W QUIVERTANE_JOBS=$jobs
+# What the stages skip, one line each (tests/scripts/lib/stage.sh writes it).
+export QUIVERTANE_SKIPPED=$W/skipped
+: >"$QUIVERTANE_SKIPPED"
+ci=""; [ "${CI:-}" = true ] && ci=1
+
+xvfb_pid="" jackd_pid="" stage_pid=""
+# A service that did not start: under CI the run fails with its whole log (the reason is at
+# its top); elsewhere what needs it is skipped.
+not_started() {  # not_started WHAT LOG
+  if [ -n "$ci" ]; then
+    echo "FAIL: $1 did not start; its log:" >&2
+    cat "$2" >&2 || true
+    exit 1
+  fi
+  echo "warning: $1 did not start; what needs it is skipped. Its log:" >&2
+  cat "$2" >&2 || true
+  echo "$1 (did not start)" >>"$QUIVERTANE_SKIPPED"
+}
+# Ends the JACK server once its clients have left: one stopped under a connected client dies
+# on a broken pipe and keeps its registry slot (after eight of those no server starts at all).
+stop_jack() {
+  [ -n "$jackd_pid" ] || return 0
+  local pid=$jackd_pid
+  jackd_pid=""
+  timeout 10 sh -c 'while jack_lsp 2>/dev/null | grep -qv "^system:"; do sleep 0.1; done' ||
+    echo "warning: clients still on the JACK server: $(jack_lsp 2>&1 | grep -v '^system:' | tr '\n' ' ')" >&2
+  kill "$pid" 2>/dev/null || true
+  if ! timeout 10 tail --pid="$pid" -f /dev/null; then
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+# The registry and semaphores of this run's server, left in shared memory.
+jack_leftovers() {
+  ls /dev/shm 2>/dev/null | grep -F -- "_${JACK_DEFAULT_SERVER}_" || true
+  if [ -e /dev/shm/jack-shm-registry ] && grep -qaF -- "$JACK_DEFAULT_SERVER" /dev/shm/jack-shm-registry; then
+    echo "jack-shm-registry (a slot named $JACK_DEFAULT_SERVER)"
+  fi
+}
 cleanup() {
-  for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  # A stage runs in a process group of its own: whatever it left running goes with it.
+  [ -n "$stage_pid" ] && kill -- -"$stage_pid" 2>/dev/null || true
+  stop_jack
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$W"
 }
@@ -27,16 +72,21 @@ trap cleanup EXIT
 
 # A display of our own for the window tests: Xvfb picks a free number and reports it, so two
 # runs on one machine never share a display.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$W/display" >"$W/xvfb.log" 2>&1 & pids+=($!)
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$W/display" >"$W/xvfb.log" 2>&1 &
+xvfb_pid=$!
 DISP=""
 for _ in $(seq 100); do
   DISP=$(head -n1 "$W/display" 2>/dev/null || true)
   [ -n "$DISP" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
-[ -n "$DISP" ] || { echo "Xvfb did not start" >&2; cat "$W/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$DISP"
-timeout 10 sh -c 'until xwininfo -root >/dev/null 2>&1; do sleep 0.1; done'
+if [ -n "$DISP" ] && DISPLAY=":$DISP" timeout 10 sh -c 'until xwininfo -root >/dev/null 2>&1; do sleep 0.1; done'; then
+  export DISPLAY=":$DISP"
+else
+  unset DISPLAY
+  not_started "the display (Xvfb)" "$W/xvfb.log"
+fi
 
 # A dummy-driver JACK server: sound and MIDI without hardware.
 export JACK_DEFAULT_SERVER="quivertane-test-$$"
@@ -45,12 +95,13 @@ export JACK_DEFAULT_SERVER="quivertane-test-$$"
 if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
   rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.* 2>/dev/null || true
 fi
-jackd --no-realtime -d dummy -r 48000 -p 512 >"$W/jackd.log" 2>&1 & pids+=($!)
+jackd --no-realtime -d dummy -r 48000 -p 512 >"$W/jackd.log" 2>&1 &
+jackd_pid=$!
 if timeout 15 jack_wait -w -t 10 >/dev/null 2>&1; then
   export QUIVERTANE_JACK=1
 else
-  echo "warning: the JACK server did not start; device tests will be skipped" >&2
-  tail -n 5 "$W/jackd.log" >&2 || true
+  stop_jack
+  not_started "the JACK server" "$W/jackd.log"
 fi
 
 ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600
@@ -58,6 +109,21 @@ ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600
 for stage in tests/scripts/*.sh; do
   [ -e "$stage" ] || continue
   echo "== $stage"
-  bash "$stage"
+  setsid -w bash "$stage" &
+  stage_pid=$!
+  rc=0
+  wait "$stage_pid" || rc=$?
+  stage_pid=""
+  [ "$rc" -eq 0 ] || { echo "FAIL: $stage (exit status $rc)" >&2; exit 1; }
 done
-echo "all tests passed"
+
+if [ -n "${QUIVERTANE_JACK:-}" ]; then
+  stop_jack
+  left=$(jack_leftovers)
+  [ -z "$left" ] || { echo "FAIL: the JACK server left shared memory behind: $left" >&2; exit 1; }
+fi
+if [ -s "$QUIVERTANE_SKIPPED" ]; then
+  echo "the tests that ran passed; skipped what needs: $(paste -sd ';' "$QUIVERTANE_SKIPPED" | sed 's/;/; /g')"
+else
+  echo "all tests passed"
+fi

@@ -3,41 +3,17 @@
 # icon, a screenshot with the theme's colours where the panels are, no frames while idle,
 # closing the window ends it with status 0, and without any sound server it starts all the
 # same. Without a display it says why and exits 1.
-set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-ROOT=${QUIVERTANE_ROOT:?}
-TMP=${QUIVERTANE_TMP:?}
-: "${DISPLAY:?the window test needs a display}"
-bin="$BUILD/quivertane"
-xwin="$TMP/xwin"
-cc -O1 -o "$xwin" "$ROOT/tests/tools/xwin.c" -lX11
+source "$(dirname "$0")/lib/stage.sh" window
+needs display
 
-fail() { echo "window test: $*" >&2; exit 1; }
-app_pid=""
-trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; true' EXIT
-
-# Starts the program with extra environment in a folder of its own, waits for its window.
-run_dir="$TMP/window-run"
-mkdir -p "$run_dir"
+# Starts the program with extra environment and waits for its window.
 start() {
-  (cd "$run_dir" && exec env "$@" "$bin" >"$TMP/window.out" 2>"$TMP/window.err") &
-  app_pid=$!
-  timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' ||
-    { cat "$TMP/window.err" >&2; fail "no window appeared"; }
-}
-
-# Closes the window like a window manager would and checks the exit status.
-close_and_check() {
-  "$xwin" close Quivertane
-  local rc=0
-  timeout 10 tail --pid="$app_pid" -f /dev/null || fail "the program did not end after its window was closed"
-  wait "$app_pid" || rc=$?
-  app_pid=""
-  [ "$rc" -eq 0 ] || { cat "$TMP/window.err" >&2; fail "exit status $rc after closing the window"; }
+  start_program "$@"
+  wait_for_window
 }
 
 # CPU ticks the GUI thread (the main thread) has used so far.
-gui_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/task/$app_pid/stat"; }
+gui_ticks() { awk '{print $14 + $15}' "/proc/$app/task/$app/stat"; }
 
 # The colour of one pixel of the screenshot as "r,g,b".
 pixel() {
@@ -59,7 +35,7 @@ hints=$(xprop -name Quivertane)
 grep -q 'WM_NAME(STRING) = "Quivertane"' <<<"$hints" || fail "title is not Quivertane"
 grep -q 'program specified minimum size: 1000 by 720' <<<"$hints" || fail "no 1000 x 720 minimum size"
 grep -q 'WM_CLASS(STRING) = "Quivertane", "Quivertane"' <<<"$hints" || fail "application name not given"
-[ "$("$xwin" icon Quivertane)" = "256 256" ] || fail "the window has no 256 x 256 icon"
+[ "$(xwin icon Quivertane)" = "256 256" ] || fail "the window has no 256 x 256 icon"
 
 # Idle: once the first frames have settled, the GUI thread uses no CPU at all. The first frames
 # (font upload, shader compile in the software renderer) can take seconds on a slow machine, so
@@ -91,21 +67,21 @@ expect_pixel 1306 739 "255,255,255" "keyboard hide button"
 # The status line's text is drawn in the grey text colour somewhere on its row.
 grey=$(convert "$shot" -crop 600x14+18+899 +repage -format %c histogram:info:- | grep -c '#' || true)
 [ "$grey" -gt 1 ] || fail "the status line shows no text"
-close_and_check
+close_program
 # The program persists nothing: no settings file of the toolkit, in its folder or at home.
-leftovers=$(find "$run_dir" "$HOME" -maxdepth 1 -name '*.ini' 2>/dev/null)
+leftovers=$(find "$OUT" "$HOME" -maxdepth 1 -name '*.ini' 2>/dev/null)
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 echo "window: title, size, minimum, icon, idle, colours, close and no settings file checked ($shot)"
 
 # 2. Without any sound server: no JACK, no PulseAudio (ALSA has no devices here).
 start JACK_DEFAULT_SERVER=quivertane-none PULSE_SERVER=unix:/nonexistent/pulse
 sleep 0.5
-close_and_check
+close_program
 echo "window: starts and closes without a sound server"
 
 # 3. Without a display: the runner's error on standard error, exit status 1.
 rc=0
-env -u DISPLAY "$bin" >/dev/null 2>"$TMP/nodisplay.err" || rc=$?
+env -u DISPLAY "$PROGRAM" >/dev/null 2>"$OUT/nodisplay.err" || rc=$?
 [ "$rc" -eq 1 ] || fail "exit status $rc without a display, expected 1"
-grep -q '^Error: ' "$TMP/nodisplay.err" || fail "no 'Error: ' line without a display"
-echo "window: without a display: $(head -1 "$TMP/nodisplay.err")"
+grep -q '^Error: ' "$OUT/nodisplay.err" || fail "no 'Error: ' line without a display"
+echo "window: without a display: $(head -1 "$OUT/nodisplay.err")"

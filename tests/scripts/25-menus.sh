@@ -1,24 +1,13 @@
 #!/usr/bin/env bash
 # The menu bar in the real program, driven with the pointer: a menu opens below its title,
 # a check entry toggles its panel and leaves the menu open, a command entry runs and closes it.
-set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-TMP=${QUIVERTANE_TMP:?}
-: "${DISPLAY:?the menu test needs a display}"
-bin="$BUILD/quivertane"
+source "$(dirname "$0")/lib/stage.sh" menus
+needs display
 
-fail() { echo "menu test: $*" >&2; exit 1; }
-app_pid=""
-trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; true' EXIT
-
-run_dir="$TMP/menu-run"
-mkdir -p "$run_dir"
-(cd "$run_dir" && exec "$bin" >"$TMP/menu.out" 2>"$TMP/menu.err") &
-app_pid=$!
-timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' ||
-  { cat "$TMP/menu.err" >&2; fail "no window appeared"; }
-id=$(xwininfo -name Quivertane | awk '/Window id/{print $4}')
-shot="$TMP/menu-shot.png"
+start_program
+wait_for_window
+id=$(window_id)
+shot="$OUT/shot.png"
 
 pixel() {
   import -window "$id" "$shot"
@@ -69,7 +58,5 @@ click 200 153
 wait_pixel 156 7 "$white" "the View title after a command entry"
 wait_pixel 1306 739 "!$white" "the keyboard's hide button after focusing on the timeline"
 
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
+stop_program
 echo "menus: View opens, its check entry keeps it open, its command entry runs and closes it"

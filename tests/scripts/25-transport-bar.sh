@@ -3,39 +3,31 @@
 # the second row from the top; a click on the play button turns its sign into the pause sign
 # and, with the test's sound server, the position readout moves on; with a metronome stream
 # a click on the metronome button lights it up in blue.
-set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-TMP=${QUIVERTANE_TMP:?}
-: "${DISPLAY:?the transport bar test needs a display}"
-out="$TMP/transport-bar"
-mkdir -p "$out"
-fail() { echo "transport bar test: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/stage.sh" transport-bar
+needs display
 
-(cd "$out" && exec "$BUILD/quivertane" >"$out/app.out" 2>"$out/app.err") &
-app=$!
-trap 'kill $app 2>/dev/null || true; wait $app 2>/dev/null || true' EXIT
-timeout 15 sh -c 'until xwininfo -name Quivertane >/dev/null 2>&1; do sleep 0.05; done' ||
-  { cat "$out/app.err" >&2; fail "no window appeared"; }
-id=$(xwininfo -name Quivertane | awk '/Window id/{print $4}')
+start_program
+wait_for_window
+id=$(window_id)
 
 # The top rows, where the menu bar and the transport bar are.
 ROW="1360x100+0+0"
 shoot() {
-  rm -f "$out/$1.png" "$out/$1-row.png"
+  rm -f "$OUT/$1.png" "$OUT/$1-row.png"
   for _ in 1 2 3 4 5; do  # a read can fail while the server is busy: try again
-    import -window "$id" "$out/$1.png" 2>/dev/null && break
+    import -window "$id" "$OUT/$1.png" 2>/dev/null && break
     sleep 0.2
   done
-  convert "$out/$1.png" -crop "$ROW" +repage "$out/$1-row.png"
+  convert "$OUT/$1.png" -crop "$ROW" +repage "$OUT/$1-row.png"
 }
 # The pixels of one exact colour in a row picture, as "x y" lines.
-pixels() { convert "$out/$1-row.png" txt:- | awk -v c="$2" '$3 == c {split($1, p, /[,:]/); print p[1], p[2]}'; }
+pixels() { convert "$OUT/$1-row.png" txt:- | awk -v c="$2" '$3 == c {split($1, p, /[,:]/); print p[1], p[2]}'; }
 # The centre of the pixels of one colour, "x y"; nothing when there are none.
 centre() { pixels "$1" "$2" | awk 'NR == 1 {x0 = x1 = $1; y0 = y1 = $2} {if ($1 < x0) x0 = $1; if ($1 > x1) x1 = $1; if ($2 < y0) y0 = $2; if ($2 > y1) y1 = $2} END {if (NR) print int((x0 + x1) / 2), int((y0 + y1) / 2)}'; }
-count() { [ -e "$out/$1-row.png" ] && pixels "$1" "$2" | wc -l || echo 0; }
+count() { [ -e "$OUT/$1-row.png" ] && pixels "$1" "$2" | wc -l || echo 0; }
 # White pixels inside the play button's box: its sign.
 sign_pixels() {
-  convert "$out/$1-row.png" -crop 30x20+$((px - 15))+$((py - 10)) +repage txt:- | grep -c '#FFFFFF' || true
+  convert "$OUT/$1-row.png" -crop 30x20+$((px - 15))+$((py - 10)) +repage txt:- | grep -c '#FFFFFF' || true
 }
 
 ACCENT='#007AFF'; RED='#FF3B30'; METRONOME_REST='#EEEEF3'
@@ -57,12 +49,12 @@ sleep 0.5
 shoot playing
 [ "$(sign_pixels playing)" != "$play_sign" ] || fail "the play sign did not become the pause sign"
 
-if [ -n "${QUIVERTANE_JACK:-}" ]; then
+if have jack; then
   sleep 1
   shoot later
-  convert "$out/playing-row.png" "$out/later-row.png" -compose difference -composite -format '%[fx:maxima]' info: \
-    >"$out/diff.txt"
-  awk '{exit !($1 > 0)}' "$out/diff.txt" || fail "the position readout did not move while playing"
+  convert "$OUT/playing-row.png" "$OUT/later-row.png" -compose difference -composite -format '%[fx:maxima]' info: \
+    >"$OUT/diff.txt"
+  awk '{exit !($1 > 0)}' "$OUT/diff.txt" || fail "the position readout did not move while playing"
   # The metronome has its stream on the same server.
   before=$(count later $ACCENT)
   xdotool mousemove --window "$id" "$mx" "$my" click 1

@@ -3,13 +3,8 @@
 # 16-bit and float WAV files; WAV fixtures that sox makes (8-32 bit integer, float, 1-3
 # channels, 22.05-48 kHz, extensible headers) read by our reader and compared with sox's own
 # decode; the demo song's MIDI file read by mido and rendered by timidity.
-set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-TMP=${QUIVERTANE_TMP:-$(mktemp -d)}
+source "$(dirname "$0")/lib/stage.sh" files-tools
 BIN=$BUILD/tests/files_outside_tools
-OUT=$TMP/files-tools
-rm -rf "$OUT"
-mkdir -p "$OUT"
 export QUIVERTANE_FILES_STAGE=$OUT
 PY=/usr/bin/python3
 

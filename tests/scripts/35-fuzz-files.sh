@@ -3,22 +3,20 @@
 # with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, each for
 # QUIVERTANE_FUZZ_SECONDS (default 60), starting from the seed corpora in tests/fuzz/corpus.
 # Built with clang in a build folder of its own.
-set -euo pipefail
-ROOT=${QUIVERTANE_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
-TMP=${QUIVERTANE_TMP:-$(mktemp -d)}
+source "$(dirname "$0")/lib/stage.sh" fuzz
 SECONDS_EACH=${QUIVERTANE_FUZZ_SECONDS:-60}
 FB=${QUIVERTANE_FUZZ_BUILD:-$ROOT/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FB" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUIVERTANE_FUZZ=ON -DQUIVERTANE_BENCH=OFF >"$TMP/fuzz-configure.log" 2>&1 ||
-  { cat "$TMP/fuzz-configure.log"; exit 1; }
-cmake --build "$FB" -j"$(nproc)" --target fuzz_project_reader fuzz_wav_reader fuzz_mcp_messages >"$TMP/fuzz-build.log" 2>&1 ||
-  { tail -50 "$TMP/fuzz-build.log"; exit 1; }
+  -DQUIVERTANE_FUZZ=ON -DQUIVERTANE_BENCH=OFF >"$OUT/configure.log" 2>&1 ||
+  { cat "$OUT/configure.log"; exit 1; }
+cmake --build "$FB" -j"${QUIVERTANE_JOBS:-$(nproc)}" --target fuzz_project_reader fuzz_wav_reader fuzz_mcp_messages >"$OUT/build.log" 2>&1 ||
+  { tail -50 "$OUT/build.log"; exit 1; }
 
 for target in project_reader:project wav_reader:wav mcp_messages:mcp; do
   name=${target%%:*}
   seeds=$ROOT/tests/fuzz/corpus/${target##*:}
-  work=$TMP/fuzz-$name
+  work=$OUT/$name
   mkdir -p "$work/corpus"
   # New inputs go to the scratch corpus; the seeds in the repository stay as they are.
   if ! (cd "$work" && UBSAN_OPTIONS=print_stacktrace=1 "$FB/tests/fuzz/fuzz_$name" \

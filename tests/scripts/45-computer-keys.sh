@@ -2,25 +2,11 @@
 # The letter keys as a piano in the real program: a key typed on its window sounds on the
 # engine's output, and its release silences it again even when the Ctrl key or the octave
 # changed while it was held (recorded with jack_rec, measured with sox).
-set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-TMP=${QUIVERTANE_TMP:?}
-ROOT=${QUIVERTANE_ROOT:?}
-OUT=$TMP/computer-keys
-mkdir -p "$OUT"
-
-if [ -z "${QUIVERTANE_JACK:-}" ] || [ -z "${DISPLAY:-}" ]; then
-  echo "skip: needs a display and a JACK server"
-  exit 0
-fi
-
-fail() { echo "computer keys: $*" >&2; cat "$OUT/program.err" >&2 || true; exit 1; }
+source "$(dirname "$0")/lib/stage.sh" computer-keys
+needs display jack
 source "$ROOT/tests/scripts/lib/sound.sh"
 
-cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
-(cd "$OUT" && exec "$BUILD/quivertane" >"$OUT/program.out" 2>"$OUT/program.err") &
-app=$!
-trap 'kill $app 2>/dev/null || true' EXIT
+start_program
 wait_for_program
 win=$(xdotool search --name '^Quivertane$' | head -1)
 # No window manager on the test display: the keyboard follows the pointer into the window.
@@ -46,8 +32,5 @@ xdotool keyup a
 sleep 1
 expect_silence "$(peak_of 0.5 octave-release)" "A released after the octave changed"
 
-"$OUT/xwin" close Quivertane
-timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end"
-wait "$app" || fail "exit status $? after closing the window"
-trap - EXIT
+close_program
 echo "computer keys: a held letter sounds; its release silences it after Ctrl or the octave changed"

@@ -4,19 +4,8 @@
 # silences it while the button is still down, and the release or hiding the panel under a
 # held key ends the note (recorded with jack_rec, measured with sox, pixels read with
 # imagemagick).
-set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-TMP=${QUIVERTANE_TMP:?}
-ROOT=${QUIVERTANE_ROOT:?}
-OUT=$TMP/onscreen-keyboard
-mkdir -p "$OUT"
-
-if [ -z "${QUIVERTANE_JACK:-}" ] || [ -z "${DISPLAY:-}" ]; then
-  echo "skip: needs a display and a JACK server"
-  exit 0
-fi
-
-fail() { echo "on-screen keyboard: $*" >&2; cat "$OUT/program.err" >&2 || true; exit 1; }
+source "$(dirname "$0")/lib/stage.sh" onscreen-keyboard
+needs display jack
 source "$ROOT/tests/scripts/lib/sound.sh"
 pixel() {  # pixel X Y: "r,g,b" of a fresh screenshot of the window
   import -window "$win" "$OUT/shot.png"
@@ -28,10 +17,8 @@ expect_pixel() {
   [ "$got" = "$3" ] || fail "pixel $1,$2 is $got, expected $3 ($4)"
 }
 
-cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
-(cd "$OUT" && exec "$BUILD/quivertane" >"$OUT/program.out" 2>"$OUT/program.err") &
-app=$!
-trap 'xdotool mouseup 1 2>/dev/null || true; kill $app 2>/dev/null || true' EXIT
+start_program
+at_exit='xdotool mouseup 1 2>/dev/null'
 wait_for_program
 win=$(xdotool search --name '^Quivertane$' | head -1)
 # In the 1360 x 920 window the keys span the bottom panel; white key 14 (C4) and 15 (D4)
@@ -77,8 +64,5 @@ sleep 1
 expect_silence "$(peak_of 0.5 hidden)" "panel hidden under a held key"
 xdotool mouseup 1
 
-"$OUT/xwin" close Quivertane
-timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end"
-wait "$app" || fail "exit status $? after closing the window"
-trap - EXIT
+close_program
 echo "on-screen keyboard: pressed keys light and sound; sliding, sliding off, release and hiding end their notes"

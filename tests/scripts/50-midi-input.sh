@@ -3,29 +3,17 @@
 # starts is its first MIDI port, is connected at start-up, and its Note On and Note Off sound
 # on the current track (the demo's "Grand Piano"). The program's JACK output is recorded
 # with jack_rec and measured in 50 ms windows: loud while the key is down, quiet after.
-set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-TMP=${QUIVERTANE_TMP:-$(mktemp -d)}
-OUT=$TMP/midi-input
-mkdir -p "$OUT"
-
-if [ -z "${QUIVERTANE_JACK:-}" ]; then
-  echo "skip: no JACK server (QUIVERTANE_JACK is not set)"
-  exit 0
-fi
-: "${DISPLAY:?the program needs a display}"
-
-fail() { echo "FAIL: $*"; for f in "$OUT"/*.log; do echo "== $f"; tail -20 "$f"; done; exit 1; }
-pids=()
-trap 'for p in "${pids[@]:-}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true' EXIT
+source "$(dirname "$0")/lib/stage.sh" midi-input
+needs display jack
+stage_logs=("$OUT/seq.log" "$OUT/rec.log")
 
 # Key 60 down for 0.5 s of every second (a one-second loop at the server's 48 kHz).
-jack_midiseq qt-keys 48000 0 60 24000 >"$OUT/seq.log" 2>&1 & pids+=($!)
+jack_midiseq qt-keys 48000 0 60 24000 >"$OUT/seq.log" 2>&1 &
+stage_pids+=($!)
 timeout 10 sh -c 'until jack_lsp 2>/dev/null | grep -qx "qt-keys:out"; do sleep 0.05; done' ||
   fail "the MIDI source did not appear"
 
-"$BUILD/quivertane" >"$OUT/app.log" 2>&1 & pids+=($!)
-app=${pids[-1]}
+start_program
 timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
   fail "the program's output ports never appeared"
 # Connected at start-up: the source's port feeds ours.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The assistant server against the real program under the test display: raw wire bytes, then
 # the official MCP client (pinned in tests/e2e/package-lock.json), with the latency figure.
-set -euo pipefail
-root=${QUIVERTANE_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
-export QUIVERTANE_BIN=${QUIVERTANE_BIN:-${QUIVERTANE_BUILD:-$root/build}/quivertane}
-cd "$root/tests/e2e"
+# Runs on Node.js 18 (Debian 12's) and later: one test file per run of node's test runner, in
+# turn, so that no two copies of the program share the display.
+source "$(dirname "$0")/lib/stage.sh" mcp-client
+export QUIVERTANE_BIN=${QUIVERTANE_BIN:-$PROGRAM}
+cd "$ROOT/tests/e2e"
 npm ci --no-audit --no-fund --loglevel=error
-timeout 600 node --test --test-concurrency=1 wire.test.mjs client.test.mjs
+for file in wire.test.mjs client.test.mjs; do
+  timeout 600 node --test "$file" || fail "$file"
+done

@@ -1,5 +1,5 @@
 # Shared by the stage scripts that listen to the real program on the test's JACK server.
-# Source it after defining OUT (a scratch folder) and fail (report and exit).
+# Source it after lib/stage.sh.
 
 # peak_of SECONDS NAME: records the engine's output ports, prints the peak magnitude.
 peak_of() {
@@ -13,7 +13,7 @@ expect_silence() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p < 0.0005) 
 
 # Waits for the program's window to be mapped and its engine ports to appear.
 wait_for_program() {
-  timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' || fail "no window"
+  wait_for_window
   timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
     fail "no engine ports"
 }
