@@ -5,11 +5,13 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "effects/decibels.h"
 #include "effects/track_effects.h"
 #include "platform/denormals.h"
+#include "support/signal_measure.h"
 
 namespace quivertane {
 namespace {
@@ -70,15 +72,10 @@ double eq_gain_db(const EffectSettings& s, float rate, double freq) {
   const size_t n = static_cast<size_t>(rate);  // one second; measure the last half
   std::vector<float> l(n), r(n);
   for (size_t i = 0; i < n; ++i) l[i] = r[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * freq * i / rate));
+  const std::vector<float> in = l;
   TrackEffects fx = make_track_effects(rate);
   run_blocks(fx, s, l, r);
-  double in = 0, out = 0;
-  for (size_t i = n / 2; i < n; ++i) {
-    const double x = 0.5 * std::sin(2 * M_PI * freq * i / rate);
-    in += x * x;
-    out += static_cast<double>(l[i]) * l[i];
-  }
-  return 10 * std::log10(out / in);
+  return 20 * std::log10(test::rms(std::span(l).subspan(n / 2)) / test::rms(std::span(in).subspan(n / 2)));
 }
 
 TEST(TrackEffects, EqualizerBandsBoostWhereTheySit) {

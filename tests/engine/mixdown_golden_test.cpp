@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/mixdown.h"
 #include "model/demo_project.h"
 #include "support/effects_demo.h"
+#include "support/signal_measure.h"
 
 // Reference renders of the demo song. A changed hash alone may be a different libm rounding a
 // sine; the per-block loudness and peaks then still agree within a small tolerance. Anything
@@ -45,18 +48,8 @@ std::vector<BlockStats> block_stats(const std::vector<float>& lr) {
   std::vector<BlockStats> out;
   const size_t frames = lr.size() / 2;
   for (size_t p = 0; p < frames; p += BLOCK) {
-    BlockStats s{0, 0, 0, 0};
-    const size_t n = std::min(BLOCK, frames - p);
-    for (size_t i = p; i < p + n; ++i) {
-      const double l = lr[2 * i], r = lr[2 * i + 1];
-      s.rms_left += l * l;
-      s.rms_right += r * r;
-      s.peak_left = std::max(s.peak_left, std::fabs(l));
-      s.peak_right = std::max(s.peak_right, std::fabs(r));
-    }
-    s.rms_left = std::sqrt(s.rms_left / n);
-    s.rms_right = std::sqrt(s.rms_right / n);
-    out.push_back(s);
+    const auto block = std::span(lr).subspan(2 * p, 2 * std::min(BLOCK, frames - p));
+    out.push_back({test::rms(block, 0, 2), test::rms(block, 1, 2), test::peak(block, 0, 2), test::peak(block, 1, 2)});
   }
   return out;
 }

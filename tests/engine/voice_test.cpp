@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
+#include <span>
 #include <vector>
 
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "engine/voice.h"
+#include "support/signal_measure.h"
 
 namespace quivertane {
 namespace {
@@ -37,29 +38,16 @@ float lifetime(Voice v, float limit_seconds, float rate = RATE) {
   return -1.0f;  // still alive
 }
 
-// Magnitude of the spectrum of the windowed signal `w` at `hz`.
-double magnitude(const std::vector<double>& w, double hz, double rate) {
-  const std::complex<double> turn = std::polar(1.0, 2.0 * M_PI * hz / rate);
-  std::complex<double> phasor = 1.0, sum = 0.0;
-  for (double x : w) {
-    sum += x * phasor;
-    phasor *= turn;
-  }
-  return std::abs(sum);
-}
-
 // The strongest component between 300 and 600 Hz (half an octave around A4 either way) of
 // the Hann-windowed x[from, from + count), on a 1 Hz grid refined to 0.05 Hz.
 double strongest_near_a4(const std::vector<float>& x, size_t from, size_t count, double rate) {
-  std::vector<double> w(count);
-  for (size_t i = 0; i < count; ++i)
-    w[i] = x[from + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(count)));
+  const std::vector<double> w = test::hann_windowed(std::span(x).subspan(from, count));
   double best = 300.0, peak = 0.0;
   for (double hz = 300.0; hz <= 600.0; hz += 1.0)
-    if (const double m = magnitude(w, hz, rate); m > peak) peak = m, best = hz;
+    if (const double m = test::dft_magnitude(w, hz, rate); m > peak) peak = m, best = hz;
   const double centre = best;
   for (double hz = centre - 1.0; hz <= centre + 1.0; hz += 0.05)
-    if (const double m = magnitude(w, hz, rate); m > peak) peak = m, best = hz;
+    if (const double m = test::dft_magnitude(w, hz, rate); m > peak) peak = m, best = hz;
   return best;
 }
 

@@ -11,6 +11,7 @@
 #include "files/midi_actions.h"
 #include "platform/fake_file_dialog.h"
 #include "project_io/midi_export.h"
+#include "support/signal_measure.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -30,12 +31,6 @@ struct FileCommands : ::testing::Test {
     return dir / name;
   }
 };
-
-double rms(const std::vector<float>& s) {
-  double sum = 0;
-  for (float x : s) sum += double(x) * x;
-  return s.empty() ? 0 : std::sqrt(sum / s.size());
-}
 
 TEST_F(FileCommands, ImportAddsAnAudioTrackAtThePlayheadBeat) {
   app->playhead = 5.7;
@@ -97,7 +92,7 @@ TEST_F(FileCommands, MixdownExport) {
   EXPECT_EQ(app->status, "Exported mixdown to " + (dir / "song").string());
   auto back = load_wav_mono(dir / "song", 44100);
   ASSERT_TRUE(back.ok());
-  EXPECT_GT(rms(*back), 0.01);
+  EXPECT_GT(test::rms(*back), 0.01);
   // Streamed to the file block by block: the bytes of the whole mixdown written at once.
   const Result<std::vector<float>> whole = render_mixdown(app->project, 1);
   ASSERT_TRUE(whole.ok());
@@ -129,7 +124,7 @@ TEST_F(FileCommands, StemsOnePerTrackEachAlone) {
   for (const char* n : names) {
     auto s = load_wav_mono(dir / n, 44100);
     ASSERT_TRUE(s.ok()) << n;
-    levels.push_back(rms(*s));
+    levels.push_back(test::rms(*s));
   }
   EXPECT_GT(levels[0], 0.01);
   EXPECT_GT(levels[2], 0.01);
