@@ -56,7 +56,8 @@ stop_jack() {
 # The registry and semaphores of this run's server, left in shared memory.
 jack_leftovers() {
   ls /dev/shm 2>/dev/null | grep -F -- "_${JACK_DEFAULT_SERVER}_" || true
-  if [ -e /dev/shm/jack-shm-registry ] && grep -qaF -- "$JACK_DEFAULT_SERVER" /dev/shm/jack-shm-registry; then
+  # A slot holds "jack-UID:NAME:" while its server is registered.
+  if [ -e /dev/shm/jack-shm-registry ] && grep -qaF -- ":$JACK_DEFAULT_SERVER:" /dev/shm/jack-shm-registry; then
     echo "jack-shm-registry (a slot named $JACK_DEFAULT_SERVER)"
   fi
 }
@@ -88,8 +89,12 @@ else
   not_started "the display (Xvfb)" "$W/xvfb.log"
 fi
 
-# A dummy-driver JACK server: sound and MIDI without hardware.
-export JACK_DEFAULT_SERVER="quivertane-test-$$"
+# A dummy-driver JACK server: sound and MIDI without hardware. It is named after this run's
+# display, which no other live run has: a run that was killed hard leaves its server's slot
+# under a name the next run on that display reuses, and JACK takes back a dead server's slot
+# only under its own name.
+display_number=${DISPLAY:+${DISPLAY#:}}
+export JACK_DEFAULT_SERVER="quivertane-test-${display_number:-p$$}"
 # JACK's registry in shared memory has eight server slots, and a server that was killed
 # hard keeps its slot. With no JACK server running at all, every entry is stale: clear them.
 if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
