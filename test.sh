@@ -61,6 +61,20 @@ jack_leftovers() {
     echo "jack-shm-registry (a slot named $JACK_DEFAULT_SERVER)"
   fi
 }
+# The registry (JACK 2) starts with its magic number ("KCAJ" as bytes), its header length at byte 16 (2136 for eight
+# slots), then eight slots of 264 bytes from byte 24: the server's PID, then its name.
+free_dead_jack_slots() {
+  local reg=${1:-/dev/shm/jack-shm-registry} i off pid
+  [ -w "$reg" ] && [ "$(head -c4 "$reg")" = KCAJ ] || return 0
+  [ "$(od -An -tu4 -j16 -N4 "$reg" | tr -d ' ')" = 2136 ] || return 0
+  for i in 0 1 2 3 4 5 6 7; do
+    off=$((24 + 264 * i))
+    pid=$(od -An -td4 -j"$off" -N4 "$reg" | tr -d ' ')
+    [ "$pid" -gt 0 ] && ! kill -0 "$pid" 2>/dev/null || continue
+    [ "$(od -An -td4 -j"$off" -N4 "$reg" | tr -d ' ')" = "$pid" ] || continue
+    dd if=/dev/zero of="$reg" bs=1 seek="$off" count=264 conv=notrunc status=none
+  done
+}
 cleanup() {
   # A stage runs in a process group of its own: whatever it left running goes with it.
   [ -n "$stage_pid" ] && kill -- -"$stage_pid" 2>/dev/null || true
@@ -97,8 +111,11 @@ display_number=${DISPLAY:+${DISPLAY#:}}
 export JACK_DEFAULT_SERVER="quivertane-test-${display_number:-p$$}"
 # JACK's registry in shared memory has eight server slots, and a server that was killed
 # hard keeps its slot. With no JACK server running at all, every entry is stale: clear them.
+# Otherwise clear the slots of servers whose process is gone.
 if ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
   rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.* 2>/dev/null || true
+else
+  free_dead_jack_slots
 fi
 jackd --no-realtime -d dummy -r 48000 -p 512 >"$W/jackd.log" 2>&1 &
 jackd_pid=$!
