@@ -313,9 +313,12 @@ void paint_playhead(ImDrawList* dl, const AppState& app, const Frame& f) {
 
 void arrangement_view(AppState& app, GuiContext& ctx) {
   // 1. The whole area the panel offers; the widgets over the lanes and the ruler.
+  // The panel keeps its margins as a clip rectangle: the view ends where that ends.
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
-  const Rect R{pos.x, pos.y, pos.x + std::max(avail.x, 1.0f), pos.y + std::max(avail.y, 1.0f)};
+  const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
+  const Rect R{pos.x, pos.y, std::max(std::min(pos.x + avail.x, clip_max.x), pos.x + 1),
+               std::max(std::min(pos.y + avail.y, clip_max.y), pos.y + 1)};
   ImGui::Dummy(v2(R.width(), R.height()));
   Frame f;
   f.rects = timeline_rects(R);

@@ -52,7 +52,7 @@ struct ArrangementFrameTest : ::testing::Test {
 TEST_F(ArrangementFrameTest, TheViewFillsTheCentralPanelAndPublishesItsLanes) {
   EXPECT_EQ(app->timeline_rect.min_y, 96);
   EXPECT_EQ(app->lane_origin.min_y, 142);
-  EXPECT_EQ(app->lane_origin.min_x, app->timeline_rect.min_x + 250);
+  EXPECT_EQ(app->lane_origin.min_x, 550);  // right of the browser's 300 and the 250 of headers
   EXPECT_EQ(app->lane_origin.max_y - app->lane_origin.min_y, 305);
 }
 

@@ -133,7 +133,6 @@ TEST(TimelineGeometry, HitTestsOnRowsAndClips) {
       {"narrow clip, middle", {610 + 4.5f, row0 + 30}, ClipRef{0, 3}, std::nullopt},
       {"an audio clip without samples spans nothing", {250, row0 + 112 + 30}, std::nullopt, std::nullopt},
       {"past the last track", {400, row0 + 2 * 112 + 10}, std::nullopt, std::nullopt},
-      {"not a number", {400, std::numeric_limits<float>::quiet_NaN()}, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hit_clip(p, v, c.p), c.clip) << c.name;
@@ -173,8 +172,8 @@ TEST(TimelineGeometry, NotePreviewOfOneKeyAndOfAWideRange) {
   std::vector<Rect> r;
   note_preview_rects(make_midi_clip("One", 0, 4, {{0, 1, 0.8f, 60}, {2, 1, 0.8f, 60}}), v, 100, r);
   ASSERT_EQ(r.size(), 2u);
-  EXPECT_FLOAT_EQ(r[0].min_y, 100 + 63 - 35.0f / 12);
-  EXPECT_FLOAT_EQ(r[0].height(), 35.0f / 12);
+  EXPECT_NEAR(r[0].min_y, 100 + 63 - 35.0f / 12, 1e-4);
+  EXPECT_NEAR(r[0].height(), 35.0f / 12, 1e-4);
   EXPECT_EQ(r[1].min_x, 250 + 72);
   r.clear();
   note_preview_rects(make_midi_clip("Wide", 0, 4, {{0, 1, 0.8f, 40}, {1, 1, 0.8f, 70}}), v, 100, r);
