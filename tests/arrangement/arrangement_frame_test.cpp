@@ -154,6 +154,29 @@ TEST_F(ArrangementFrameTest, AnAssistantDeleteMidMoveEndsTheDragUntouched) {
   EXPECT_EQ(app->timeline_drag.mode, DragMode::None);
 }
 
+TEST_F(ArrangementFrameTest, TheWheelActsOverTheLanesAndTheRulerOnly) {
+  auto wheel = [&](float px, float py, bool ctrl) {
+    ImGui::GetIO().KeyCtrl = ctrl;
+    ImGui::GetIO().MousePos = ImVec2(px, py);
+    frame();
+    ImGui::GetIO().MouseWheel = 1;
+    frame();
+    ImGui::GetIO().KeyCtrl = false;
+  };
+  const float header_x = app->lane_origin.min_x - 100;
+  wheel(header_x, row_y(0), true);
+  wheel(x(8), app->lane_origin.min_y - 38, true);  // the loop bar
+  EXPECT_EQ(app->px_per_beat, 36);
+  const Beat under = beat_at_x(view(), x(8));
+  const float at = x(8);
+  wheel(at, row_y(0), true);
+  EXPECT_GT(app->px_per_beat, 36);
+  EXPECT_NEAR(beat_at_x(view(), at), under, 1e-4);
+  const float zoom = app->px_per_beat;
+  wheel(at, ruler_y(), true);
+  EXPECT_GT(app->px_per_beat, zoom);
+}
+
 TEST_F(ArrangementFrameTest, CursorOverTheLanesAndTheRuler) {
   app->project.tracks[1].clips.clear();
   struct Case {

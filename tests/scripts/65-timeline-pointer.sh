@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The timeline in the real window with the assistant server on: a double click on an empty
-# lane and a clip body drag by the real pointer, read back through get_project; then the
+# The timeline in the real window with the assistant server on: a clip edge drag and a clip
+# body drag by the real pointer, read back through get_project; then the
 # pixels of a clip's name bar, the playhead's head and a bar line on an integral column.
 # Without a display it says why and exits 1.
 set -euo pipefail
@@ -37,6 +37,10 @@ request() {
 }
 request 1 '"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"stage","version":"1"}}' >/dev/null
 echo '{"jsonrpc":"2.0","method":"notifications/initialized"}' >&3
+# A tool call is answered by a frame: once it is, the window draws and takes the pointer
+# (the first frames can take seconds on a busy machine).
+request 2 '"method":"tools/call","params":{"name":"get_project","arguments":{}}' >/dev/null
+sleep 0.5
 
 # The view at 1360 x 920: lanes from x 550 and y 142 (the timeline frame test checks both),
 # 36 points per beat, rows of 112 points.
@@ -46,9 +50,11 @@ bx() { $py -c "print(round($lanes_left + $1 * 36))"; }
 row_y() { echo $((lanes_top + $1 * 112 + 40)); }
 
 move() { xdotool mousemove --window "$id" "$1" "$2"; sleep 0.08; }
-# A double click at beat 17.5 on track 0, past its clip: a new clip at bar 5.
-move "$(bx 17.5)" "$(row_y 0)"
-xdotool click --repeat 2 --delay 80 1
+# Track 2's clip cut back by its right edge, from beat 16 to beat 12.
+move $(($(bx 16) - 3)) "$(row_y 2)"
+xdotool mousedown 1
+for b in 15.5 14.5 13.5 12.5 12; do move "$(bx $b)" "$(row_y 2)"; done
+xdotool mouseup 1
 sleep 0.3
 # Track 1's clip dragged by its body from beat 8 to beat 12.
 move "$(bx 8)" "$(row_y 1)"
@@ -58,15 +64,14 @@ xdotool mouseup 1
 move 700 60  # off the lanes: no hover highlight in the screenshot
 sleep 0.4
 
-reply=$(request 2 '"method":"tools/call","params":{"name":"get_project","arguments":{}}')
+reply=$(request 3 '"method":"tools/call","params":{"name":"get_project","arguments":{}}')
 $py - "$reply" <<'PY' || fail "get_project does not show the pointer's edits: $reply"
 import json, sys
 msg = json.loads(sys.argv[1])
 project = json.loads(msg["result"]["content"][0]["text"])
 tracks = project["tracks"]
-clips0 = tracks[0]["clips"]
-assert len(clips0) == 2, clips0
-assert clips0[1]["name"] == "Clip" and clips0[1]["start"] == 16 and clips0[1]["length"] == 4, clips0[1]
+drums = tracks[2]["clips"]
+assert len(drums) == 1 and drums[0]["length"] == 12 and drums[0]["type"] == "midi (48 notes)", drums
 assert tracks[1]["clips"][0]["start"] == 4, tracks[1]["clips"][0]
 PY
 
@@ -85,5 +90,5 @@ expect_pixel $((lanes_left + 5)) $((lanes_top - 22)) "255,59,48" "playhead's hea
 # Bar 2's line at beat 4 in track 1's lower part, where no clip is drawn.
 x4=$(bx 4)
 expect_pixel "$x4" $((lanes_top + 112 + 90)) "214,214,220" "bar line"
-expect_pixel $((x4 + 1)) $((lanes_top + 112 + 90)) "250,250,252" "row beside the bar line"
-echo "timeline: double click and body drag by pointer read back; name bar, playhead and bar line pixels ($shot)"
+expect_pixel $((x4 + 1)) $((lanes_top + 112 + 90)) "245,250,255" "current track's tinted row beside the bar line"
+echo "timeline: edge and body drags by pointer read back; name bar, playhead and bar line pixels ($shot)"
