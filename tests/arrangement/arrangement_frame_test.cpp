@@ -56,6 +56,18 @@ TEST_F(ArrangementFrameTest, TheViewFillsTheCentralPanelAndPublishesItsLanes) {
   EXPECT_EQ(app->lane_origin.max_y - app->lane_origin.min_y, 305);
 }
 
+TEST_F(ArrangementFrameTest, AnInstrumentDroppedOnTheLanesLandsByTheirRows) {
+  app->dragged_instrument = 8;  // dragged from the browser
+  pointer(x(6), row_top(view(), 0) + 56, true);
+  pointer(x(6), row_top(view(), 0) + 56, false);  // the middle of track 0: replaced
+  EXPECT_EQ(app->project.tracks[0].instrument, 8);
+  app->dragged_instrument = 8;
+  pointer(x(9), row_top(view(), 1) + 2, true);
+  pointer(x(9), row_top(view(), 1) + 2, false);  // the top quarter of track 1: a new track before it
+  ASSERT_EQ(app->project.tracks.size(), 4u);
+  EXPECT_EQ(app->project.tracks[1].clips[0].start, 8);
+}
+
 TEST_F(ArrangementFrameTest, RulerClickSeeksToTheSnappedBeatAndWithAltToTheExactOne) {
   click(x(5.19), ruler_y());
   frame();
