@@ -36,8 +36,7 @@ void paint_drag_card(ImDrawList* dl, Point pointer, InstrumentId id) {
 
 void instrument_drag_step(AppState& app, GuiContext& ctx) {
   if (app.dragged_instrument == AUDIO_TRACK) return;
-  // The window library has no grabbing hand; its hand is the nearest shape.
-  ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  set_cursor(ctx, CursorKind::Grabbing);
   std::optional<Point> pointer;
   if (ImGui::IsMousePosValid()) {
     const ImVec2 m = ImGui::GetMousePos();

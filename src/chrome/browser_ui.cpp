@@ -13,6 +13,7 @@
 #include "chrome/panel_layout.h"
 #include "edit/clip_ops.h"
 #include "files/audio_actions.h"
+#include "platform/frame_cursor.h"
 
 namespace quivertane {
 namespace {
@@ -223,8 +224,7 @@ void browser_row(AppState& app, InstrumentId id, std::optional<InstrumentId> tin
   const bool row_hovered = ImGui::IsItemHovered();
   const bool row_dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
   ImGui::SetItemAllowOverlap();
-  // The window library has no open hand; its hand is the nearest shape.
-  if (row_hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (row_hovered) set_frame_cursor(CursorKind::OpenHand);
 
   const bool favourite = app.favourites.contains(name);
   bool star_hovered = false, plus_hovered = false;

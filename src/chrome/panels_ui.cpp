@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "arrangement/arrangement_view.h"
 #include "chrome/browser_ui.h"
 #include "chrome/fonts.h"
 #include "chrome/imgui_colors.h"
@@ -10,6 +11,7 @@
 #include "chrome/transport_bar.h"
 #include "edit/undo.h"
 #include "keyboard/onscreen_keyboard.h"
+#include "platform/frame_cursor.h"
 
 namespace quivertane {
 namespace {
@@ -97,8 +99,9 @@ void bottom_panel_body(AppState&, GuiContext& ctx) {
   // editor views draw.
 }
 
-void central_panel_body(AppState&) {
-  // The timeline (arrangement view) fills this panel; it is drawn by the editor views.
+void central_panel_body(AppState& app, GuiContext& ctx) {
+  // The timeline fills this panel; it also records where it lies, for the instrument drop.
+  arrangement_view(app, ctx);
 }
 
 // One of the three panels that hide to a strip, with its floating hide button.
@@ -170,7 +173,7 @@ bool icon_toggle_button(bool vertical, bool active, const std::string& tooltip) 
     dl->AddLine(v2(cx - 2.5f, cy - 5.25f), v2(cx - 2.5f, cy + 5.25f), glyph, 1.5f);
   }
   if (hovered) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    set_frame_cursor(CursorKind::PointingHand);
     ImGui::SetTooltip("%s", tooltip.c_str());
   }
   return clicked;
@@ -215,7 +218,7 @@ bool panel_show_chip(const std::string& label, const std::string& tooltip) {
   ImGui::TextUnformatted(label.c_str());
   ImGui::PopStyleColor();
   ImGui::PopFont();
-  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (ImGui::IsItemHovered()) set_frame_cursor(CursorKind::PointingHand);
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) clicked = true;
   ImGui::PopStyleVar();
   return clicked;
@@ -252,7 +255,7 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
                  [&] { show_bottom_panel_button(app); });
 
   begin_panel("##central_panel", l.central, PanelKind::Central, Facing::None);
-  central_panel_body(app);
+  central_panel_body(app, ctx);
   end_panel();
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/repaint.h"
 #include "platform/widget_store.h"
 
@@ -66,6 +67,11 @@ struct GuiContext {
   WidgetStore temp;          // per-widget temporary storage under fixed ids
   RepaintHandlePtr repaint;  // thread-safe; cloned into the MIDI callback and the MCP thread
   FrameInput input;          // replaced by the runner before every frame
+  // The cursor asked for this frame, last request winning; none leaves the toolkit's own
+  // (text fields, window edges). Cleared by the runner before every frame.
+  std::optional<CursorKind> cursor;
 };
+
+inline void set_cursor(GuiContext& ctx, CursorKind kind) { ctx.cursor = kind; }
 
 }  // namespace quivertane

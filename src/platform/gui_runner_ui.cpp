@@ -139,15 +139,52 @@ void wait_for_events(const RepaintScheduler& scheduler) {
   }
 }
 
+// The toolkit's own cursor (text fields, window edges) where the frame asked for none.
+CursorShape toolkit_shape(ImGuiMouseCursor c) {
+  switch (c) {
+    case ImGuiMouseCursor_TextInput: return CursorShape::IBeam;
+    case ImGuiMouseCursor_ResizeEW: return CursorShape::ResizeHorizontal;
+    case ImGuiMouseCursor_ResizeNS: return CursorShape::ResizeVertical;
+    case ImGuiMouseCursor_Hand: return CursorShape::Hand;
+    default: return CursorShape::Arrow;
+  }
+}
+
+// The six standard shapes, made once; the runner shows one per frame.
+struct Cursors {
+  GLFWcursor* shapes[6] = {};
+  int shown = -1;
+  void create() {
+    const int glfw[6] = {GLFW_ARROW_CURSOR, GLFW_IBEAM_CURSOR, GLFW_CROSSHAIR_CURSOR,
+                         GLFW_HAND_CURSOR, GLFW_HRESIZE_CURSOR, GLFW_VRESIZE_CURSOR};
+    for (int i = 0; i < 6; ++i) shapes[i] = glfwCreateStandardCursor(glfw[i]);
+  }
+  void show(GLFWwindow* w, CursorShape s) {
+    const int i = static_cast<int>(s);
+    if (i == shown) return;
+    shown = i;
+    glfwSetCursor(w, shapes[i]);
+  }
+  void destroy() {
+    for (GLFWcursor*& c : shapes) {
+      if (c) glfwDestroyCursor(c);
+      c = nullptr;
+    }
+  }
+};
+
 // Lays out one frame; renders and swaps it only when its picture differs from the one on screen
 // or the window system asks for it again. Returns whether it was presented.
-bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, PresentedFrame& presented, bool exposed) {
+bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& cursors, PresentedFrame& presented,
+                bool exposed) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
   // Set by the new frame from the previous frame's widgets: a text field is being edited.
   ctx.input.text_input_active = ImGui::GetIO().WantTextInput;
+  ctx.cursor.reset();
   app.update(ctx);
+  cursors.show(window, ctx.cursor ? cursor_shape(*ctx.cursor) : toolkit_shape(ImGui::GetMouseCursor()));
   ImGui::Render();
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(window, &fw, &fh);
@@ -219,6 +256,8 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   io.LogFilename = nullptr;
   // Keyboard navigation stays off: Space, Esc and the arrows belong to the song.
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+  // The frame's cursor kind is shown by us (the toolkit's backend knows no crosshair).
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 330")) {
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
@@ -229,6 +268,9 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   auto scheduler = std::make_shared<RepaintScheduler>([] { glfwPostEmptyEvent(); });
   GuiContext ctx;
   ctx.repaint = scheduler;
+  io.UserData = &ctx;  // for set_frame_cursor
+  Cursors cursors;
+  cursors.create();
   std::unique_ptr<GuiApp> app = create(ctx);
 
   PresentedFrame presented;
@@ -251,7 +293,7 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
     input.keys.clear();
     input.text.clear();
     input.dropped.clear();
-    draw_frame(window, *app, ctx, presented, std::exchange(input.exposed, false));
+    draw_frame(window, *app, ctx, cursors, presented, std::exchange(input.exposed, false));
     if (probe && probe->after_frame) probe->after_frame(frame, cause);
     ++frame;
     glfwPollEvents();
@@ -259,6 +301,8 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
 
   app.reset();  // the application releases its parts before the window goes away
   scheduler->shut_down();
+  io.UserData = nullptr;
+  cursors.destroy();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();

@@ -19,6 +19,7 @@ HeadlessGui::HeadlessGui(float width, float height) {
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
   repaint = std::make_shared<RepaintScheduler>();
   ctx.repaint = repaint;
+  io.UserData = &ctx;  // as the runner does, for set_frame_cursor
 }
 
 HeadlessGui::~HeadlessGui() { ImGui::DestroyContext(imgui_); }
@@ -30,6 +31,7 @@ void HeadlessGui::set_display(float width, float height) {
 void HeadlessGui::frame(const std::function<void(GuiContext&)>& body) {
   ImGui::SetCurrentContext(imgui_);
   ImGui::NewFrame();
+  ctx.cursor.reset();  // kept after the frame, for tests to read
   // As the runner does; a test may also set the flag itself before the frame.
   ctx.input.text_input_active = ctx.input.text_input_active || ImGui::GetIO().WantTextInput;
   body(ctx);

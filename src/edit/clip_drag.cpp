@@ -1,0 +1,100 @@
+#include "edit/clip_drag.h"
+
+#include <algorithm>
+
+#include "app/app_ops.h"
+#include "arrangement/timeline_geometry.h"
+#include "edit/clip_ops.h"
+#include "edit/undo.h"
+
+namespace quivertane {
+namespace {
+
+// The drag still edits the project it began on; otherwise it ends here, untouched.
+bool drag_still_current(AppState& app) {
+  if (app.timeline_drag.generation == app.project_generation) return true;
+  end_clip_drag(app);
+  return false;
+}
+
+void start_drag(AppState& app, DragState d) {
+  d.generation = app.project_generation;  // read after this gesture's own push_undo
+  app.timeline_drag = d;
+}
+
+}  // namespace
+
+void begin_clip_move(AppState& app, size_t track, size_t clip, Beat grab_offset) {
+  if (!clip_at(app.project, track, clip)) return;
+  push_undo(app);
+  select_clip(app, track, clip);
+  DragState d;
+  d.mode = DragMode::MoveClip;
+  d.track_index = track;
+  d.clip_index = clip;
+  d.grab_offset = grab_offset;
+  start_drag(app, d);
+}
+
+void begin_clip_edge_drag(AppState& app, size_t track, size_t clip, ClipEdge edge) {
+  const Clip* c = clip_at(app.project, track, clip);
+  if (!c) return;
+  push_undo(app);
+  select_clip(app, track, clip);
+  app.drag_clip = clone_clip(*c);
+  DragState d;
+  d.mode = DragMode::ResizeClipEdge;
+  d.track_index = track;
+  d.clip_index = clip;
+  d.clip_edge = edge;
+  start_drag(app, d);
+}
+
+void begin_pen_clip(AppState& app, size_t track, Beat start, Beat length) {
+  if (!create_clip(app, track, start, length)) return;
+  const size_t index = app.project.tracks[track].clips.size() - 1;
+  app.drag_clip = clone_clip(app.project.tracks[track].clips[index]);
+  DragState d;
+  d.mode = DragMode::ResizeClipEdge;
+  d.track_index = track;
+  d.clip_index = index;
+  d.clip_edge = ClipEdge::Right;
+  start_drag(app, d);
+}
+
+void move_dragged_clip(AppState& app, Beat start) {
+  if (app.timeline_drag.mode != DragMode::MoveClip || !drag_still_current(app)) return;
+  Clip* c = clip_at(app.project, app.timeline_drag.track_index, app.timeline_drag.clip_index);
+  if (!c) return;
+  c->start = std::max(start, 0.0);
+  publish_project(app);
+}
+
+void resize_dragged_clip(AppState& app, Beat q) {
+  if (app.timeline_drag.mode != DragMode::ResizeClipEdge || !app.drag_clip || !drag_still_current(app)) return;
+  Clip* c = clip_at(app.project, app.timeline_drag.track_index, app.timeline_drag.clip_index);
+  if (!c) return;
+  *c = rebuild_clip_edge(*app.drag_clip, app.timeline_drag.clip_edge, std::max(q, 0.0), app.project.bpm,
+                         app.project.sample_rate);
+  publish_project(app);
+}
+
+void end_clip_drag(AppState& app) {
+  const DragMode m = app.timeline_drag.mode;
+  if (m != DragMode::MoveClip && m != DragMode::ResizeClipEdge) return;
+  app.timeline_drag = DragState{};
+  app.drag_clip.reset();
+}
+
+bool create_clip(AppState& app, size_t track, Beat start, Beat length) {
+  const Track* t = track_at(app.project, track);
+  if (!t || t->is_audio()) return false;
+  push_undo(app);
+  std::vector<Clip>& clips = app.project.tracks[track].clips;
+  clips.push_back(make_midi_clip("Clip", start, length));
+  select_clip(app, track, clips.size() - 1);
+  publish_project(app);
+  return true;
+}
+
+}  // namespace quivertane

@@ -1,0 +1,31 @@
+#pragma once
+// The timeline's clip gestures as commands: a drag takes one undo snapshot when it begins
+// and publishes every frame it changes the clip; creating a clip is one step. A drag whose
+// project was changed by anything else since it began (an assistant edit, undo, a delete)
+// ends itself untouched instead of editing indices that may now name another clip.
+// GUI thread only.
+#include <cstddef>
+
+#include "app/app_state.h"
+
+namespace quivertane {
+
+// Begins moving clip (track, clip); `grab_offset` is the pointer's beat minus the clip start.
+void begin_clip_move(AppState& app, size_t track, size_t clip, Beat grab_offset);
+// Begins dragging an edge of clip (track, clip), keeping a copy to rebuild it from.
+void begin_clip_edge_drag(AppState& app, size_t track, size_t clip, ClipEdge edge);
+// The pen on an empty instrument lane: a new clip whose right edge the drag then pulls.
+void begin_pen_clip(AppState& app, size_t track, Beat start, Beat length);
+
+// One frame of a move: the clip starts at `start` (already snapped, clamped here to >= 0).
+void move_dragged_clip(AppState& app, Beat start);
+// One frame of an edge drag with the pointer at snapped beat `q`.
+void resize_dragged_clip(AppState& app, Beat q);
+// The pointer let go: the clip drag ends (nothing is pushed or published).
+void end_clip_drag(AppState& app);
+
+// A new empty MIDI clip "Clip" on an instrument track, selected; false on an audio track
+// or a track that does not exist.
+bool create_clip(AppState& app, size_t track, Beat start, Beat length);
+
+}  // namespace quivertane

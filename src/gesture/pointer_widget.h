@@ -1,0 +1,16 @@
+#pragma once
+// A rectangle that senses the pointer through the shared recogniser. Widgets submitted first
+// take the pointer where they overlap later ones, so a view submits its top widgets first,
+// handles their gestures in its own order, and paints last.
+#include <string_view>
+
+#include "gesture/pointer_gesture.h"
+#include "platform/gui_context.h"
+
+namespace quivertane {
+
+// Submits an interactive rectangle `r` (screen points) under `id`, scoped to the current
+// window and id stack, and returns this frame's gesture. The tracker lives in `ctx.temp`.
+PointerGesture pointer_widget(GuiContext& ctx, std::string_view id, const Rect& r);
+
+}  // namespace quivertane
