@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "arrangement/arrangement_view.h"
+#include "chrome/bottom_panel.h"
 #include "chrome/browser_ui.h"
 #include "chrome/fonts.h"
 #include "chrome/imgui_colors.h"
@@ -11,8 +12,9 @@
 #include "chrome/transport_bar.h"
 #include "edit/undo.h"
 #include "keyboard/onscreen_keyboard.h"
-#include "platform/frame_cursor.h"
 #include "mixer/mixer_page.h"
+#include "pianoroll/piano_roll.h"
+#include "platform/frame_cursor.h"
 
 namespace quivertane {
 namespace {
@@ -109,8 +111,15 @@ void bottom_panel_body(AppState& app, GuiContext& ctx) {
   // With no pointer button held the gesture is over: the next knob or fader drag takes a
   // new undo snapshot.
   if (!ImGui::IsAnyMouseDown()) end_undo_gesture(ctx);
-  // Then the header row, 4 points of space, and the piano roll or the mixer page.
-  if (app.bottom_tab == 1) mixer_tab_body(app, ctx);
+  bottom_panel_header(app, ctx, bottom_header_inputs(app));
+  ImGui::Dummy(v2(0, 4));
+  if (app.bottom_tab == 1) {
+    // The roll is not drawn: a key it auditions or a drag it runs must not outlive it.
+    end_roll_gestures(app, ctx);
+    mixer_tab_body(app, ctx);
+  } else {
+    piano_roll_panel(app, ctx);
+  }
 }
 
 void central_panel_body(AppState& app, GuiContext& ctx) {
@@ -266,7 +275,7 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
   optional_panel(app.show_browser, l.browser, BROWSER_PANEL, [&] { browser_panel_body(app, ctx); },
                  [&] { show_instruments_button(app); });
   optional_panel(app.show_detail, l.bottom, BOTTOM_PANEL, [&] { bottom_panel_body(app, ctx); },
-                 [&] { show_bottom_panel_button(app); });
+                 [&] { end_roll_gestures(app, ctx); show_bottom_panel_button(app); });
 
   begin_panel("##central_panel", l.central, PanelKind::Central, Facing::None);
   central_panel_body(app, ctx);
