@@ -53,7 +53,7 @@ TEST_F(UpdateTest, LevelsHeldKeysAndPlayingKeepFramesComing) {
 
 TEST_F(UpdateTest, WithTheMcpServerAFrameComesWithin60Ms) {
   auto [tx, rx] = make_channel<ToolRequest>();
-  app->mcp_requests.emplace(std::move(rx));
+  app->mcp_requests = std::make_shared<Receiver<ToolRequest>>(std::move(rx));
   const auto before = Clock::now();
   frame();
   const auto now = Clock::now();

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
+#include "engine/engine_shared.h"
 #include "mcp/json_io.h"
 #include "mcp/project_view.h"
 #include "mcp/stdio_server.h"

@@ -2,13 +2,14 @@
 
 #include <chrono>
 
-#include "app/app_state.h"
 #include "app/shortcuts.h"
 #include "edit/clip_ops.h"
 #include "edit/track_instrument.h"
 #include "edit/undo.h"
 #include "engine/live_notes.h"
 #include "files/project_actions.h"
+#include "keyboard/live_notes.h"
+#include "state/app_state.h"
 #include "model/numeric.h"
 #include "record/count_in_overlay.h"
 #include "record/recording.h"
