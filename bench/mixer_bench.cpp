@@ -9,9 +9,9 @@
 #include <random>
 
 #include "analyzer/spectrum.h"
-#include "app/app_state.h"
-#include "chrome/fonts.h"
-#include "chrome/theme.h"
+#include "state/app_state.h"
+#include "widgets/fonts.h"
+#include "widgets/theme.h"
 #include "mixer/mixer_page.h"
 #include "platform/repaint_scheduler.h"
 #include "time_each.h"

@@ -4,8 +4,8 @@
 
 #include <imgui.h>
 
-#include "chrome/fonts.h"
-#include "chrome/theme.h"
+#include "widgets/fonts.h"
+#include "widgets/theme.h"
 #include "edit/clip_ops.h"
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/roll_geometry.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analyzer/spectrum.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/text_items.h"
 #include "meters/peak_meter.h"
 #include "platform/gui_context.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The timeline (arrangement view): ruler, playhead, lanes with their clips and the clip
 // gestures, redrawn every frame into the current panel's whole remaining area.
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {

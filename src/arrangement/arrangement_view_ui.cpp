@@ -8,9 +8,9 @@
 #include <imgui.h>
 
 #include "arrangement/timeline_geometry.h"
-#include "chrome/category_icons.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/category_icons.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/transport_bar.h"
 #include "edit/clip_drag.h"
 #include "edit/clip_ops.h"

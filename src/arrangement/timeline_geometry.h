@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "arrangement/drag_state.h"
+#include "state/drag_state.h"
 #include "arrangement/drop_target.h"
 #include "model/project.h"
 #include "platform/rect.h"

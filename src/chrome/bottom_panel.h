@@ -4,8 +4,8 @@
 // "Clip length" field.
 #include <optional>
 
-#include "app/app_state.h"
-#include "chrome/colors.h"
+#include "state/app_state.h"
+#include "widgets/colors.h"
 #include "model/project.h"
 #include "platform/gui_context.h"
 

@@ -4,11 +4,12 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
+#include "edit/pen.h"
 #include "chrome/bottom_panel.h"
 #include "chrome/browser_ui.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/menus.h"
 #include "chrome/menus_ui.h"
 #include "edit/clip_ops.h"

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "chrome/fonts.h"
+#include "widgets/fonts.h"
 
 namespace quivertane {
 

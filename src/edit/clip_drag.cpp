@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "arrangement/timeline_geometry.h"
 #include "edit/clip_ops.h"
 #include "edit/undo.h"

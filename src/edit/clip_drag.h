@@ -6,7 +6,7 @@
 // GUI thread only.
 #include <cstddef>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace quivertane {
 

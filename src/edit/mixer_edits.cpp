@@ -1,6 +1,6 @@
 #include "edit/mixer_edits.h"
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "edit/undo.h"
 
 namespace quivertane {

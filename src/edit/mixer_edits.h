@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "model/effect_settings.h"
 #include "platform/gui_context.h"
 

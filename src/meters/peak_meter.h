@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "chrome/colors.h"
+#include "widgets/colors.h"
 #include "platform/widget_store.h"
 
 namespace quivertane {

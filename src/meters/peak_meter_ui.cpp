@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "chrome/imgui_colors.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/text_items.h"
 #include "meters/peak_meter.h"
 #include "platform/gui_context.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <span>
 
-#include "chrome/category_icons.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/category_icons.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/text_items.h"
 #include "edit/mixer_edits.h"
 #include "mixer/knob.h"

@@ -3,7 +3,7 @@
 // column with spectrum and meters, and the effects panel of the current track.
 #include <cstddef>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {

@@ -5,9 +5,9 @@
 #include <cfloat>
 
 #include "analyzer/spectrum.h"
-#include "chrome/category_icons.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/category_icons.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/text_items.h"
 #include "edit/mixer_edits.h"
 #include "meters/peak_meter.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "chrome/category_icons.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/category_icons.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "edit/clip_ops.h"
 #include "edit/note_ops.h"
 #include "engine/live_notes.h"

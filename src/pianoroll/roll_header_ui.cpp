@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <string>
 
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "pianoroll/roll_header.h"
 #include "pianoroll/roll_tables.h"
 

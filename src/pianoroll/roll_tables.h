@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "chrome/colors.h"
+#include "widgets/colors.h"
 #include "keyboard/keyboard_layout.h"  // is_black_key
 #include "model/instruments.h"
 
