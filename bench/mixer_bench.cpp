@@ -9,6 +9,7 @@
 #include <random>
 
 #include "analyzer/spectrum.h"
+#include "engine/engine_shared.h"
 #include "state/app_state.h"
 #include "widgets/fonts.h"
 #include "widgets/theme.h"

@@ -7,6 +7,7 @@
 #include "widgets/fonts.h"
 #include "widgets/theme.h"
 #include "edit/clip_ops.h"
+#include "engine/engine_shared.h"
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/roll_geometry.h"
 #include "pianoroll/roll_state.h"

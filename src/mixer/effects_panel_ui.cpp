@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <imgui.h>
 
 #include <algorithm>

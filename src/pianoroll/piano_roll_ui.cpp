@@ -12,6 +12,7 @@
 #include "edit/clip_ops.h"
 #include "edit/note_ops.h"
 #include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/pointer_gesture.h"
 #include "pianoroll/roll_editing.h"

@@ -1,4 +1,5 @@
 #include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/roll_state.h"
 

@@ -3,6 +3,7 @@
 
 #include "edit/note_ops.h"
 #include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/roll_editing.h"
 
