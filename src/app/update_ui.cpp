@@ -8,7 +8,7 @@
 #include "app/shortcuts.h"
 #include "chrome/help.h"
 #include "widgets/imgui_colors.h"
-#include "chrome/panels.h"
+#include "app/panels.h"
 #include "edit/loop.h"
 #include "files/audio_actions.h"
 #include "keyboard/live_notes.h"

@@ -104,11 +104,6 @@ void waveform_columns(const Clip& clip, const TimelineView& v, float top, float 
 // The small note rectangles of a MIDI clip's preview on the row at `top`.
 void note_preview_rects(const Clip& clip, const TimelineView& v, float top, std::vector<Rect>& out);
 
-// The clip an edge drag shows when its pointer stands at snapped beat `q`: rebuilt from the
-// clip as it was when the drag began, so nothing accumulates between frames. A cut the clip
-// refuses gives the clip as it was before the drag.
-Clip rebuild_clip_edge(const Clip& original, ClipEdge edge, Beat q, double bpm, float sample_rate);
-
 // The playhead's position bubble: its left edge, flipped left near the view's right edge.
 float bubble_left(float playhead_x, float right_edge);
 

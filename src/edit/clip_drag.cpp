@@ -3,11 +3,39 @@
 #include <algorithm>
 
 #include "edit/command.h"
-#include "arrangement/timeline_geometry.h"
 #include "edit/clip_ops.h"
 #include "edit/undo.h"
 
 namespace quivertane {
+
+Clip rebuild_clip_edge(const Clip& original, ClipEdge edge, Beat q, double bpm, float sample_rate) {
+  Clip k = clone_clip(original);
+  const Beat span = clip_span(k, bpm, sample_rate);
+  if (edge == ClipEdge::Left) {
+    const Beat ns = std::min(q, k.start + span - 0.25);
+    const Beat d = ns - k.start;
+    if (d > 0.0005) {
+      auto parts = divide_clip(k, d, bpm, sample_rate);
+      return parts ? std::move(parts->second) : k;
+    }
+    if (d < -0.0005 && k.is_midi()) {
+      const Beat s = std::max(ns, 0.0);
+      const Beat shift = k.start - s;
+      k.start = s;
+      k.length = span + shift;
+      for (Note& n : *k.notes()) n.start += shift;
+    }
+    return k;
+  }
+  const Beat len = std::max(q - k.start, 0.25);
+  if (len < span - 0.0005) {
+    auto parts = divide_clip(k, len, bpm, sample_rate);
+    return parts ? std::move(parts->first) : k;
+  }
+  if (len > span + 0.0005 && k.is_midi()) k.length = len;
+  return k;
+}
+
 namespace {
 
 // The drag still edits the project it began on; otherwise it ends here, untouched.

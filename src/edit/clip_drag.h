@@ -28,4 +28,9 @@ void end_clip_drag(AppState& app);
 // or a track that does not exist.
 bool create_clip(AppState& app, size_t track, Beat start, Beat length);
 
+// The clip an edge drag shows when its pointer stands at snapped beat `q`: rebuilt from the
+// clip as it was when the drag began, so nothing accumulates between frames. A cut the clip
+// refuses gives the clip as it was before the drag.
+Clip rebuild_clip_edge(const Clip& original, ClipEdge edge, Beat q, double bpm, float sample_rate);
+
 }  // namespace quivertane

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "arrangement/timeline_geometry.h"
+#include "edit/clip_drag.h"
 
 namespace quivertane {
 namespace {

@@ -7,7 +7,7 @@
 #include <imgui_internal.h>
 
 #include "chrome/menus.h"
-#include "chrome/panels.h"
+#include "app/panels.h"
 #include "edit/edit_fixtures.h"
 #include "edit/loop.h"
 #include "edit/undo.h"

@@ -8,7 +8,7 @@
 
 #include "state/app_state.h"
 #include "chrome/panel_layout.h"
-#include "chrome/panels.h"
+#include "app/panels.h"
 #include "engine/voice.h"
 #include "keyboard/keyboard_layout.h"
 #include "keyboard/onscreen_keyboard.h"

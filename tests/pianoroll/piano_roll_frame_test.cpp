@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "chrome/panels.h"
+#include "app/panels.h"
 #include "edit/clip_ops.h"
 #include "edit/note_ops.h"
 #include "edit/selection.h"

@@ -6,7 +6,7 @@
 
 #include "edit/command.h"
 #include "edit/pen.h"
-#include "chrome/bottom_panel.h"
+#include "app/bottom_panel.h"
 #include "chrome/browser_ui.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"

@@ -1,9 +1,9 @@
-#include "chrome/panels.h"
+#include "app/panels.h"
 
 #include <imgui.h>
 
 #include "arrangement/arrangement_view.h"
-#include "chrome/bottom_panel.h"
+#include "app/bottom_panel.h"
 #include "chrome/browser_ui.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
