@@ -84,8 +84,9 @@ void open_project_file(AppState& app, GuiContext& ctx, const std::filesystem::pa
 }
 
 void new_project(AppState& app, GuiContext& ctx) {
-  // A running recording would write its notes into a clip of the empty song.
-  cancel_recording(app);
+  // The take goes into its clip first, so that the undo step below brings it back; left
+  // running it would write into a clip of the empty song.
+  finish_recording(app);
   push_undo(app);
   app.project.tracks.clear();
   app.project.loop_region.reset();

@@ -44,12 +44,13 @@ void stop_transport(AppState& app) {
   app.playing = false;
 }
 
-void stop_recording(AppState& app) {
+// Takes the recording out of `record`, closes its held keys at the playhead and writes its
+// notes into its clip; the transport is the caller's business.
+void write_recording(AppState& app) {
   RecordRecording rec = std::move(std::get<RecordRecording>(app.record));
   app.record = RecordIdle{};
   for (const PendingNote& p : rec.pending)
     rec.notes.push_back({p.start, std::max(app.playhead - p.start, MIN_RECORDED_LENGTH), p.velocity, p.key});
-  stop_transport(app);
 
   Clip* clip = recording_clip(app, rec);
   if (!clip) {
@@ -71,6 +72,11 @@ void stop_recording(AppState& app) {
   clip->content = MidiContent{std::move(rec.notes)};
   publish_project(app);
   app.status = "Recording finished. Recorded " + std::to_string(count) + " notes. Ctrl+Z to undo.";
+}
+
+void stop_recording(AppState& app) {
+  write_recording(app);
+  stop_transport(app);
 }
 
 }  // namespace
@@ -170,6 +176,13 @@ bool cancel_count_in(AppState& app) {
 }
 
 void cancel_recording(AppState& app) { app.record = RecordIdle{}; }
+
+void finish_recording(AppState& app) {
+  if (std::holds_alternative<RecordRecording>(app.record))
+    write_recording(app);
+  else
+    app.record = RecordIdle{};
+}
 
 void open_pending_note(AppState& app, uint8_t key, float velocity) {
   auto* rec = std::get_if<RecordRecording>(&app.record);

@@ -27,9 +27,14 @@ void start_recording(AppState& app, Beat start);
 // Leaves the count-in with "Recording cancelled."; false when no count-in runs.
 bool cancel_count_in(AppState& app);
 
-// Drops any count-in or recording without a word, for code that replaces the project
-// (open, new): its clip belonged to the project being left.
+// Drops any count-in or recording without a word, for code that replaces the project and
+// its history (open): its clip belonged to the project being left.
 void cancel_recording(AppState& app);
+
+// Ends a recording as the record command does, its notes written into its clip, but leaves
+// the transport running; a count-in is dropped without a word. For New Project, whose undo
+// step then keeps the take.
+void finish_recording(AppState& app);
 
 // The clip this recording writes into, or none when it is no longer what it was made (track
 // or clip removed, undone, renamed or filled meanwhile). When it moved, `rec.track` and

@@ -3,10 +3,12 @@
 #include <chrono>
 
 #include "app/app_state.h"
+#include "app/shortcuts.h"
 #include "edit/clip_ops.h"
 #include "edit/track_instrument.h"
 #include "edit/undo.h"
 #include "engine/live_notes.h"
+#include "files/project_actions.h"
 #include "model/numeric.h"
 #include "record/count_in_overlay.h"
 #include "record/recording.h"
@@ -330,6 +332,46 @@ TEST_F(CountIn, ASecondRecordCommandCancelsWithNoClip) {
   EXPECT_EQ(app->project, p);
   EXPECT_TRUE(app->undo_stack.empty());
   EXPECT_FALSE(run_count_in(*app, t0 + 5s));
+}
+
+// Mended: New Project in the middle of a take used to drop it, so that undo gave back an
+// empty clip; the take is finished first and one undo brings it back with its notes.
+TEST_F(CountIn, NewProjectKeepsTheTakeForUndo) {
+  GuiContext ctx;
+  auto keys = [&](std::vector<KeyEvent> events) {
+    ctx.input.keys = std::move(events);
+    handle_keys(*app, ctx);
+  };
+  app->record = RecordIdle{};
+  keys({{Key::R, true, false, {}}});
+  const RecordClock::time_point started = std::get<RecordCountIn>(app->record).started;
+  run_count_in(*app, started);
+  run_count_in(*app, started + 3s);
+  ASSERT_TRUE(std::holds_alternative<RecordRecording>(app->record));
+  const Key letters[] = {Key::A, Key::S, Key::D};
+  for (int i = 0; i < 3; ++i) {
+    app->playhead = i;
+    keys({{letters[i], true, false, {}}});
+    app->playhead = i + 0.5;
+    if (i < 2) keys({{letters[i], false, false, {}}});  // the last key is still held at New Project
+  }
+  app->playhead = 2.75;
+  const size_t tracks = app->project.tracks.size();
+  new_project(*app, ctx);
+  EXPECT_TRUE(app->project.tracks.empty());
+  EXPECT_TRUE(std::holds_alternative<RecordIdle>(app->record));
+  EXPECT_EQ(app->status, "New project. Drag an instrument onto the timeline to begin.");
+  {
+    std::lock_guard lock(engine().mutex);
+    EXPECT_TRUE(engine().playing);  // New Project leaves the transport running
+  }
+  keys({{Key::D, false, false, {}}, {Key::Z, true, false, {.ctrl = true}}});
+  ASSERT_EQ(app->project.tracks.size(), tracks);
+  const Clip& take = last_clip();
+  EXPECT_EQ(take.name, "Recording");
+  const std::vector<Note> notes = {{0.0, 0.5, 0.8f, 48}, {1.0, 0.5, 0.8f, 50}, {2.0, 0.75, 0.8f, 52}};
+  ASSERT_TRUE(take.notes());
+  EXPECT_EQ(*take.notes(), notes);
 }
 
 // Mended: the track current when the count-in ends may be gone or hold audio.
