@@ -1,5 +1,6 @@
 #include "chrome/menus.h"
 
+#include <string>
 #include <variant>
 
 #include "edit/clip_ops.h"
@@ -9,6 +10,7 @@
 #include "files/midi_actions.h"
 #include "files/project_actions.h"
 #include "model/instruments.h"
+#include "record/recording.h"
 
 namespace quivertane {
 namespace {
@@ -123,7 +125,8 @@ std::vector<MenuEntry> track_menu_entries(AppState& app, std::function<bool()> m
       // Only the tab: a hidden bottom panel shows the mixer when it is next shown.
       command_entry("Show Mixer & Effects", "", true, [&] { app.bottom_tab = 1; }),
       separator_entry(),
-      check_entry("Count-in before recording (4 beats)", app.count_in),
+      check_entry("Count-in before recording (" + std::to_string(static_cast<int>(COUNT_IN_BEATS)) + " beats)",
+                  app.count_in),
       std::move(midi_input),
       separator_entry(),
       command_entry("Delete Selected Track", "", !app.project.tracks.empty(),

@@ -14,6 +14,7 @@
 #include "midi_in/midi_input_menu.h"
 #include "platform/fake_file_dialog.h"
 #include "platform/fake_midi_device.h"
+#include "record/recording.h"
 #include "support/headless_gui.h"
 #include "support/test_app.h"
 
@@ -69,7 +70,7 @@ TEST(Menus, EachMenuHoldsItsEntriesInOrder) {
                                       "Normalize Audio | ", "Reverse Audio | "}));
   EXPECT_EQ(layout(track_menu_entries(*app)),
             (std::vector<std::string>{"> Add Instrument", "Add Audio Track (WAV)… | ", "---",
-                                      "Show Mixer & Effects | ", "---", "[x] Count-in before recording (4 beats)",
+                                      "Show Mixer & Effects | ", "---", "[x] Count-in before recording (3 beats)",
                                       "> MIDI Input", "---", "Delete Selected Track | "}));
   EXPECT_EQ(layout(view_menu_entries(app->show_browser, app->show_detail, app->show_keyboard)),
             (std::vector<std::string>{"[x] Instruments        Ctrl+B", "[x] Piano roll & Mixer        Ctrl+J",
@@ -296,12 +297,30 @@ TEST(Menus, TrackCommands) {
   EXPECT_FALSE(app->show_detail);  // the hidden panel stays hidden
 
   EXPECT_TRUE(app->count_in);
-  activate(entry(track_menu_entries(*app), "Count-in before recording (4 beats)"));
+  activate(entry(track_menu_entries(*app), "Count-in before recording (3 beats)"));
   EXPECT_FALSE(app->count_in);
 
   activate(entry(track_menu_entries(*app), "Add Audio Track (WAV)…"));
   ASSERT_EQ(fake_dialogs(*app).requests().size(), 1u);
   EXPECT_EQ(fake_dialogs(*app).requests()[0].filter.name, "WAV audio");
+}
+
+// Mended: the entry said 4 beats while the count-in lasts 3. The number in the label is the
+// number of beats after which a count-in starts the recording.
+TEST(Menus, TheCountInEntryStatesTheCountInsLength) {
+  auto app = test::make_test_app();
+  std::string label;
+  for (const MenuEntry& e : track_menu_entries(*app))
+    if (e.label.starts_with("Count-in before recording (")) label = e.label;
+  ASSERT_EQ(label, "Count-in before recording (3 beats)");
+  const int beats = std::stoi(label.substr(label.find('(') + 1));
+  app->project.bpm = 60;  // one beat a second
+  toggle_record(*app);
+  const RecordClock::time_point t0 = std::get<RecordCountIn>(app->record).started;
+  run_count_in(*app, t0 + std::chrono::milliseconds(beats * 1000 - 1));
+  EXPECT_TRUE(std::holds_alternative<RecordCountIn>(app->record));
+  run_count_in(*app, t0 + std::chrono::seconds(beats));
+  EXPECT_TRUE(std::holds_alternative<RecordRecording>(app->record));
 }
 
 TEST(Menus, ViewAndHelpSetTheirFlags) {
