@@ -194,6 +194,10 @@ void handle_keys(AppState& app, GuiContext& ctx) {
     }
     if (const KeyBinding* b = find_binding(e.key, e.mods)) b->action(app, ctx, pass, e.mods);
   }
+  // "?" is a character, made by whatever keys the layout asks for (Shift+/ on a US one).
+  if (typing) return;
+  for (const TextEvent& t : ctx.input.text)
+    if (t.ch == U'?' && !t.repeat) switch_help(app);
 }
 
 }  // namespace quivertane

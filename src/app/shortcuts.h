@@ -18,8 +18,9 @@ std::optional<int> note_key_semitone(Key key);
 // The MIDI key a note letter plays: its offset + 12 x `octave`, clamped to 0..127.
 uint8_t note_letter_key(int semitone, int32_t octave);
 
-// Runs this frame's key events in order. Call it every frame: while a text field is being
-// edited only the releases of note letters are handled, so no note is left sounding.
+// Runs this frame's key events in order, then its typed "?" (the help window). Call it every
+// frame: while a text field is being edited only the releases of note letters are handled,
+// so no note is left sounding.
 void handle_keys(AppState& app, GuiContext& ctx);
 
 }  // namespace quivertane

@@ -1,6 +1,7 @@
 #include "app/update.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/frame_steps.h"
 #include "app/instrument_drop.h"
@@ -30,6 +31,21 @@ void help_window_step(AppState& app) {
   app.help_open = open;
 }
 
+namespace {
+
+// A pointer button went down in this frame's input.
+bool pointer_pressed() {
+  for (int b = 0; b < ImGuiMouseButton_COUNT; ++b)
+    if (ImGui::IsMouseClicked(b)) return true;
+  return false;
+}
+
+// A text field holds the keyboard focus after this frame's widgets; the toolkit's own flag
+// only says so from the next frame on.
+bool text_field_focused_now() { return GImGui->WantTextInputNextFrame == 1; }
+
+}  // namespace
+
 void update_app(AppState& app, GuiContext& ctx) {
   RepaintHandle* repaint = ctx.repaint.get();
   // 1-2. Engine state in, loop region out.
@@ -55,12 +71,19 @@ void update_app(AppState& app, GuiContext& ctx) {
   // 11. Dropped files.
   import_first_dropped_file(app, ctx.input.dropped, import_audio_file);
   // 12. Keyboard shortcuts and computer-key notes; while a text field is being edited only
-  // the releases of held note letters get through.
-  handle_keys(app, ctx);
+  // the releases of held note letters get through. A click in the same input may focus a
+  // text field when the panels are laid out, and that field then takes the keys as typing:
+  // the keys wait for the layout, so that this frame's focus decides.
+  const bool deferred_keys = pointer_pressed();
+  if (!deferred_keys) handle_keys(app, ctx);
   // 13. Panels.
   layout_panels_step(app, ctx);
   // 14. Help window.
   help_window_step(app);
+  if (deferred_keys) {
+    ctx.input.text_input_active = text_field_focused_now();
+    handle_keys(app, ctx);
+  }
   // 15. Instrument drag: the card at the pointer, and the drop on a release.
   instrument_drag_step(app, ctx);
 }

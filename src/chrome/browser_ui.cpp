@@ -55,25 +55,42 @@ void search_glyph(float size) {
   dl->AddLine(v2(c.x + r * 0.7f, c.y + r * 0.7f), v2(c.x + r * 1.7f, c.y + r * 1.7f), col, 1.6f);
 }
 
-void search_box(std::string& search) {
+// The clear button: "×" with a narrow padding, so that it fits the room the field leaves.
+constexpr const char* CLEAR_LABEL = "\xC3\x97";  // "×"
+constexpr float CLEAR_PADDING = 3;
+constexpr float CLEAR_GAP = 4;
+
+// `right`: the row's inner right edge, where its clipping ends. True when the clear button
+// emptied the search: the field above it was drawn with the old text.
+bool search_box(std::string& search, float right) {
+  bool cleared = false;
   search_glyph(12);
   ImGui::SameLine();
+  const float avail = right - ImGui::GetCursorScreenPos().x;
+  const float room = std::max(22.0f, CLEAR_GAP + ImGui::CalcTextSize(CLEAR_LABEL).x + 2 * CLEAR_PADDING);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-  ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 22, 40.0f));
+  ImGui::SetNextItemWidth(std::max(avail - room, 40.0f));
   ImGui::InputTextWithHint("##search", "Search", &search);
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(3);
   if (!search.empty()) {
-    ImGui::SameLine();
-    if (ImGui::SmallButton("\xC3\x97")) search.clear();  // "×"
+    ImGui::SameLine(0, CLEAR_GAP);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v2(CLEAR_PADDING, 0));
+    if (ImGui::SmallButton(CLEAR_LABEL)) {
+      search.clear();
+      cleared = true;
+    }
+    ImGui::PopStyleVar();
   }
+  return cleared;
 }
 
-// The light field behind the search row, painted after the row is known.
-void browser_search_row(std::string& search) {
+// The light field behind the search row, painted after the row is known. True when the
+// clear button emptied the search.
+bool browser_search_row(std::string& search) {
   const ImVec2 top = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -83,7 +100,7 @@ void browser_search_row(std::string& search) {
   ImGui::BeginGroup();
   ImGui::PushItemWidth(width - 20);
   ImGui::PushClipRect(v2(top.x + 10, top.y), v2(top.x + width - 10, top.y + 1000), true);
-  search_box(search);
+  const bool cleared = search_box(search, top.x + width - 10);
   ImGui::PopClipRect();
   ImGui::PopItemWidth();
   ImGui::EndGroup();
@@ -93,6 +110,7 @@ void browser_search_row(std::string& search) {
   dl->ChannelsMerge();
   ImGui::SetCursorScreenPos(top);
   ImGui::Dummy(v2(width, bottom - top.y));
+  return cleared;
 }
 
 void category_chips(bool& favourites_only, uint8_t& category_filter) {
@@ -146,12 +164,28 @@ void browser_category_header(InstrumentCategory c) {
   ImGui::GetWindowDrawList()->AddCircleFilled(dot, 3.5f, to_u32(category_color(c)));
 }
 
+// Wrapped at the list's width, each line centred.
 void browser_empty_message(bool favourites_only) {
-  const char* text = favourites_only ? NO_FAVOURITES_TEXT : NOTHING_FOUND_TEXT;
-  const float w = ImGui::CalcTextSize(text).x;
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max((ImGui::GetContentRegionAvail().x - w) / 2, 0.0f));
+  const std::string_view text = favourites_only ? NO_FAVOURITES_TEXT : NOTHING_FOUND_TEXT;
+  const float width = ImGui::GetContentRegionAvail().x;
+  const float left = ImGui::GetCursorPosX();
+  ImFont* font = ImGui::GetFont();
+  const float scale = ImGui::GetFontSize() / font->FontSize;
   ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(TEXT_GREY));
-  ImGui::TextUnformatted(text);
+  const char* s = text.data();
+  const char* end = s + text.size();
+  while (s < end) {
+    const char* brk = font->CalcWordWrapPositionA(scale, s, end, width);
+    if (brk == s) ++brk;  // a word wider than the list: at least one character per line
+    while (brk < end && (*brk & 0xC0) == 0x80) ++brk;
+    const char* line_end = brk;
+    while (line_end > s && line_end[-1] == ' ') --line_end;
+    const float w = ImGui::CalcTextSize(s, line_end).x;
+    ImGui::SetCursorPosX(left + std::max((width - w) / 2, 0.0f));
+    ImGui::TextUnformatted(s, line_end);
+    s = brk;
+    while (s < end && *s == ' ') ++s;
+  }
   ImGui::PopStyleColor();
 }
 
@@ -266,7 +300,8 @@ void instrument_browser(AppState& app, GuiContext& ctx, BrowserState& state) {
   sized_label(17, TEXT_DARK, "Instruments");
   sized_label(11.5f, TEXT_GREY, browser_count_line());
   space(8);
-  browser_search_row(state.search);
+  // The click lands in the frame after the press, which may be the last one drawn for it.
+  if (browser_search_row(state.search) && ctx.repaint) ctx.repaint->request_repaint();
   space(8);
   category_chips(state.favourites_only, state.category_filter);
   space(8);

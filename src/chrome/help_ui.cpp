@@ -24,7 +24,10 @@ void shortcut_rows() {
     ImGui::TextUnformatted(row.keys.data(), row.keys.data() + row.keys.size());
     ImGui::PopStyleColor();
     ImGui::TableNextColumn();
+    // Wrapped in its column, the row growing, so that no description runs past the window.
+    ImGui::PushTextWrapPos(0);
     ImGui::TextUnformatted(row.description.data(), row.description.data() + row.description.size());
+    ImGui::PopTextWrapPos();
   }
 }
 

@@ -42,6 +42,13 @@ struct KeyEvent {
   bool operator==(const KeyEvent&) const = default;
 };
 
+// A character typed, as the keyboard layout makes it: Shift+/ gives "?" on a US layout.
+struct TextEvent {
+  char32_t ch = 0;
+  bool repeat = false;  // typed by an automatic repeat of its key
+  bool operator==(const TextEvent&) const = default;
+};
+
 // A file dropped on the window; the path is absent when only contents were given.
 struct DroppedFile {
   std::optional<std::filesystem::path> path;
@@ -50,6 +57,7 @@ struct DroppedFile {
 // This frame's input beyond what the toolkit keeps itself (it keeps only key states).
 struct FrameInput {
   std::vector<KeyEvent> keys;         // in the order they happened since the last frame
+  std::vector<TextEvent> text;        // characters typed since the last frame, in order
   std::vector<DroppedFile> dropped;   // files dropped since the last frame, in order
   bool text_input_active = false;     // a text field is being edited: shortcuts stay off
 };

@@ -75,7 +75,9 @@ Key key_from_glfw(int k) {
 // inside the event calls, so no lock is needed.
 struct WindowInput {
   std::vector<KeyEvent> keys;
+  std::vector<TextEvent> text;
   std::vector<DroppedFile> dropped;
+  bool last_key_repeat = false;  // a character follows the key event that typed it
   bool seen = true;  // any input since the last frame; the first frame is always drawn
   bool exposed = true;  // the window's picture was damaged or resized since the last frame
 };
@@ -93,6 +95,7 @@ void on_key(GLFWwindow* w, int key, int, int action, int mods) {
   e.mods.alt = (mods & GLFW_MOD_ALT) != 0;
   e.mods.super = (mods & GLFW_MOD_SUPER) != 0;
   input_of(w).keys.push_back(e);
+  if (e.pressed) input_of(w).last_key_repeat = e.repeat;
   mark_input(w);
 }
 void on_drop(GLFWwindow* w, int count, const char** paths) {
@@ -103,7 +106,10 @@ void on_drop(GLFWwindow* w, int count, const char** paths) {
   }
   mark_input(w);
 }
-void on_char(GLFWwindow* w, unsigned int) { mark_input(w); }
+void on_char(GLFWwindow* w, unsigned int codepoint) {
+  input_of(w).text.push_back({static_cast<char32_t>(codepoint), input_of(w).last_key_repeat});
+  mark_input(w);
+}
 void on_mouse_button(GLFWwindow* w, int, int, int) { mark_input(w); }
 void on_scroll(GLFWwindow* w, double, double) { mark_input(w); }
 void on_cursor_pos(GLFWwindow* w, double, double) { mark_input(w); }
@@ -240,8 +246,10 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
                                                 : FrameCause::Settle;
     settle = had_input;
     ctx.input.keys = std::move(input.keys);
+    ctx.input.text = std::move(input.text);
     ctx.input.dropped = std::move(input.dropped);
     input.keys.clear();
+    input.text.clear();
     input.dropped.clear();
     draw_frame(window, *app, ctx, presented, std::exchange(input.exposed, false));
     if (probe && probe->after_frame) probe->after_frame(frame, cause);

@@ -275,6 +275,28 @@ TEST_F(Shortcuts, WhileTypingLettersAndShortcutsDoNothing) {
   EXPECT_EQ(app->project.tracks[0].clips.size(), clips);
 }
 
+// "?" arrives as a character, whatever keys the layout needs for it.
+TEST_F(Shortcuts, AQuestionMarkTogglesTheHelpWindowUnlessTyping) {
+  struct Case {
+    std::vector<TextEvent> text;
+    bool typing;
+    bool opens;
+  } cases[] = {
+      {{{U'?', false}}, false, true},
+      {{{U'?', false}, {U'?', true}}, false, true},   // held: acts once
+      {{{U'?', false}, {U'?', false}}, false, false},  // typed twice: open, then closed
+      {{{U'/', false}}, false, false},
+      {{{U'?', false}}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text.size() << " characters, typing " << c.typing);
+    app->help_open = false;
+    ctx.input.text = c.text;
+    frame({press(Key::Slash, SHIFT)}, c.typing);
+    EXPECT_EQ(app->help_open, c.opens);
+  }
+}
+
 // The frame runs the handler: a key reaches its command through the whole update.
 TEST(ShortcutsInTheFrame, F1OpensHelpThroughTheUpdate) {
   test::HeadlessGui gui;

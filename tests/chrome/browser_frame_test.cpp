@@ -5,9 +5,11 @@
 
 #include <imgui_internal.h>
 
+#include "app/shortcuts.h"
 #include "app/update.h"
 #include "chrome/browser.h"
 #include "chrome/panel_layout.h"
+#include "support/draw_checks.h"
 #include "support/headless_gui.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -30,6 +32,23 @@ struct BrowserFrameTest : ::testing::Test {
     ImGui::GetIO().MousePos = ImVec2(x, y);
     ImGui::GetIO().MouseDown[0] = down;
     frame();
+  }
+  // A point over the search field, found by hovering down the card.
+  std::optional<ImVec2> search_field() {
+    frame();
+    frame();
+    ImGuiWindow* card = window_named("##browser_card");
+    if (!card) return std::nullopt;
+    const ImGuiID field = ImHashStr("##search", 0, card->ID);
+    for (float y = card->Pos.y; y < card->Pos.y + 140; y += 3) {
+      pointer(card->Pos.x + 80, y, false);
+      pointer(card->Pos.x + 80, y, false);
+      if (GImGui->HoveredIdPreviousFrame == field) return ImVec2(card->Pos.x + 80, y);
+    }
+    return std::nullopt;
+  }
+  void type(const char* text) {
+    for (const char* c = text; *c; ++c) ImGui::GetIO().AddInputCharacter(*c);
   }
 };
 
@@ -135,6 +154,96 @@ TEST_F(BrowserFrameTest, HelpShortcutsScrollWithinTheirArea) {
   if (!t) t = GImGui->Tables.GetByIndex(0);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->ColumnsCount, 2);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// Mended: the clear button was cut to a few points with its glyph culled, and the
+// favourites-only message ran past the list. Nothing the card or its list draws is cut.
+TEST_F(BrowserFrameTest, NoTextIsCutAndTheClearButtonShowsWholeAndClears) {
+  BrowserState s = load_browser_state(gui.ctx.temp);
+  s.favourites_only = true;  // no favourites: the empty message
+  store_browser_state(gui.ctx.temp, s);
+  const std::optional<ImVec2> at = search_field();
+  ASSERT_TRUE(at);
+  pointer(at->x, at->y, true);
+  pointer(at->x, at->y, false);
+  type("pad");
+  frame();
+  frame();
+  ASSERT_EQ(load_browser_state(gui.ctx.temp).search, "pad");
+  ImGuiWindow* card = window_named("##browser_card");
+  ImGuiWindow* list = window_named("##browser_list");
+  ASSERT_TRUE(card && list);
+  EXPECT_EQ(joined(test::glyphs_cut_at_clip(*card->DrawList)), "");
+  EXPECT_EQ(joined(test::glyphs_cut_at_clip(*list->DrawList)), "");
+  EXPECT_FALSE(test::drawn_glyphs(*list->DrawList, 'N').empty());  // the message is drawn
+  const std::vector<test::GlyphQuad> cross = test::drawn_glyphs(*card->DrawList, 0xD7);  // "×"
+  ASSERT_EQ(cross.size(), 1u);
+  const test::GlyphQuad& x = cross[0];
+  EXPECT_GE(x.min.x, x.clip.x);
+  EXPECT_LE(x.max.x, x.clip.z);
+  EXPECT_LE(x.max.x, card->InnerClipRect.Max.x);
+  // The field still has the focus, as right after typing: one click clears.
+  gui.click((x.min.x + x.max.x) / 2, (x.min.y + x.max.y) / 2, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  frame();
+  EXPECT_EQ(load_browser_state(gui.ctx.temp).search, "");
+}
+
+// Mended: at the window's first width 18 descriptions ran past their column. Every row of
+// the shortcut grid is scrolled into view and none is cut, nor is any tip.
+TEST_F(BrowserFrameTest, TheHelpWindowCutsNoTextAtItsFirstWidth) {
+  gui.set_display(1360, 1600);
+  app->help_open = true;
+  auto sized_frame = [&] {
+    gui.frame([&](GuiContext& ctx) {
+      ImGui::SetWindowSize("Quivertane Help", ImVec2(520, 1400));
+      update_app(*app, ctx);
+    });
+  };
+  sized_frame();
+  sized_frame();
+  ImGuiWindow* help = window_named("Quivertane Help");
+  ImGuiWindow* table = window_named("Quivertane Help/##shortcuts");
+  ASSERT_TRUE(help && table);
+  EXPECT_EQ(help->Size.x, 520);
+  EXPECT_EQ(joined(test::glyphs_cut_at_clip(*help->DrawList)), "");
+  bool bottom = false;
+  for (int step = 0; step < 40 && !bottom; ++step) {
+    ImGui::SetScrollY(table, step * 100.0f);
+    sized_frame();
+    SCOPED_TRACE(testing::Message() << "scrolled to " << table->Scroll.y);
+    EXPECT_EQ(joined(test::glyphs_cut_at_clip(*table->DrawList)), "");
+    bottom = table->Scroll.y >= table->ScrollMax.y;
+  }
+  EXPECT_GT(table->ScrollMax.y, 0);
+  EXPECT_TRUE(bottom);  // every row came into view
+}
+
+// Mended: a key in the same input as the click that focuses the search field ran its
+// command as well as being typed; that frame's focus now decides.
+TEST_F(BrowserFrameTest, AKeyInTheBatchOfTheFocusingClickIsTypedNotRun) {
+  const std::optional<ImVec2> at = search_field();
+  ASSERT_TRUE(at);
+  type("r");
+  gui.ctx.input.keys = {{Key::R, true, false, {}}};
+  gui.ctx.input.text = {{U'r', false}};
+  pointer(at->x, at->y, true);  // the press focuses the field in this very frame
+  EXPECT_TRUE(std::holds_alternative<RecordIdle>(app->record)) << app->status;
+  pointer(at->x, at->y, false);
+  frame();
+  EXPECT_EQ(load_browser_state(gui.ctx.temp).search, "r");
+  EXPECT_TRUE(std::holds_alternative<RecordIdle>(app->record));
+  // Focused since the last frame: "?" is typed too, and opens no help.
+  type("?");
+  gui.ctx.input.text = {{U'?', false}};
+  frame();
+  EXPECT_FALSE(app->help_open);
+  EXPECT_EQ(load_browser_state(gui.ctx.temp).search, "r?");
 }
 
 }  // namespace
