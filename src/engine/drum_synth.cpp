@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/lanes.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "model/numeric.h"
+
+// Vectors pass between the inlined helpers only, never across a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quivertane {
 namespace {
@@ -222,6 +226,93 @@ DrumFrame trap_or_reggaeton(Voice& v, float n, float t, float dt) {
   return drum_sample(trap, v.key, t, dt, v.noise_state, perc);
 }
 
+// --- The swept drum sines (kicks, Latin drums) a chunk at a time on the 8-lane path ---
+
+// A pad whose sound is a swept sine plus noise: f(t) = base + sweep x e(sweep_rate).
+struct SweptDrum {
+  enum Kind { Acoustic, Electronic, Trap, Reggaeton, Latin } kind;
+  float base, sweep, sweep_rate, duration;
+};
+
+bool swept_drum(const Voice& v, SweptDrum& d) {
+  const int pad = drum_pad(v.key);
+  switch (v.instrument) {
+    case DRUM_KIT: if (pad != 0) return false; d = {SweptDrum::Acoustic, 50.0f, 110.0f, 35.0f, 0.45f}; return true;
+    case KIT_808: if (pad != 0) return false; d = {SweptDrum::Electronic, 42.0f, 150.0f, 28.0f, 1.4f}; return true;
+    case TRAP_KIT: if (pad != 0) return false; d = {SweptDrum::Trap, 48.0f, 120.0f, 45.0f, 0.7f}; return true;
+    case REGGAETON_KIT: if (pad != 0) return false; d = {SweptDrum::Reggaeton, 55.0f, 140.0f, 38.0f, 0.4f}; return true;
+    case LATIN_KIT: {
+      const LatinPad& p = LATIN[pad];
+      if (p.family != Family::Drum) return false;
+      d = {SweptDrum::Latin, 0.0f, 0.0f, 50.0f, p.duration};
+      return true;
+    }
+    default: return false;
+  }
+}
+
+QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, const float* times, size_t n, float dt,
+                                                float* out) {
+  using lanes::f8;
+  const auto e = [](float k, f8 t) { return lanes::exp(-k * t); };
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  alignas(32) float step[VOICE_CHUNK], phase[VOICE_CHUNK], noise[VOICE_CHUNK];
+  const LatinPad& latin = LATIN[drum_pad(v.key)];
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 t = lanes::load(times + g * lanes::WIDTH);
+    const f8 f = d.kind == SweptDrum::Latin ? latin.a * (1.0f + 0.12f * e(50.0f, t)) : d.base + d.sweep * e(d.sweep_rate, t);
+    lanes::store(step + g * lanes::WIDTH, TAU * f * dt);
+  }
+  // The phase and the noise are sequential; the phase's remainder by 2 pi is a subtraction
+  // here, exactly (the sum stays below 4 pi).
+  float p = v.percussion[0];
+  for (size_t i = 0; i < n; ++i) {
+    noise[i] = next_noise_state(v.noise_state);
+    p = p + step[i];
+    if (p >= TAU) p = p - TAU;
+    phase[i] = p;
+  }
+  v.percussion[0] = p;
+  size_t alive = n;
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 t = lanes::load(times + g * lanes::WIDTH);
+    const f8 ph = lanes::load(phase + g * lanes::WIDTH);
+    const f8 nz = lanes::load(noise + g * lanes::WIDTH);
+    const f8 sp = lanes::sin(ph);
+    f8 s;
+    switch (d.kind) {
+      case SweptDrum::Acoustic: s = e(9.0f, t) * sp + 0.35f * e(300.0f, t) * nz; break;
+      case SweptDrum::Electronic: s = lanes::tanh((e(2.6f, t) * sp + 0.1f * e(300.0f, t) * nz) * 1.6f); break;
+      case SweptDrum::Trap: s = lanes::tanh(e(5.5f, t) * sp * 1.4f) + 0.25f * e(400.0f, t) * nz; break;
+      case SweptDrum::Reggaeton: {
+        const f8 click = 0.2f * lanes::sin(2.0f * ph) * e(20.0f, t);
+        s = lanes::tanh((e(11.0f, t) * sp + click) * 1.2f) + 0.3f * e(400.0f, t) * nz;
+        break;
+      }
+      default: {
+        const f8 tone = sp + 0.25f * lanes::sin(2.0f * ph) * e(8.0f, t);
+        s = (e(300.0f, t) * nz * latin.c + e(latin.k, t) * tone) * 0.7f;
+        break;
+      }
+    }
+    s = s * lanes::min((d.duration - t) * 100.0f, lanes::splat(1.0f));
+    lanes::store(out + g * lanes::WIDTH, s);
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= d.duration) {
+      alive = i;
+      break;
+    }
+  return alive;
+}
+
+#if defined(__x86_64__)
+QUIVERTANE_AVX2 size_t swept_drum_chunk_avx2(Voice& v, const SweptDrum& d, const float* t, size_t n, float dt,
+                                             float* out) {
+  return swept_drum_chunk(v, d, t, n, dt, out);
+}
+#endif
+
 }  // namespace
 
 int drum_pad(uint8_t key) { return ((static_cast<int>(key) - 36) % 24 + 24) % 24; }
@@ -330,6 +421,23 @@ DrumFrame kit_sample(Voice& v, float t, float dt) {
     case LATIN_KIT: return latin_sample(v, next_noise(v), t, dt);
     default: return {false, 0.0f};
   }
+}
+
+}  // namespace quivertane
+
+namespace quivertane {
+
+size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool& done) {
+  done = false;
+#if defined(__x86_64__)
+  SweptDrum d;
+  if (!swept_drum(v, d)) return 0;
+  done = true;
+  return swept_drum_chunk_avx2(v, d, t, n, dt, out);
+#else
+  (void)v, (void)t, (void)n, (void)dt, (void)out;
+  return 0;
+#endif
 }
 
 }  // namespace quivertane

@@ -15,13 +15,16 @@
 
 namespace quivertane {
 
-// Voices the live renderer holds room for from the start: sequenced notes never start more
-// than MAX_VOICES, so starting them on the audio thread never allocates.
-inline constexpr size_t LIVE_VOICE_CAPACITY = MAX_VOICES;
+// Voices the live renderer holds room for from the start: about what one core renders of the
+// costliest instrument within a 512-frame buffer at 48 kHz (the poly-ceiling benchmark).
+inline constexpr size_t LIVE_VOICE_POOL = 256;
 
 // Everything the engine stream needs. Every field is read and written only under `mutex`.
 struct EngineShared {
-  EngineShared() { renderer.voices.reserve(LIVE_VOICE_CAPACITY); }
+  EngineShared() {
+    renderer.voice_capacity = LIVE_VOICE_POOL;
+    renderer.voices.reserve(LIVE_VOICE_POOL);
+  }
 
   std::mutex mutex;  // guards every field below
   // Loop region in frames (start, end); present only while the loop is on and start < end.

@@ -46,14 +46,18 @@ float lowpass_coefficient(float fc, float dt) {
   return std::exp(-TAU * fc * dt);
 }
 
+}  // namespace
+
 // The coefficient of a cutoff that does not move, computed again only when the rate changes.
-float fixed_coefficient(Voice& v, float fc, float dt) {
+float plan_fixed_coefficient(Voice& v, float fc, float dt) {
   if (v.plan.fixed_dt != dt) {
     v.plan.fixed_coefficient = lowpass_coefficient(fc, dt);
     v.plan.fixed_dt = dt;
   }
   return v.plan.fixed_coefficient;
 }
+
+namespace {
 
 float lowpass(Voice& v, int j, float x, float a) {
   v.filter[j] = v.filter[j] + (x - v.filter[j]) * (1.0f - a);
@@ -236,6 +240,20 @@ void prepare_melodic_plan(Voice& v) {
     case 18: plan_choir(plan, f); break;
     case 2: plan_harmonics(plan, f, DRAWBAR_RATIO, DRAWBAR_WEIGHT, 3.2f); break;
     case 10: plan_harmonics(plan, f, CHURCH_RATIO, CHURCH_WEIGHT, 3.6f); break;
+    // Recipes whose sines the 8-lane path takes from the phasor bank; their formulas below
+    // compute them directly.
+    case 13:
+      add_sine(plan, TAU * f, 1.0f, 0.0f);
+      add_sine(plan, 2.0f * (TAU * f), 0.25f, 6.0f);
+      plan.decays = true;
+      break;
+    case 1:
+      add_sine(plan, TAU * f, 1.0f, 0.0f);
+      add_sine(plan, 7.0f * (TAU * f), 0.12f, 10.0f);
+      plan.decays = true;
+      break;
+    case 23: add_sine(plan, TAU * f, 1.0f, 0.0f); break;
+    case 17: add_sine(plan, TAU * f, 0.4f, 0.0f); break;
     default: break;
   }
 }
@@ -253,7 +271,7 @@ float melodic_sample(Voice& v, float t, float dt) {
     case 21: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
     case 28: {
       const float y = std::tanh(2.2f * decaying_sum(plan, t));
-      return lowpass(v, 0, y, fixed_coefficient(v, 3500.0f, dt));
+      return lowpass(v, 0, y, plan_fixed_coefficient(v, 3500.0f, dt));
     }
     case 18: return 0.35f * choir_sum(plan, t) * plan.output;
     case 2:
@@ -296,7 +314,7 @@ float melodic_sample(Voice& v, float t, float dt) {
     case 6: {
       static constexpr float R[] = {0.995f, 1.0f, 1.005f};
       const float x = saw_stack(v, R, inc, 3.0f);
-      return lowpass(v, 0, x, fixed_coefficient(v, 2000.0f, dt));
+      return lowpass(v, 0, x, plan_fixed_coefficient(v, 2000.0f, dt));
     }
     case 11: {
       const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);

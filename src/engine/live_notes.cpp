@@ -23,7 +23,7 @@ struct VoiceStart {
 void start_voice(EngineShared& engine, const VoiceStart& v) {
   Voice voice = make_voice(v.instrument, v.key, v.gain, v.track, 0, v.frames_to_release, v.live);
   std::lock_guard lock(engine.mutex);
-  engine.renderer.voices.push_back(voice);
+  add_voice(engine.renderer, voice);
 }
 
 // One pass under the engine lock, over every track: the note ends where it started even if

@@ -79,10 +79,9 @@ void start_notes(Renderer& r, const Clip& clip, const Track& track, size_t t, do
     if (note.start >= clip.length) continue;  // starts at or after the clip's end: silent
     const uint64_t f = saturating_cast<uint64_t>((clip.start + note.start) * frames_per_beat);
     if (f < start || f - start >= frames) continue;
-    if (r.voices.size() >= MAX_VOICES) return;  // the rest of this block's notes stay silent
     const uint64_t to_release = std::max<uint64_t>(saturating_cast<uint64_t>(note.length * frames_per_beat), 1);
-    r.voices.push_back(make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start,
-                                  to_release, false));
+    add_voice(r, make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release,
+                            false));
   }
 }
 
@@ -206,6 +205,30 @@ void render_tracks_parallel(Renderer& r, const Project& project, TrackWorkers& w
 }
 
 }  // namespace
+
+float voice_level(const Voice& v) {
+  if (v.instrument >= INSTRUMENT_COUNT) return 0.0f;
+  float level = v.gain * ENVELOPES[v.instrument].amplitude;
+  if (v.release_time) level *= std::exp(-(v.elapsed - *v.release_time) * RELEASE_RATES[v.instrument]);
+  return level;
+}
+
+bool add_voice(Renderer& r, const Voice& voice) {
+  if (r.voices.size() < r.voice_capacity) {
+    r.voices.push_back(voice);
+    return true;
+  }
+  Voice* quietest = nullptr;
+  float lowest = 0.0f;
+  for (Voice& v : r.voices) {
+    if (!v.release_time) continue;
+    const float level = voice_level(v);
+    if (!quietest || level < lowest || level != level) quietest = &v, lowest = level;
+  }
+  if (!quietest) return false;
+  *quietest = voice;
+  return true;
+}
 
 const AutomationLane* find_lane(const Track& track, std::string_view name) {
   for (const AutomationLane& lane : track.automation_lanes)

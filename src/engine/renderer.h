@@ -13,11 +13,8 @@
 
 namespace quivertane {
 
-// Sounding voices at which sequenced notes stop starting new voices. Without a ceiling a dense
-// clip (thousands of notes at once, which a file or an assistant can bring) makes one block cost
-// more than its own duration: the stream falls behind and holds the engine lock so long that the
-// window and the assistant server stall. 256 voices of the costliest instrument fit a buffer.
-inline constexpr size_t MAX_VOICES = 256;
+// A renderer without a voice pool starts a voice for every note (the offline mixdown).
+inline constexpr size_t UNLIMITED_VOICES = SIZE_MAX;
 
 // The renderer's state that lives from block to block; the live one sits in EngineShared and
 // every mixdown makes its own. Per-track lists are indexed by track position.
@@ -29,6 +26,10 @@ struct Renderer {
   std::vector<std::vector<float>> track_left, track_right;  // tracks' signals before volume and pan
   std::vector<TrackEffects> track_effects;    // effect state per track position
   float effects_rate = 0.0f;                  // rate the effect states were built at
+  // Most voices at once. The live renderer's pool is reserved before its stream starts, so
+  // starting a voice on the audio thread never allocates; a full pool takes over its quietest
+  // released voice.
+  size_t voice_capacity = UNLIMITED_VOICES;
 };
 
 // What render_block needs to spread a block's tracks over a worker pool, with its scratch lists.
@@ -40,6 +41,13 @@ struct TrackWorkers {
   std::vector<size_t> track_first;    // where each track's group starts in voice_order
   std::vector<uint8_t> keep;          // per voice: still sounding after this block
 };
+
+// Adds a voice: appended while the pool has room, else in place of the quietest released voice
+// (a release tail on its way out); false, and nothing changes, when every voice is still held.
+bool add_voice(Renderer& renderer, const Voice& voice);
+
+// How loud a voice sounds now, before its recipe: gain, amplitude and release factor.
+float voice_level(const Voice& voice);
 
 // Renders frames start .. start+frames-1 of `project` into renderer.master_left/right.
 // Not playing: no note starts and no audio clip plays; existing voices and effect tails go on.

@@ -2,6 +2,7 @@
 // The instruments' raw samples for one frame, called by the voice frame loop.
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/voice.h"
@@ -18,6 +19,13 @@ inline float sine_at(float hz, float t) { return std::sin(TWO_PI_F * hz * t); }
 void prepare_melodic_plan(Voice& voice);
 // The raw sample of a melodic instrument (ids 0..23, 26..29) at elapsed time t.
 float melodic_sample(Voice& voice, float t, float dt);
+// The raw samples of n consecutive frames at times t[0..n) (readable up to n rounded up to a
+// multiple of 8), on the 8-lane path; false, with nothing done, where it is not available.
+bool melodic_chunk(Voice& voice, const float* t, size_t n, float dt, float* out);
+// Sets up the voice's phasor bank at its current frame and time step.
+void build_phasor_bank(Voice& voice, float dt);
+// The low-pass coefficient of a cutoff that does not move, kept in the voice's plan.
+float plan_fixed_coefficient(Voice& voice, float fc, float dt);
 
 // One frame of a drum pad: alive false once the pad's duration is reached.
 struct DrumFrame {
@@ -33,6 +41,10 @@ DrumFrame drum_sample(bool electronic, uint8_t key, float t, float dt, uint32_t&
                       std::array<float, 3>& percussion);
 // The raw frame of a kit voice (ids 24, 25, 30, 31, 32).
 DrumFrame kit_sample(Voice& voice, float t, float dt);
+// The raw samples of n consecutive frames of a kit voice on the 8-lane path (t as for
+// melodic_chunk); returns how many frames sound before the pad ends. `done` false, with
+// nothing done, for a pad without an 8-lane form.
+size_t kit_chunk(Voice& voice, const float* t, size_t n, float dt, float* out, bool& done);
 
 // One xorshift step on a bare state, a value in [-1, 1).
 float next_noise_state(uint32_t& state);

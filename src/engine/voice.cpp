@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/lanes.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "platform/denormals.h"
@@ -54,12 +55,43 @@ const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES = {
 
 namespace {
 
-// Frames handled per pass of the frame loop: the recipes fill a chunk, then the envelope and
-// the release of the whole chunk are applied at once (the release exponentials as a batch).
-constexpr size_t CHUNK = 64;
+constexpr size_t CHUNK = VOICE_CHUNK;
 
-// The frame loop. `add(first, values, count)` receives each chunk's sounding frames, which are
-// consecutive: the start delay only ever precedes the first sounding frame.
+// The chunk's bookkeeping loops, written once and compiled twice: for the 8-lane path (where
+// they become vector code) and for the scalar fallback. Both give the same values.
+struct ChunkOps {
+  // ts[j] = float((clock + j) x dt) for 1 <= j < CHUNK.
+  static void times(float* ts, uint64_t clock, float dt) {
+    for (size_t j = 1; j < CHUNK; ++j)
+      ts[j] = static_cast<float>(static_cast<double>(clock + j) * static_cast<double>(dt));
+  }
+  // The attack ramp times gain and amplitude (q < 1 ? q : 1 is fminf(q, 1), NaN included).
+  QUIVERTANE_LANES_INLINE static void envelope(const float* ts, float* es, size_t n, float attack, float gain,
+                                               float amplitude) {
+    for (size_t j = 0; j < n; j += lanes::WIDTH) {
+      const lanes::f8 q = lanes::load(ts + j) / attack;
+      lanes::store(es + j, lanes::select(q < 1.0f, q, lanes::splat(1.0f)) * gain * amplitude);
+    }
+  }
+  QUIVERTANE_LANES_INLINE static void multiply(float* ss, const float* es, size_t n) {
+    for (size_t j = 0; j < n; j += lanes::WIDTH) lanes::store(ss + j, lanes::load(ss + j) * lanes::load(es + j));
+  }
+};
+
+QUIVERTANE_AVX2 void envelope_avx2(const float* ts, float* es, size_t n, float attack, float gain, float amplitude) {
+  ChunkOps::envelope(ts, es, n, attack, gain, amplitude);
+}
+void envelope_base(const float* ts, float* es, size_t n, float attack, float gain, float amplitude) {
+  ChunkOps::envelope(ts, es, n, attack, gain, amplitude);
+}
+QUIVERTANE_AVX2 void multiply_avx2(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
+void multiply_base(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
+
+// The frame loop, a chunk at a time: the frames' times, the automatic release and the time
+// limit for the whole chunk, then one call of the recipe for the chunk (or its formula frame by
+// frame where it has no 8-lane form), then the envelope and release. `add(first, values, count)`
+// receives each chunk's sounding frames, which are consecutive: the start delay only ever
+// precedes the first sounding frame.
 template <class Add>
 bool run_frames(Voice& v, size_t frames, float dt, Add add) {
   if (v.instrument >= INSTRUMENT_COUNT) return false;
@@ -68,62 +100,84 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     prepare_melodic_plan(v);
   const EnvelopeShape shape = ENVELOPES[v.instrument];
   const float rate = RELEASE_RATES[v.instrument];
-  float ts[CHUNK], ss[CHUNK], es[CHUNK];
+  const bool vector = vector_math_active();
+  // Whole vectors are computed; the frames past `count` are padding, never used.
+  alignas(32) float ts[CHUNK], ss[CHUNK] = {}, es[CHUNK];
   size_t i = 0;
   for (; i < frames && v.start_delay > 0; ++i) --v.start_delay;  // silent, advances nothing
   while (i < frames) {
-    // Recipes: the chunk's frames, their times and raw samples.
     const size_t first = i;
-    size_t count = 0, released_from = CHUNK;
-    bool ended = false;
-    for (; i < frames && count < CHUNK; ++i) {
-      if (v.frames_to_release != HELD_UNTIL_RELEASED) {
-        if (v.frames_to_release > 0)
-          --v.frames_to_release;
-        else if (!v.release_time)
-          v.release_time = v.elapsed;
+    size_t count = std::min(CHUNK, frames - i);
+    i += count;
+    // Times: the first frame's is the stored clock, the others follow from the frame count.
+    ts[0] = v.elapsed;
+    ChunkOps::times(ts, v.clock_frames, dt);
+    // Automatic release: frames_to_release = n starts it at the chunk's frame n.
+    size_t released_from = v.release_time ? 0 : CHUNK;
+    if (v.frames_to_release != HELD_UNTIL_RELEASED) {
+      if (v.frames_to_release >= count) {
+        v.frames_to_release -= count;
+      } else {
+        if (!v.release_time) {
+          released_from = static_cast<size_t>(v.frames_to_release);
+          v.release_time = ts[released_from];
+        }
+        v.frames_to_release = 0;
       }
-      const float t = v.elapsed;
-      ++v.clock_frames;
-      v.elapsed = static_cast<float>(static_cast<double>(v.clock_frames) * static_cast<double>(dt));
-      if (t > VOICE_TIME_LIMIT) {  // stops without a fade
+    }
+    // No voice sounds longer than the limit; it stops without a fade at the first frame past it.
+    bool ended = false;
+    size_t clocked = count;
+    for (size_t j = 0; j < count; ++j) {
+      if (ts[j] > VOICE_TIME_LIMIT) {
+        count = j;
+        clocked = j + 1;
         ended = true;
         break;
       }
-      float s;
+    }
+    // Recipes.
+    size_t sounding = count;
+    bool done = false;
+    if (vector && count > 0) {
       if (kit) {
-        const DrumFrame f = kit_sample(v, t, dt);
-        if (!f.alive) {
-          ended = true;
-          break;
-        }
-        s = f.sample;
+        const size_t alive = kit_chunk(v, ts, count, dt, ss, done);
+        if (done && alive < count) sounding = alive, clocked = alive + 1, ended = true;
       } else {
-        s = melodic_sample(v, t, dt);
+        done = melodic_chunk(v, ts, count, dt, ss);
       }
-      // Drums ignore their release (a rate of 0 gives a factor of 1).
-      if (released_from == CHUNK && v.release_time && rate != 0.0f) released_from = count;
-      ts[count] = t;
-      ss[count] = s;
-      ++count;
     }
-    // Envelope: the attack ramp (q < 1 ? q : 1 is fminf(q, 1), NaN included) times gain and
-    // amplitude; from the frame the release began, times the release factor, and the voice
-    // ends at the first factor below the floor, which adds nothing.
-    for (size_t j = 0; j < count; ++j) {
-      const float q = ts[j] / shape.attack;
-      es[j] = (q < 1.0f ? q : 1.0f) * v.gain * shape.amplitude;
+    if (!done) {
+      for (size_t j = 0; j < count; ++j) {
+        if (kit) {
+          const DrumFrame f = kit_sample(v, ts[j], dt);
+          if (!f.alive) {
+            sounding = j, clocked = j + 1, ended = true;
+            break;
+          }
+          ss[j] = f.sample;
+        } else {
+          ss[j] = melodic_sample(v, ts[j], dt);
+        }
+      }
     }
-    size_t audible = count;
-    if (released_from < count) {
-      const int n = static_cast<int>(count - released_from);
-      const int kept = apply_release(ts + released_from, *v.release_time, rate, RELEASE_FLOOR, es + released_from, n);
+    v.clock_frames += clocked;
+    v.elapsed = static_cast<float>(static_cast<double>(v.clock_frames) * static_cast<double>(dt));
+    // Envelope: the attack ramp times gain and amplitude; from the frame the release began, times the release factor, and the voice
+    // ends at the first factor below the floor, which adds nothing. Drums ignore their release
+    // (a rate of 0 gives a factor of 1).
+    (vector ? envelope_avx2 : envelope_base)(ts, es, sounding, shape.attack, v.gain, shape.amplitude);
+    size_t audible = sounding;
+    if (released_from < sounding && rate != 0.0f) {
+      const size_t from = released_from;
+      const int n = static_cast<int>(sounding - from);
+      const int kept = apply_release(ts + from, *v.release_time, rate, RELEASE_FLOOR, es + from, n);
       if (kept < n) {
-        audible = released_from + static_cast<size_t>(kept);
+        audible = from + static_cast<size_t>(kept);
         ended = true;
       }
     }
-    for (size_t j = 0; j < audible; ++j) ss[j] = ss[j] * es[j];
+    (vector ? multiply_avx2 : multiply_base)(ss, es, audible);
     add(first, ss, audible);
     if (ended) return false;
   }

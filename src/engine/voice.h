@@ -34,6 +34,24 @@ extern const std::array<EnvelopeShape, INSTRUMENT_COUNT> ENVELOPES;
 // Release rate (1/s) of each instrument, by id; 0 for the drum kits (release does nothing).
 extern const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES;
 
+// Frames a voice renders per pass: the recipe fills a chunk, then the envelope and the release
+// are applied to the whole chunk.
+inline constexpr size_t VOICE_CHUNK = 64;
+
+// The sines of an additive voice as rotating phasors: sine j is Im(z[j]), where z[j] carries
+// its amplitude, its decay and its phase at the voice's next frame. Within a chunk the phasors
+// turn in floats, eight frames to a vector; from chunk to chunk z is carried in double, so the
+// float rounding never accumulates over a voice's life.
+struct PhasorBank {
+  float dt = 0.0f;  // time step the steps were built for (0: not yet)
+  uint64_t clock = 0;  // the voice's frame count that z belongs to
+  std::array<double, MAX_PARTIAL_SINES> z_re{}, z_im{};
+  std::array<double, MAX_PARTIAL_SINES> step_re{}, step_im{};    // one frame
+  std::array<double, MAX_PARTIAL_SINES> chunk_re{}, chunk_im{};  // VOICE_CHUNK frames
+  std::array<std::array<float, 8>, MAX_PARTIAL_SINES> lane_re{}, lane_im{};  // step^0 .. step^7
+  std::array<float, MAX_PARTIAL_SINES> step8_re{}, step8_im{};   // eight frames
+};
+
 // Constants of a voice that depend only on its instrument and pitch, computed once at its
 // first render instead of every frame. Rebuilt if `instrument` or `frequency` change.
 struct VoicePlan {
@@ -52,6 +70,7 @@ struct VoicePlan {
   std::array<float, MAX_PARTIALS> weight{};       // amplitude of each partial
   std::array<float, MAX_PARTIALS> decay{};        // decay rate (1/s) of each partial
   std::array<float, MAX_PARTIALS> divisor{};      // divisor of each partial (formant sums)
+  PhasorBank bank;                                // the sines of `omega`, `amp` and `rate`
 };
 
 // One sounding note. Fill it with `make_voice`; the renderer owns the list of them.

@@ -359,22 +359,28 @@ TEST(Renderer, ReleasingSequencedVoicesSparesHeldKeys) {
 namespace quivertane {
 namespace {
 
-// A clip of thousands of simultaneous notes starts no more voices than the ceiling, and the
-// notes that did start still sound; a live key may still join above it.
-TEST(Renderer, DenseClipsStopAtTheVoiceCeiling) {
+// A clip of thousands of simultaneous notes fills a pooled renderer without growing it (the
+// notes that started still sound), and a renderer without a pool starts every note.
+TEST(Renderer, DenseClipsFillThePoolAndNoMore) {
+  constexpr size_t POOL = 256;
   std::vector<Note> notes;
   for (int i = 0; i < 3000; ++i) notes.push_back({0.0, 4.0, 0.8f, static_cast<uint8_t>(36 + i % 60)});
   Project p = beat_per_block();
   p.tracks.push_back(midi_track(std::move(notes)));
-  Renderer r;
-  r.voices.reserve(MAX_VOICES);
-  const auto* storage = r.voices.data();
-  render_block(r, p, 0, true, 512);
-  EXPECT_EQ(r.voices.size(), MAX_VOICES);
-  EXPECT_EQ(r.voices.data(), storage);  // no growth on the rendering thread
-  EXPECT_FALSE(all_zero(r.master_left));
-  render_block(r, p, 512, true, 512);  // later blocks start nothing new at beat 0
-  EXPECT_EQ(r.voices.size(), MAX_VOICES);
+  Renderer pooled;
+  pooled.voice_capacity = POOL;
+  pooled.voices.reserve(POOL);
+  const auto* storage = pooled.voices.data();
+  render_block(pooled, p, 0, true, 512);
+  EXPECT_EQ(pooled.voices.size(), POOL);
+  EXPECT_EQ(pooled.voices.data(), storage);  // no growth on the rendering thread
+  EXPECT_FALSE(all_zero(pooled.master_left));
+  render_block(pooled, p, 512, true, 512);  // later blocks start nothing new at beat 0
+  EXPECT_EQ(pooled.voices.size(), POOL);
+
+  Renderer unlimited;
+  render_block(unlimited, p, 0, true, 512);
+  EXPECT_EQ(unlimited.voices.size(), 3000u);
 }
 
 }  // namespace

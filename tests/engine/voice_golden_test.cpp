@@ -80,8 +80,10 @@ TEST(VoiceGolden, EveryInstrumentMatchesItsReferenceRender) {
         const double d = std::fabs(double(got[i]) - double(ref[i]));
         if (!(d <= worst)) worst = d, at = i;  // NaN counts as worst
       }
-      // The vector path stays within about 1e-7 of the exact formulas here.
-      EXPECT_LE(worst, 2e-6) << "instrument " << id << (scalar ? " scalar" : " vector") << " at kept sample "
+      // The tolerance: 1e-5, a third of one step of a 16-bit file. The scalar path computes the
+      // formulas as the references were made; the 8-lane path turns phasors where the formulas
+      // take the sine of a rounded argument, and approximates exp, tanh and small sines.
+      EXPECT_LE(worst, 1e-5) << "instrument " << id << (scalar ? " scalar" : " vector") << " at kept sample "
                              << at << ": " << got[at] << " vs " << ref[at];
     }
   }

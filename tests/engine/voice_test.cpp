@@ -231,15 +231,17 @@ TEST(Voice, StartDelayPlacesTheSilentFirstFrame) {
   EXPECT_NEAR(v.elapsed * RATE, 412.0f, 0.01f);
 }
 
-// A voice is a function of its own clock: started later (and so cut into blocks differently),
-// every instrument gives the same samples, release included, only shifted.
+// A voice is a function of its own clock: started later (and so cut into blocks and chunks
+// differently), every instrument gives the same samples, release included, only shifted; up to
+// float rounding (the references' tolerance), since the 8-lane phasors then turn from other
+// frames and a modulated argument may round the other way.
 TEST(Voice, DelayedVoicesSoundTheSameShifted) {
   for (int id = 0; id < INSTRUMENT_COUNT; ++id) {
     Voice now = make_voice(static_cast<InstrumentId>(id), 50, 0.8f, 0, 0, 8000, false);
     Voice later = make_voice(static_cast<InstrumentId>(id), 50, 0.8f, 0, 300, 8000, false);
     const std::vector<float> a = render(now, 20000), b = render(later, 20300);
     for (size_t i = 0; i < 300; ++i) ASSERT_EQ(b[i], 0.0f);
-    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i + 300], a[i]) << "instrument " << id << " frame " << i;
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(b[i + 300], a[i], 1e-5) << "instrument " << id << " frame " << i;
   }
 }
 

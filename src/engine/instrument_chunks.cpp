@@ -1,0 +1,440 @@
+// The melodic recipes a chunk of frames at a time, on the 8-lane path: additive sums from
+// phasor banks, exponentials, tanh and sines as vectors over the chunk, and only the truly
+// sequential parts (phase steps, filters) frame by frame.
+#include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/lanes.h"
+#include "engine/synth_recipes.h"
+#include "model/numeric.h"
+
+// Vectors pass between the inlined helpers only, never across a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace quivertane {
+namespace {
+
+using lanes::f8;
+using lanes::splat;
+constexpr float TAU = TWO_PI_F;
+constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+
+size_t groups_of(size_t n) { return (n + lanes::WIDTH - 1) / lanes::WIDTH; }
+
+// z x w in double.
+void turn(double& re, double& im, double w_re, double w_im) {
+  const double r = re * w_re - im * w_im;
+  im = re * w_im + im * w_re;
+  re = r;
+}
+
+// step^n for 0 < n <= VOICE_CHUNK, by squaring.
+void power(double step_re, double step_im, size_t n, double& out_re, double& out_im) {
+  out_re = 1.0, out_im = 0.0;
+  for (; n; n >>= 1) {
+    if (n & 1) turn(out_re, out_im, step_re, step_im);
+    turn(step_re, step_im, step_re, step_im);
+  }
+}
+
+// Moves every phasor n frames on.
+void advance(PhasorBank& b, int sines, size_t n) {
+  for (int j = 0; j < sines; ++j) {
+    double w_re = b.chunk_re[j], w_im = b.chunk_im[j];
+    if (n != VOICE_CHUNK) power(b.step_re[j], b.step_im[j], n, w_re, w_im);
+    turn(b.z_re[j], b.z_im[j], w_re, w_im);
+  }
+}
+
+// The lanes of phasor j for the eight frames from its current z.
+struct Lanes {
+  f8 re, im, step_re, step_im;
+};
+QUIVERTANE_LANES_INLINE Lanes start_lanes(const PhasorBank& b, int j) {
+  const float zr = static_cast<float>(b.z_re[j]), zi = static_cast<float>(b.z_im[j]);
+  const f8 lr = lanes::load(b.lane_re[j].data()), li = lanes::load(b.lane_im[j].data());
+  return {zr * lr - zi * li, zr * li + zi * lr, splat(b.step8_re[j]), splat(b.step8_im[j])};
+}
+QUIVERTANE_LANES_INLINE void step_lanes(Lanes& l) {
+  const f8 r = l.re * l.step_re - l.im * l.step_im;
+  l.im = l.re * l.step_im + l.im * l.step_re;
+  l.re = r;
+}
+
+#if defined(__x86_64__)
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 fma(f8 a, f8 b, f8 c) { return _mm256_fmadd_ps(a, b, c); }
+
+// The formulas take the sine of w x t rounded to a float, at t rounded to a float; the phasor
+// turns at the exact time. delta is the difference of the two arguments (the rounding error of
+// the product, exact by a fused multiply-add, and w times the time's rounding error), and
+// sin(theta + delta) = sin theta (1 - delta^2 / 2) + delta cos theta brings the phasor to the
+// formula's argument, so that both paths agree to float rounding.
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(float w, f8 t, f8 dts) {
+  const f8 wv = splat(w);
+  const f8 p = wv * t;
+  return wv * dts - fma(wv, t, -p);
+}
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 delta) {
+  return fma(delta, l.re, l.im * (1.0f - 0.5f * delta * delta));
+}
+
+// acc[g] = the sum of the bank's sines over the chunk's groups of eight frames.
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const f8* t,
+                                                      const f8* dts, f8* acc) {
+  const size_t groups = groups_of(n);
+  for (size_t g = 0; g < groups; ++g) acc[g] = splat(0.0f);
+  for (int j = 0; j < plan.sines; ++j) {
+    Lanes l = start_lanes(b, j);
+    const float w = plan.omega[j];
+    for (size_t g = 0; g < groups; ++g) {
+      acc[g] += corrected_sine(l, argument_error(w, t[g], dts[g]));
+      step_lanes(l);
+    }
+  }
+  advance(b, plan.sines, n);
+}
+
+// sin and cos of phi = float(float(w x t) + m) from phasor 0 (amplitude 1), m = modulation(sin):
+// the modulated sines of the Electric Piano and the Flute, at the formulas' rounded arguments.
+struct Modulated {
+  f8 sin, cos, phi;
+};
+template <class M>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE Modulated modulated(const Lanes& l, float w, f8 t, f8 dts, M modulation) {
+  const f8 delta = argument_error(w, t, dts);
+  const f8 s0 = corrected_sine(l, delta);
+  const f8 c0 = fma(-delta, l.im, l.re * (1.0f - 0.5f * delta * delta));
+  const f8 m = modulation(s0);
+  const f8 a = splat(w) * t;
+  // phi rounded: phi = a + m - e exactly (two-sum).
+  const f8 phi = a + m;
+  const f8 bb = phi - a;
+  const f8 e = (a - (phi - bb)) + (m - bb);
+  f8 sm, cm;
+  lanes::sincos(m, sm, cm);
+  const f8 sp = s0 * cm + c0 * sm, cp = c0 * cm - s0 * sm;  // at a + m
+  const f8 d = -e;  // from a + m to phi
+  return {fma(d, cp, sp), fma(-d, sp, cp), phi};
+}
+#endif
+
+// cos and sin (times its amplitude) of phasor 0 over the chunk.
+QUIVERTANE_LANES_INLINE void bank_pair(PhasorBank& b, size_t n, Lanes* out) {
+  Lanes l = start_lanes(b, 0);
+  for (size_t g = 0; g < groups_of(n); ++g) {
+    out[g] = l;
+    step_lanes(l);
+  }
+}
+
+QUIVERTANE_LANES_INLINE f8 decay(float k, f8 t) { return lanes::exp(-k * t); }
+// 2 pi x hz x t with 2 pi x hz as one constant, as a sine at hz Hz is defined.
+QUIVERTANE_LANES_INLINE f8 sine_at(float hz, f8 t) { return lanes::sin((TAU * hz) * t); }
+
+// The low-pass coefficient of a moving cutoff, limited to 0.45 times the sample rate.
+QUIVERTANE_LANES_INLINE f8 coefficient(f8 fc, float dt) {
+  fc = lanes::min(fc, splat(0.45f / dt));
+  return lanes::exp(-TAU * fc * dt);
+}
+
+// The chunk's values as plain floats, for the frame-by-frame parts.
+struct Chunk {
+  alignas(32) float v[VOICE_CHUNK];
+  QUIVERTANE_LANES_INLINE void set(size_t g, f8 x) { lanes::store(v + g * lanes::WIDTH, x); }
+  QUIVERTANE_LANES_INLINE f8 get(size_t g) const { return lanes::load(v + g * lanes::WIDTH); }
+};
+
+QUIVERTANE_LANES_INLINE float step_phase(Voice& v, int j, float r, float inc) {
+  float p = v.phases[j] + r * inc;
+  p = p - std::trunc(p);
+  v.phases[j] = p;
+  return p;
+}
+
+QUIVERTANE_LANES_INLINE float blep(float p, float d) {
+  if (p < d) {
+    const float x = p / d;
+    return 2.0f * x - x * x - 1.0f;
+  }
+  if (p > 1.0f - d) {
+    const float x = (p - 1.0f) / d;
+    return x * x + 2.0f * x + 1.0f;
+  }
+  return 0.0f;
+}
+QUIVERTANE_LANES_INLINE float saw(float p, float d) { return 2.0f * p - 1.0f - blep(p, d); }
+QUIVERTANE_LANES_INLINE float square(float p, float d) {
+  float q = p + 0.5f;
+  q = q - std::trunc(q);
+  return (p < 0.5f ? 1.0f : -1.0f) + blep(p, d) - blep(q, d);
+}
+QUIVERTANE_LANES_INLINE float lowpass(Voice& v, int j, float x, float a) {
+  v.filter[j] = v.filter[j] + (x - v.filter[j]) * (1.0f - a);
+  return v.filter[j];
+}
+
+// Saws at the given ratios, each divided by the count, summed as the recipes sum them.
+template <int N>
+QUIVERTANE_LANES_INLINE float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
+  float p[N];
+  for (int j = 0; j < N; ++j) p[j] = step_phase(v, j, ratio[j], inc);
+  float sum = 0.0f;
+  for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
+  return sum;
+}
+
+// The filtered oscillator instruments (all inlined into the 8-lane function, so that even the
+// frame-by-frame parts use its instructions): `osc(i)` gives frame i's mix, through `poles` low-pass
+// steps with coefficients a[i], times gain[i].
+template <class Osc>
+QUIVERTANE_LANES_INLINE void filtered(Voice& v, size_t n, const Chunk& a, const Chunk* gain, int poles, float* out,
+                                      Osc osc) {
+  for (size_t i = 0; i < n; ++i) {
+    float y = lowpass(v, 0, osc(i), a.v[i]);
+    if (poles == 2) y = lowpass(v, 1, y, a.v[i]);
+    out[i] = gain ? y * gain->v[i] : y;
+  }
+}
+
+#if defined(__x86_64__)
+QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, float dt, float* out) {
+  PhasorBank& bank = v.plan.bank;
+  const VoicePlan& plan = v.plan;
+  const float f = v.frequency;
+  const float inc = f * dt;
+  const size_t groups = groups_of(n);
+  f8 acc[GROUPS];
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  // Each frame's time as the formulas round it, less the exact time the phasors turn at.
+  f8 dts[GROUPS];
+  if (plan.sines > 0) {
+    Chunk d;
+    for (size_t i = 0; i < groups * lanes::WIDTH; ++i)
+      d.v[i] = static_cast<float>(static_cast<double>(times[i]) -
+                                  static_cast<double>(bank.clock + i) * static_cast<double>(dt));
+    for (size_t g = 0; g < groups; ++g) dts[g] = d.get(g);
+  }
+  Chunk y, a, gain;
+  auto finish = [&](auto value) {
+    for (size_t g = 0; g < groups; ++g) y.set(g, value(g));
+    for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
+  };
+  switch (v.instrument) {
+    case 0: case 5: case 15: case 16: case 7: case 19: case 20:  // additive, decaying
+      bank_sum(bank, plan, n, t, dts, acc);
+      finish([&](size_t g) { return acc[g]; });
+      return true;
+    case 8: case 9: case 2: case 18:  // additive with an output factor (1 for the drawbars)
+      bank_sum(bank, plan, n, t, dts, acc);
+      finish([&](size_t g) {
+        return v.instrument == 18 ? 0.35f * acc[g] * v.plan.output : acc[g] * v.plan.output;
+      });
+      return true;
+    case 21:
+      bank_sum(bank, plan, n, t, dts, acc);
+      finish([&](size_t g) { return acc[g] * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
+      return true;
+    case 10:
+      bank_sum(bank, plan, n, t, dts, acc);
+      finish([&](size_t g) { return acc[g] * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
+      return true;
+    case 13:
+      bank_sum(bank, plan, n, t, dts, acc);
+      finish([&](size_t g) { return acc[g]; });
+      return true;
+    case 28: {  // the sum driven into tanh, then a fixed low-pass
+      bank_sum(bank, plan, n, t, dts, acc);
+      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc[g]));
+      const float c = plan_fixed_coefficient(v, 3500.0f, dt);
+      for (size_t i = 0; i < n; ++i) out[i] = lowpass(v, 0, y.v[i], c);
+      return true;
+    }
+    case 1: {  // FM tine: sin(wt + index x sin wt), and a bell partial 0.12 x sin 7wt x e(10)
+      Lanes carrier[GROUPS];
+      bank_pair(bank, n, carrier);
+      Lanes l = start_lanes(bank, 1);
+      for (size_t g = 0; g < groups; ++g) {
+        const f8 index = 1.6f * decay(3.0f, t[g]);
+        const Modulated c = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) { return index * s; });
+        const f8 bell = corrected_sine(l, argument_error(plan.omega[1], t[g], dts[g]));
+        step_lanes(l);
+        y.set(g, (c.sin + bell) * decay(1.4f, t[g]));
+      }
+      advance(bank, 2, n);
+      for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
+      return true;
+    }
+    case 23: {  // flute: phase-modulated sine, its overtones, breath noise kept exactly
+      Lanes carrier[GROUPS];
+      bank_pair(bank, n, carrier);
+      advance(bank, 1, n);
+      for (size_t g = 0; g < groups; ++g) {
+        const f8 depth = 0.25f * (1.0f - decay(2.0f, t[g]));
+        const f8 vibrato = depth * sine_at(5.0f, t[g]);
+        const Modulated p = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) { return vibrato; });
+        const f8 s2 = 2.0f * p.sin * p.cos;
+        // sin 3 phi at 3 phi rounded to a float.
+        const f8 three = 3.0f * p.phi;
+        const f8 e3 = fma(splat(3.0f), p.phi, -three);
+        const f8 s3 = p.sin * (3.0f - 4.0f * p.sin * p.sin), c3 = p.cos * (4.0f * p.cos * p.cos - 3.0f);
+        y.set(g, p.sin + 0.15f * s2 + 0.05f * fma(-e3, c3, s3));
+      }
+      for (size_t i = 0; i < n; ++i) {
+        // The breath is the fraction of a sine of a large argument: any change in its
+        // arithmetic is amplified, so it stays exactly as the scalar recipe computes it.
+        const float h = std::sin(12345.678f * times[i]) * 43758.547f;
+        const float breath = h - std::trunc(h) - 0.5f;
+        out[i] = y.v[i] + 0.06f * breath;
+      }
+      return true;
+    }
+    case 3:
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(900.0f + 4000.0f * decay(3.0f, t[g]), dt));
+      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
+        const float p0 = step_phase(v, 0, 0.997f, inc), p1 = step_phase(v, 1, 1.003f, inc);
+        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
+      });
+      return true;
+    case 4:
+      for (size_t g = 0; g < groups; ++g) {
+        a.set(g, coefficient(250.0f + 1600.0f * decay(9.0f, t[g]), dt));
+        gain.set(g, 0.75f + 0.25f * decay(5.0f, t[g]));
+      }
+      filtered(v, n, a, &gain, 1, out, [&](size_t) {
+        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 0.5f, inc);
+        return 0.7f * saw(p0, inc) + 0.6f * square(p1, 0.5f * inc);
+      });
+      return true;
+    case 6: {
+      static constexpr float R[] = {0.995f, 1.0f, 1.005f};
+      const float c = plan_fixed_coefficient(v, 2000.0f, dt);
+      for (size_t i = 0; i < n; ++i) out[i] = lowpass(v, 0, saw_stack(v, R, inc, 3.0f), c);
+      return true;
+    }
+    case 11:
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(1500.0f + 3500.0f * decay(4.0f, t[g]), dt));
+      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
+        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);
+        return (square(p0, inc) + square(p1, 1.004f * inc)) * 0.5f;
+      });
+      return true;
+    case 12: {
+      static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(3000.0f + 5000.0f * decay(2.0f, t[g]), dt));
+      filtered(v, n, a, nullptr, 1, out, [&](size_t) { return saw_stack(v, R, inc, 5.0f); });
+      return true;
+    }
+    case 14:
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(200.0f + 2800.0f * decay(7.0f, t[g]), dt));
+      for (size_t i = 0; i < n; ++i) {
+        const float p0 = step_phase(v, 0, 1.0f, inc);
+        out[i] = lowpass(v, 1, lowpass(v, 0, saw(p0, inc), a.v[i]), a.v[i]) * 1.8f;
+      }
+      return true;
+    case 17: {
+      static constexpr float R[] = {0.997f, 1.0f, 1.003f};
+      Lanes sine[GROUPS];
+      bank_pair(bank, n, sine);  // 0.4 x sin wt
+      advance(bank, 1, n);
+      for (size_t g = 0; g < groups; ++g) {
+        a.set(g, coefficient(600.0f + 900.0f * (1.0f - decay(0.8f, t[g])), dt));
+        gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
+      }
+      filtered(v, n, a, nullptr, 1, out, [&](size_t i) { return saw_stack(v, R, inc, 3.0f) + gain.v[i]; });
+      return true;
+    }
+    case 22:
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(400.0f + 3000.0f * (1.0f - decay(8.0f, t[g])), dt));
+      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
+        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.002f, inc);
+        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
+      });
+      return true;
+    case 27: {
+      Chunk phase;
+      for (size_t i = 0; i < n; ++i) phase.v[i] = step_phase(v, 0, 1.0f, inc);
+      for (size_t g = 0; g < groups; ++g) {
+        a.set(g, coefficient(300.0f + 1800.0f * decay(8.0f, t[g]), dt));
+        gain.set(g, 0.35f + 0.65f * decay(2.5f, t[g]));
+        y.set(g, 0.5f * lanes::sin(TAU * phase.get(g)));
+      }
+      filtered(v, n, a, &gain, 1, out, [&](size_t i) { return y.v[i] + 0.6f * saw(phase.v[i], inc); });
+      return true;
+    }
+    case 29:
+      for (size_t g = 0; g < groups; ++g) {
+        a.set(g, coefficient(500.0f + 7000.0f * decay(14.0f, t[g]), dt));
+        gain.set(g, 0.25f + 0.75f * decay(5.0f, t[g]));
+      }
+      filtered(v, n, a, &gain, 2, out, [&](size_t) {
+        const float p0 = step_phase(v, 0, 0.996f, inc), p1 = step_phase(v, 1, 1.004f, inc);
+        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
+      });
+      return true;
+    case 26: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
+      Chunk phase;
+      for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * decay(40.0f, t[g])) * dt);
+      for (size_t i = 0; i < n; ++i) {
+        float p = v.phases[0] + a.v[i];
+        p = p - std::trunc(p);
+        v.phases[0] = p;
+        phase.v[i] = p;
+      }
+      finish([&](size_t g) {
+        const f8 drive = 1.8f + 1.2f * decay(3.0f, t[g]);
+        return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * decay(0.6f, t[g]);
+      });
+      return true;
+    }
+    default: return false;
+  }
+}
+#endif
+
+}  // namespace
+
+void build_phasor_bank(Voice& v, float dt) {
+  VoicePlan& plan = v.plan;
+  PhasorBank& b = plan.bank;
+  b.dt = dt;
+  b.clock = v.clock_frames;
+  const double step = static_cast<double>(dt);
+  const double t0 = static_cast<double>(v.clock_frames) * step;  // the voice's next frame
+  for (int j = 0; j < plan.sines; ++j) {
+    const double w = static_cast<double>(plan.omega[j]);
+    const double k = plan.decays ? static_cast<double>(plan.rate[j]) : 0.0;
+    const double amp = static_cast<double>(plan.amp[j]) * std::exp(-k * t0);
+    b.z_re[j] = amp * std::cos(w * t0);
+    b.z_im[j] = amp * std::sin(w * t0);
+    const double d = std::exp(-k * step);
+    b.step_re[j] = d * std::cos(w * step);
+    b.step_im[j] = d * std::sin(w * step);
+    power(b.step_re[j], b.step_im[j], VOICE_CHUNK, b.chunk_re[j], b.chunk_im[j]);
+    double p_re = 1.0, p_im = 0.0;
+    for (int l = 0; l < 8; ++l) {
+      b.lane_re[j][l] = static_cast<float>(p_re);
+      b.lane_im[j][l] = static_cast<float>(p_im);
+      turn(p_re, p_im, b.step_re[j], b.step_im[j]);
+    }
+    b.step8_re[j] = static_cast<float>(p_re);
+    b.step8_im[j] = static_cast<float>(p_im);
+  }
+}
+
+bool melodic_chunk(Voice& v, const float* t, size_t n, float dt, float* out) {
+#if defined(__x86_64__)
+  if (v.plan.bank.dt != dt || v.plan.bank.clock != v.clock_frames) build_phasor_bank(v, dt);
+  const bool done = melodic_chunk_avx2(v, t, n, dt, out);
+  v.plan.bank.clock = v.clock_frames + n;
+  return done;
+#else
+  (void)v, (void)t, (void)n, (void)dt, (void)out;
+  return false;
+#endif
+}
+
+}  // namespace quivertane

@@ -1,0 +1,124 @@
+#pragma once
+// Eight frames at a time: a vector of 8 floats and the few functions the voice recipes need on
+// it. Everything here is always inlined, so one body compiled inside a function marked
+// `QUIVERTANE_AVX2` becomes AVX2 code and the same body elsewhere becomes the baseline
+// instructions (two SSE halves); both give the same results lane by lane.
+#include <cstdint>
+#include <cstring>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace quivertane::lanes {
+
+#define QUIVERTANE_LANES_INLINE inline __attribute__((always_inline))
+#if defined(__x86_64__)
+#define QUIVERTANE_AVX2 __attribute__((target("avx2,fma")))
+#else
+#define QUIVERTANE_AVX2
+#endif
+
+inline constexpr int WIDTH = 8;
+typedef float f8 __attribute__((vector_size(32)));
+typedef int32_t i8 __attribute__((vector_size(32)));
+
+QUIVERTANE_LANES_INLINE f8 splat(float x) { return f8{} + x; }
+QUIVERTANE_LANES_INLINE f8 load(const float* p) {
+  f8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+QUIVERTANE_LANES_INLINE void store(float* p, f8 v) { std::memcpy(p, &v, sizeof v); }
+QUIVERTANE_LANES_INLINE f8 select(i8 mask, f8 a, f8 b) { return mask ? a : b; }
+QUIVERTANE_LANES_INLINE f8 min(f8 a, f8 b) { return a < b ? a : b; }  // NaN in a gives b
+QUIVERTANE_LANES_INLINE f8 max(f8 a, f8 b) { return a > b ? a : b; }
+QUIVERTANE_LANES_INLINE f8 abs(f8 x) { return (f8)((i8)x & 0x7fffffff); }
+QUIVERTANE_LANES_INLINE f8 copy_sign(f8 magnitude, f8 sign) {
+  return (f8)(((i8)magnitude & 0x7fffffff) | ((i8)sign & (int32_t)0x80000000));
+}
+// Round to nearest (|x| < 2^22), with the 1.5 x 2^23 trick.
+QUIVERTANE_LANES_INLINE f8 round_near(f8 x) {
+  const f8 magic = splat(12582912.0f);
+  return (x + magic) - magic;
+}
+
+// exp(x), about 1 ulp; arguments below -87 give exp(-87) (silence, never a subnormal) and
+// arguments above 88 give exp(88).
+QUIVERTANE_LANES_INLINE f8 exp(f8 x) {
+  x = max(x, splat(-87.0f));
+  x = min(x, splat(88.0f));
+  const f8 n = round_near(x * 1.44269504088896341f);
+  // ln 2 in two parts, the first with few enough bits that n x part is exact.
+  f8 f = x - n * 0.693359375f;
+  f = f - n * -2.12194440e-4f;
+  f8 p = splat(1.9841269841269841e-04f);  // 1/7!, then down to 1/0!
+  p = p * f + 1.3888888888888889e-03f;
+  p = p * f + 8.3333333333333333e-03f;
+  p = p * f + 4.1666666666666667e-02f;
+  p = p * f + 1.6666666666666667e-01f;
+  p = p * f + 0.5f;
+  p = p * f + 1.0f;
+  p = p * f + 1.0f;
+  const i8 e = (__builtin_convertvector(n, i8) + 127) << 23;
+  return p * (f8)e;
+}
+
+// tanh(x) within about 2e-7 of the exact value: odd, 1 - 2 / (exp(2|x|) + 1) from |x| = 0.5,
+// a Taylor polynomial below that (where the subtraction would cancel).
+QUIVERTANE_LANES_INLINE f8 tanh(f8 x) {
+  const f8 a = abs(x);
+  const f8 e = exp(min(a, splat(9.0f)) * 2.0f);
+  const f8 big = 1.0f - 2.0f / (e + 1.0f);
+  const f8 a2 = a * a;
+  // tanh a = a - a^3/3 + 2a^5/15 - 17a^7/315 + 62a^9/2835 - 1382a^11/155925 + ..., a <= 0.5
+  f8 p = splat(-1382.0f / 155925.0f);
+  p = p * a2 + 62.0f / 2835.0f;
+  p = p * a2 - 17.0f / 315.0f;
+  p = p * a2 + 2.0f / 15.0f;
+  p = p * a2 - 1.0f / 3.0f;
+  const f8 small = a + a * a2 * p;
+  return copy_sign(select(a < 0.5f, small, big), x);
+}
+
+// sin and cos of |x| <= pi / 4 (Taylor polynomials, below float rounding there).
+QUIVERTANE_LANES_INLINE f8 sin_kernel(f8 r) {
+  const f8 r2 = r * r;
+  f8 p = splat(2.7557319223985893e-06f);
+  p = p * r2 - 1.9841269841269841e-04f;
+  p = p * r2 + 8.3333333333333333e-03f;
+  p = p * r2 - 1.6666666666666667e-01f;
+  return r + r * r2 * p;
+}
+QUIVERTANE_LANES_INLINE f8 cos_kernel(f8 r) {
+  const f8 r2 = r * r;
+  f8 p = splat(2.4801587301587302e-05f);
+  p = p * r2 - 1.3888888888888889e-03f;
+  p = p * r2 + 4.1666666666666667e-02f;
+  p = p * r2 - 0.5f;
+  return 1.0f + r2 * p;
+}
+
+// sin(x) for |x| up to about 1e4 radians (a drum phase, a slow tremolo, a modulation index):
+// reduced by multiples of pi / 2 with the constant in three parts, so the reduced angle is
+// good to about 1e-7 radians over that range.
+QUIVERTANE_LANES_INLINE void sincos(f8 x, f8& sin_out, f8& cos_out) {
+  const f8 q = round_near(x * 0.63661977236758134f);  // x / (pi / 2)
+  f8 r = x - q * 1.5703125f;
+  r = r - q * 4.837512969970703e-4f;
+  r = r - q * 7.549790126404332e-8f;
+  const i8 quadrant = __builtin_convertvector(q, i8);
+  const f8 s = sin_kernel(r), c = cos_kernel(r);
+  const i8 odd = (quadrant & 1) != 0;
+  const f8 sv = select(odd, c, s), cv = select(odd, s, c);
+  sin_out = select((quadrant & 2) != 0, -sv, sv);
+  cos_out = select(((quadrant + 1) & 2) != 0, -cv, cv);
+}
+QUIVERTANE_LANES_INLINE f8 sin(f8 x) {
+  f8 s, c;
+  sincos(x, s, c);
+  return s;
+}
+
+}  // namespace quivertane::lanes
+
+#pragma GCC diagnostic pop
