@@ -1,7 +1,12 @@
 #include "engine/voice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/lanes.h"
 #include "engine/synth_recipes.h"
@@ -65,6 +70,22 @@ struct ChunkOps {
     for (size_t j = 1; j < CHUNK; ++j)
       ts[j] = static_cast<float>(static_cast<double>(clock + j) * static_cast<double>(dt));
   }
+#if defined(__x86_64__)
+  // The same, four frames at a time (frame counts that fit 32 bits convert exactly).
+  QUIVERTANE_AVX2 static void times_avx2(float* ts, uint64_t clock, float dt) {
+    if (clock > static_cast<uint64_t>(INT32_MAX) - CHUNK) return times(ts, clock, dt);
+    const float first = ts[0];
+    const __m256d step = _mm256_set1_pd(static_cast<double>(dt));
+    const __m128i base = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(clock)), _mm_setr_epi32(0, 1, 2, 3));
+    for (size_t j = 0; j < CHUNK; j += 4) {
+      const __m128i frames = _mm_add_epi32(base, _mm_set1_epi32(static_cast<int32_t>(j)));
+      _mm_storeu_ps(ts + j, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(frames), step)));
+    }
+    ts[0] = first;
+  }
+#else
+  static void times_avx2(float* ts, uint64_t clock, float dt) { times(ts, clock, dt); }
+#endif
   // The attack ramp times gain and amplitude (q < 1 ? q : 1 is fminf(q, 1), NaN included).
   QUIVERTANE_LANES_INLINE static void envelope(const float* ts, float* es, size_t n, float attack, float gain,
                                                float amplitude) {
@@ -84,6 +105,17 @@ QUIVERTANE_AVX2 void envelope_avx2(const float* ts, float* es, size_t n, float a
 void envelope_base(const float* ts, float* es, size_t n, float attack, float gain, float amplitude) {
   ChunkOps::envelope(ts, es, n, attack, gain, amplitude);
 }
+// dst[j] += x[j] for j < n.
+QUIVERTANE_AVX2 void mix_into_avx2(float* dst, const float* x, size_t n) {
+  size_t j = 0;
+  for (; j + lanes::WIDTH <= n; j += lanes::WIDTH) lanes::store(dst + j, lanes::load(dst + j) + lanes::load(x + j));
+  for (; j < n; ++j) dst[j] += x[j];
+}
+void mix_into(float* dst, const float* x, size_t n) {
+  if (vector_math_active()) return mix_into_avx2(dst, x, n);
+  for (size_t j = 0; j < n; ++j) dst[j] += x[j];
+}
+
 QUIVERTANE_AVX2 void multiply_avx2(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
 void multiply_base(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
 
@@ -111,7 +143,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     i += count;
     // Times: the first frame's is the stored clock, the others follow from the frame count.
     ts[0] = v.elapsed;
-    ChunkOps::times(ts, v.clock_frames, dt);
+    (vector ? ChunkOps::times_avx2 : ChunkOps::times)(ts, v.clock_frames, dt);
     // Automatic release: frames_to_release = n starts it at the chunk's frame n.
     size_t released_from = v.release_time ? 0 : CHUNK;
     if (v.frames_to_release != HELD_UNTIL_RELEASED) {
@@ -223,16 +255,14 @@ bool render_voice(const VoiceContext& context, Voice& voice) {
   float* right = context.right[voice.track].data();
   ScopedFlushDenormals flush;
   return run_frames(voice, context.frames, context.dt, [&](size_t first, const float* x, size_t n) {
-    for (size_t j = 0; j < n; ++j) left[first + j] += x[j];
-    for (size_t j = 0; j < n; ++j) right[first + j] += x[j];
+    mix_into(left + first, x, n);
+    mix_into(right + first, x, n);
   });
 }
 
 bool render_voice_mono(Voice& voice, float* out, size_t frames, float dt) {
   ScopedFlushDenormals flush;
-  return run_frames(voice, frames, dt, [&](size_t first, const float* x, size_t n) {
-    for (size_t j = 0; j < n; ++j) out[first + j] += x[j];
-  });
+  return run_frames(voice, frames, dt, [&](size_t first, const float* x, size_t n) { mix_into(out + first, x, n); });
 }
 
 float next_noise_state(uint32_t& state) {
