@@ -64,7 +64,7 @@ QUIVERTANE_LANES_INLINE void step_lanes(Lanes& l) {
   l.re = r;
 }
 
-#if defined(__x86_64__)
+#if QUIVERTANE_VECTOR_RECIPES
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 fma(f8 a, f8 b, f8 c) { return _mm256_fmadd_ps(a, b, c); }
 
 // The formulas take the sine of w x t rounded to a float, at t rounded to a float; the phasor
@@ -199,7 +199,7 @@ QUIVERTANE_LANES_INLINE void filtered(Voice& v, size_t n, const Chunk& a, const 
   }
 }
 
-#if defined(__x86_64__)
+#if QUIVERTANE_VECTOR_RECIPES
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, float dt, float* out) {
   PhasorBank& bank = v.plan.bank;
   const VoicePlan& plan = v.plan;
@@ -426,7 +426,7 @@ void build_phasor_bank(Voice& v, float dt) {
 }
 
 bool melodic_chunk(Voice& v, const float* t, size_t n, float dt, float* out) {
-#if defined(__x86_64__)
+#if QUIVERTANE_VECTOR_RECIPES
   if (v.plan.bank.dt != dt || v.plan.bank.clock != v.clock_frames) build_phasor_bank(v, dt);
   const bool done = melodic_chunk_avx2(v, t, n, dt, out);
   v.plan.bank.clock = v.clock_frames + n;

@@ -12,6 +12,14 @@
 namespace quivertane::lanes {
 
 #define QUIVERTANE_LANES_INLINE inline __attribute__((always_inline))
+// Whether code written directly in vectors may live inside the AVX2 functions: clang refuses
+// vector arguments between functions of different targets even when they are inlined, so a
+// clang build (the fuzz targets) keeps to the scalar formulas there.
+#if defined(__x86_64__) && !defined(__clang__)
+#define QUIVERTANE_VECTOR_RECIPES 1
+#else
+#define QUIVERTANE_VECTOR_RECIPES 0
+#endif
 #if defined(__x86_64__)
 #define QUIVERTANE_AVX2 __attribute__((target("avx2,fma")))
 #else
