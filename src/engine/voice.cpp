@@ -94,6 +94,12 @@ struct ChunkOps {
       lanes::store(es + j, lanes::select(q < 1.0f, q, lanes::splat(1.0f)) * gain * amplitude);
     }
   }
+  // dst[j] += x[j] for j < n.
+  QUIVERTANE_LANES_INLINE static void mix(float* dst, const float* x, size_t n) {
+    size_t j = 0;
+    for (; j + lanes::WIDTH <= n; j += lanes::WIDTH) lanes::store(dst + j, lanes::load(dst + j) + lanes::load(x + j));
+    for (; j < n; ++j) dst[j] += x[j];
+  }
   QUIVERTANE_LANES_INLINE static void multiply(float* ss, const float* es, size_t n) {
     for (size_t j = 0; j < n; j += lanes::WIDTH) lanes::store(ss + j, lanes::load(ss + j) * lanes::load(es + j));
   }
@@ -105,12 +111,7 @@ QUIVERTANE_AVX2 void envelope_avx2(const float* ts, float* es, size_t n, float a
 void envelope_base(const float* ts, float* es, size_t n, float attack, float gain, float amplitude) {
   ChunkOps::envelope(ts, es, n, attack, gain, amplitude);
 }
-// dst[j] += x[j] for j < n.
-QUIVERTANE_AVX2 void mix_into_avx2(float* dst, const float* x, size_t n) {
-  size_t j = 0;
-  for (; j + lanes::WIDTH <= n; j += lanes::WIDTH) lanes::store(dst + j, lanes::load(dst + j) + lanes::load(x + j));
-  for (; j < n; ++j) dst[j] += x[j];
-}
+QUIVERTANE_AVX2 void mix_into_avx2(float* dst, const float* x, size_t n) { ChunkOps::mix(dst, x, n); }
 void mix_into(float* dst, const float* x, size_t n) {
   if (vector_math_active()) return mix_into_avx2(dst, x, n);
   for (size_t j = 0; j < n; ++j) dst[j] += x[j];
