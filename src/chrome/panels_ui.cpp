@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "chrome/bottom_panel.h"
 #include "chrome/browser_ui.h"
 #include "chrome/fonts.h"
 #include "chrome/imgui_colors.h"
@@ -10,6 +11,7 @@
 #include "chrome/transport_bar.h"
 #include "edit/undo.h"
 #include "keyboard/onscreen_keyboard.h"
+#include "pianoroll/piano_roll.h"
 
 namespace quivertane {
 namespace {
@@ -89,12 +91,19 @@ void show_bottom_panel_button(AppState& app) {
   if (panel_title_row("Piano roll & Mixer", "Show piano roll & mixer (Ctrl+J)")) app.show_detail = true;
 }
 
-void bottom_panel_body(AppState&, GuiContext& ctx) {
+void bottom_panel_body(AppState& app, GuiContext& ctx) {
   // With no pointer button held the gesture is over: the next knob or fader drag takes a
   // new undo snapshot.
   if (!ImGui::IsAnyMouseDown()) end_undo_gesture(ctx);
-  // Then the header row, 4 points of space, and the piano roll or the mixer page, which the
-  // editor views draw.
+  bottom_panel_header(app, ctx, bottom_header_inputs(app));
+  ImGui::Dummy(v2(0, 4));
+  if (app.bottom_tab == 1) {
+    // The roll is not drawn: a key it auditions or a drag it runs must not outlive it.
+    end_roll_gestures(app, ctx);
+    // The mixer page is drawn here by the mixer view.
+  } else {
+    piano_roll_panel(app, ctx);
+  }
 }
 
 void central_panel_body(AppState&) {
@@ -249,7 +258,7 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
   optional_panel(app.show_browser, l.browser, BROWSER_PANEL, [&] { browser_panel_body(app, ctx); },
                  [&] { show_instruments_button(app); });
   optional_panel(app.show_detail, l.bottom, BOTTOM_PANEL, [&] { bottom_panel_body(app, ctx); },
-                 [&] { show_bottom_panel_button(app); });
+                 [&] { end_roll_gestures(app, ctx); show_bottom_panel_button(app); });
 
   begin_panel("##central_panel", l.central, PanelKind::Central, Facing::None);
   central_panel_body(app);

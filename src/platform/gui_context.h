@@ -52,6 +52,25 @@ struct FrameInput {
   std::vector<KeyEvent> keys;         // in the order they happened since the last frame
   std::vector<DroppedFile> dropped;   // files dropped since the last frame, in order
   bool text_input_active = false;     // a text field is being edited: shortcuts stay off
+
+  // Takes the first press of `key` that `match` accepts out of `keys`, so that readers
+  // later in the frame no longer see it; false when there is none.
+  template <class Match>
+  bool take_press(Key key, Match match) {
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+      if (it->pressed && it->key == key && match(it->mods)) {
+        keys.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
+  // Whether a press of `key` is still in this frame's input.
+  bool has_press(Key key) const {
+    for (const KeyEvent& e : keys)
+      if (e.pressed && e.key == key) return true;
+    return false;
+  }
 };
 
 struct GuiContext {

@@ -1,0 +1,86 @@
+// One frame of the piano roll with 10,000 notes in view: idle, and in the middle of a
+// selection rectangle over all of them (every note selected, outlined and badged).
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include "chrome/fonts.h"
+#include "chrome/theme.h"
+#include "edit/clip_ops.h"
+#include "pianoroll/piano_roll.h"
+#include "pianoroll/roll_geometry.h"
+#include "pianoroll/roll_state.h"
+#include "time_each.h"
+
+namespace quivertane {
+namespace {
+
+constexpr float WIDTH = 1360, HEIGHT = 420;
+
+struct Headless {
+  Headless() {
+    ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(WIDTH, HEIGHT);
+    io.DeltaTime = 1.0f / 60;
+    apply_theme(ImGui::GetStyle());
+    load_fonts(io);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  ~Headless() { ImGui::DestroyContext(ctx); }
+  ImGuiContext* ctx;
+};
+
+void BM_pianoroll_frame(benchmark::State& state) {
+  const bool marquee = state.range(0) == 1;
+  Headless gui;
+  GuiContext ctx;
+  Project p;
+  Track t = new_track("Grand Piano", 0, 0);
+  // 20 rows from key 72 down, 500 notes a row over the 12 beats in view.
+  std::vector<Note> notes;
+  for (int row = 0; row < 20; ++row)
+    for (int i = 0; i < 500; ++i) notes.push_back({i * 0.024, 0.02, 0.5f + 0.001f * i, static_cast<uint8_t>(72 - row)});
+  t.clips.push_back(make_midi_clip("Dense", 0, 16, std::move(notes)));
+  p.tracks.push_back(std::move(t));
+  auto app = std::make_unique<AppState>();
+  app->project = std::move(p);
+  app->audio_output.engine = std::make_shared<EngineShared>();
+  select_clip(*app, 0, 0);
+  app->roll_top_key = 72;
+
+  ImGuiIO& io = ImGui::GetIO();
+  const auto frame = [&] {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(WIDTH, HEIGHT));
+    ImGui::Begin("##bench_roll", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    piano_roll_panel(*app, ctx);
+    ImGui::End();
+    ImGui::Render();
+    ctx.input = FrameInput{};
+  };
+  frame();
+  frame();
+  if (marquee) {
+    const Rect r = ctx.temp.get_or(PIANO_ROLL_RECT_ID, Rect{});
+    io.MousePos = ImVec2(r.min_x + ROLL_MARGIN + KEY_COLUMN_WIDTH + 1, r.min_y + 1);
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MousePos = ImVec2(r.max_x - 2, r.min_y + 20 * ROLL_ROW_HEIGHT - 1);
+    frame();
+    if (app->selected_notes.size() != 10000) state.SkipWithError("the rectangle did not take every note");
+  } else {
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  }
+  time_each(state, frame);
+  state.counters["notes_selected"] = static_cast<double>(app->selected_notes.size());
+}
+BENCHMARK(BM_pianoroll_frame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quivertane

@@ -1,0 +1,154 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "app/app_ops.h"
+#include "chrome/bottom_panel.h"
+#include "chrome/browser_ui.h"
+#include "chrome/fonts.h"
+#include "chrome/imgui_colors.h"
+#include "chrome/menus.h"
+#include "chrome/menus_ui.h"
+#include "edit/clip_ops.h"
+#include "edit/note_ops.h"
+#include "pianoroll/roll_tables.h"
+
+namespace quivertane {
+namespace {
+
+constexpr float CHIP_TEXT_SIZE = 12.5f;
+constexpr float LABEL_SIZE = 11.5f;
+constexpr float PEN_W = 40, PEN_H = 24;
+constexpr const char* PEN_TOOLTIP = "Pen: draw and edit (P). Click again or press Esc to leave.";
+
+ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+ImVec2 operator+(ImVec2 a, ImVec2 b) { return v2(a.x + b.x, a.y + b.y); }
+ImVec2 operator-(ImVec2 a, ImVec2 b) { return v2(a.x - b.x, a.y - b.y); }
+ImVec2 operator*(float k, ImVec2 a) { return v2(k * a.x, k * a.y); }
+
+void grey_label(const char* text) {
+  ImFont* font = text_font(LABEL_SIZE);
+  const float h = ImGui::GetFrameHeight();
+  const ImVec2 e = font->CalcTextSizeA(LABEL_SIZE, FLT_MAX, 0, text);
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(v2(e.x, h));
+  ImGui::GetWindowDrawList()->AddText(font, LABEL_SIZE, v2(p.x, p.y + (h - e.y) / 2), to_u32(TEXT_GREY), text);
+}
+
+bool pen_button(bool on) {
+  const float h = ImGui::GetFrameHeight();
+  const ImVec2 p0 = ImGui::GetCursorScreenPos();
+  const ImVec2 p = v2(p0.x, p0.y + (h - PEN_H) / 2);
+  ImGui::SetCursorScreenPos(p);
+  const bool clicked = ImGui::InvisibleButton("##pen", v2(PEN_W, PEN_H));
+  const bool hovered = ImGui::IsItemHovered();
+  if (hovered) ImGui::SetTooltip("%s", PEN_TOOLTIP);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const Rgba fill = on ? ACCENT : hovered ? Rgba{228, 228, 234} : HEADER_FILL;
+  dl->AddRectFilled(p, v2(p.x + PEN_W, p.y + PEN_H), to_u32(fill), 12);
+  const ImVec2 c = v2(p.x + PEN_W / 2, p.y + PEN_H / 2);
+  const float s = 1 / std::sqrt(2.0f);
+  const ImVec2 d = v2(s, -s), w = 2.6f * v2(s, s);
+  const ImU32 ink = to_u32(on ? WHITE : TEXT_DARK);
+  const ImVec2 outline[5] = {c - 6.5f * d, c - 2.5f * d + w, c + 6.5f * d + w, c + 6.5f * d - w, c - 2.5f * d - w};
+  dl->AddPolyline(outline, 5, ink, ImDrawFlags_Closed, 1.6f);
+  dl->AddLine(c - 2.5f * d + w, c - 2.5f * d - w, ink, 1.2f);
+  return clicked;
+}
+
+// A 62 px drop-down over a grid or size value; true when an entry was picked.
+bool value_combo(const char* id, Beat& value) {
+  const Beat before = value;
+  ImGui::SetNextItemWidth(62);
+  if (ImGui::BeginCombo(id, grid_size_label(value))) {
+    grid_size_entries(value);
+    ImGui::EndCombo();
+  }
+  return value != before;
+}
+
+}  // namespace
+
+BottomHeaderInputs bottom_header_inputs(const AppState& app) {
+  const ClipMenuFlags f = clip_menu_flags(app);
+  BottomHeaderInputs in;
+  in.clip_selected = f.clip_selected;
+  in.midi_clip_selected = f.midi_clip;
+  in.clipboard_filled = f.clipboard_full;
+  in.audio_clip_selected = f.audio_clip;
+  if (const Clip* c = selected_clip(app); c && c->is_midi()) in.midi_clip_length = c->length;
+  return in;
+}
+
+void grid_size_entries(Beat& value) {
+  for (const GridValue& v : GRID_SIZE_VALUES)
+    if (ImGui::Selectable(v.label, value == v.beats)) value = v.beats;
+}
+
+void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length) {
+  if (!app.pen_mode || !app.selection.has_clip || !midi_clip_length) return;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float top = ImGui::GetCursorScreenPos().y;
+  float right = ImGui::GetCursorScreenPos().x;
+  constexpr float FIELD_W = 96;
+  right -= FIELD_W;
+  ImGui::SetCursorScreenPos(v2(right, top));
+  double length = *midi_clip_length;
+  const double lo = 0.25, hi = 1024;
+  ImGui::SetNextItemWidth(FIELD_W);
+  const bool changed = ImGui::DragScalar("##clip_length", ImGuiDataType_Double, &length, 0.25f, &lo, &hi,
+                                         "%.2f beats", ImGuiSliderFlags_AlwaysClamp);
+  const float label_w = text_font(LABEL_SIZE)->CalcTextSizeA(LABEL_SIZE, FLT_MAX, 0, "Clip length").x;
+  right -= style.ItemSpacing.x + label_w;
+  ImGui::SetCursorScreenPos(v2(right, top));
+  grey_label("Clip length");
+  if (changed && length != *midi_clip_length) set_selected_clip_length(app, ctx, std::clamp(length, lo, hi));
+}
+
+void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInputs& in) {
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float right = ImGui::GetWindowDrawList()->GetClipRectMax().x;
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v2(5, ImGui::GetStyle().ItemSpacing.y));
+  // A 14 px gap, then the chips.
+  ImGui::Dummy(v2(14 - 5, ImGui::GetFrameHeight()));
+  ImGui::SameLine();
+  const float chip_y = start.y + (ImGui::GetFrameHeight() - 24) / 2;
+  ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, chip_y));
+  if (chip("Piano roll", app.bottom_tab == 0, in.tab_fill, CHIP_TEXT_SIZE)) app.bottom_tab = 0;
+  ImGui::SameLine();
+  ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, chip_y));
+  if (chip("Mixer & Effects", app.bottom_tab == 1, in.tab_fill, CHIP_TEXT_SIZE)) app.bottom_tab = 1;
+  ImGui::SameLine(0, 5 + 6 + 5);  // spacing, a 6 px gap, spacing
+  ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, start.y));
+  if (pen_button(app.pen_mode)) toggle_pen(app);
+  ImGui::SameLine(0, app.pen_mode ? 5 + 6 + 5 : 5);
+  ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, start.y));
+  if (app.pen_mode) {
+    grey_label("Grid");
+    ImGui::SameLine();
+    value_combo("##grid", app.grid);
+    ImGui::SameLine();
+    grey_label("Size");
+    ImGui::SameLine();
+    const Beat before = app.pen_length;
+    value_combo("##size", app.pen_length);
+    if (std::abs(app.pen_length - before) > 1e-9) resize_focused_note(app);
+    ImGui::SameLine();
+    if (ImGui::Button("Clip")) ImGui::OpenPopup("##clip_menu");
+    if (ImGui::BeginPopup("##clip_menu")) {
+      clip_context_menu(app, in.clip_selected, in.midi_clip_selected, in.clipboard_filled, in.audio_clip_selected);
+      ImGui::EndPopup();
+    }
+  } else {
+    grey_label("Click the pen to edit");
+  }
+  ImGui::SetCursorScreenPos(v2(right, start.y));
+  clip_length_field(app, ctx, in.midi_clip_length);
+  ImGui::PopStyleVar();
+  ImGui::SetCursorScreenPos(v2(start.x, start.y + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y));
+  ImGui::Dummy(v2(0, 0));
+}
+
+}  // namespace quivertane

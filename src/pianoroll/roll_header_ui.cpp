@@ -1,0 +1,103 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include "chrome/fonts.h"
+#include "chrome/imgui_colors.h"
+#include "pianoroll/roll_header.h"
+#include "pianoroll/roll_tables.h"
+
+namespace quivertane {
+namespace {
+
+constexpr float LABEL_SIZE = 11.5f;
+constexpr float HINT_SIZE = 10.5f;
+constexpr const char* MINUS_SIGN = "\u2212";
+
+// A grey label of `size`, centred on the row's frame height.
+void grey_label(float size, const char* text) {
+  ImFont* font = text_font(size);
+  const float h = ImGui::GetFrameHeight();
+  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(extent.x, h));
+  ImGui::GetWindowDrawList()->AddText(font, size, ImVec2(p.x, p.y + (h - extent.y) / 2), to_u32(TEXT_GREY), text);
+}
+
+}  // namespace
+
+void root_key_entries(uint8_t& root) {
+  for (uint8_t i = 0; i < NOTE_NAMES.size(); ++i)
+    if (ImGui::Selectable(NOTE_NAMES[i], root == i)) root = i;
+}
+
+void scale_entries(uint8_t& scale) {
+  for (uint8_t i = 0; i < SCALE_NAMES.size(); ++i)
+    if (ImGui::Selectable(SCALE_NAMES[i], scale == i)) scale = i;
+}
+
+void roll_octave_stepper(int32_t& keyboard_octave) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float top = ImGui::GetCursorScreenPos().y;
+  const float height = ImGui::GetFrameHeight();
+  float right = ImGui::GetCursorScreenPos().x;
+  auto button_width = [&](const char* text) { return ImGui::CalcTextSize(text).x + 2 * style.FramePadding.x; };
+
+  const float plus_w = button_width("+");
+  right -= plus_w;
+  ImGui::SetCursorScreenPos(ImVec2(right, top));
+  if (ImGui::Button("+##roll_octave", ImVec2(plus_w, height))) keyboard_octave = std::min(keyboard_octave + 1, 6);
+
+  const std::string label = "Keyboard octave " + std::to_string(keyboard_octave);
+  const ImVec2 label_size = ImGui::CalcTextSize(label.c_str());
+  right -= style.ItemSpacing.x + label_size.x;
+  ImGui::SetCursorScreenPos(ImVec2(right, top + (height - label_size.y) / 2));
+  ImGui::TextUnformatted(label.c_str());
+
+  const float minus_w = button_width(MINUS_SIGN);
+  right -= style.ItemSpacing.x + minus_w;
+  ImGui::SetCursorScreenPos(ImVec2(right, top));
+  const std::string minus = std::string(MINUS_SIGN) + "##roll_octave";
+  if (ImGui::Button(minus.c_str(), ImVec2(minus_w, height)))
+    keyboard_octave = keyboard_octave >= 2 ? keyboard_octave - 1 : 0;
+}
+
+void piano_roll_header(const std::string& clip_name, uint8_t& scale, uint8_t& root, int32_t& keyboard_octave) {
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float height = ImGui::GetFrameHeight();
+  const float right = ImGui::GetWindowDrawList()->GetClipRectMax().x;
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, ImGui::GetStyle().ItemSpacing.y));
+  ImGui::Dummy(ImVec2(14 - 6, height));
+  ImGui::SameLine();
+  {
+    // The strong style: the default size in the dark heading colour.
+    ImGui::AlignTextToFramePadding();
+    ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(STRONG_TEXT));
+    ImGui::TextUnformatted(clip_name.c_str());
+    ImGui::PopStyleColor();
+  }
+  ImGui::SameLine(0, 10);
+  grey_label(LABEL_SIZE, "Scale:");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(42);
+  if (ImGui::BeginCombo("##roll_root", NOTE_NAMES[root % 12])) {
+    root_key_entries(root);
+    ImGui::EndCombo();
+  }
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(125);
+  if (ImGui::BeginCombo("##roll_scale", SCALE_NAMES[std::min<size_t>(scale, SCALE_NAMES.size() - 1)])) {
+    scale_entries(scale);
+    ImGui::EndCombo();
+  }
+  ImGui::SameLine();
+  grey_label(HINT_SIZE, "Alt = sans magn\u00e9tisme");
+  ImGui::SetCursorScreenPos(ImVec2(right, start.y));
+  roll_octave_stepper(keyboard_octave);
+  ImGui::PopStyleVar();
+  ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + height + ImGui::GetStyle().ItemSpacing.y));
+}
+
+}  // namespace quivertane

@@ -1,0 +1,40 @@
+#pragma once
+// The piano roll's interface state, kept in the toolkit's temporary storage between frames.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/rect.h"
+#include "platform/widget_store.h"
+
+namespace quivertane {
+
+inline constexpr WidgetId PIANO_ROLL_STATE_ID = widget_id("pianoroll.state");
+inline constexpr WidgetId NOTE_HOVER_STATE_ID = widget_id("pianoroll.hover");
+// The rectangle the roll was last laid out in (tests and the window checks find it there).
+inline constexpr WidgetId PIANO_ROLL_RECT_ID = widget_id("pianoroll.rect");
+
+// The pointer recognisers of the grid and the key column.
+inline constexpr WidgetId ROLL_GRID_GESTURE_ID = widget_id("pianoroll.grid.gesture");
+inline constexpr WidgetId ROLL_KEYS_GESTURE_ID = widget_id("pianoroll.keys.gesture");
+
+struct PianoRollState {
+  std::vector<size_t> working_selection;  // rebuilt from AppState at the start of each frame
+  std::vector<size_t> marquee_base;       // kept when a Shift rectangle drag began
+  std::optional<Point> marquee_start;     // set while a selection rectangle is dragged
+  uint8_t scale = 0;
+  uint8_t root = 0;
+};
+
+struct NoteHoverState {
+  std::optional<size_t> popup_note;
+  bool hover_active = false;
+  size_t hover_note = 0;
+  bool popup_undo_pushed = false;
+  // The project generation the open popup last saw: a project replaced under it (undo, an
+  // assistant's edit, a deletion) closes it, as its note may now be another.
+  uint64_t popup_generation = 0;
+};
+
+}  // namespace quivertane
