@@ -80,8 +80,11 @@ Gesture sense(GuiContext& ctx, WidgetId id, const char* name, const Rect& r) {
   ImGui::SetCursorScreenPos(v2(r.min_x, r.min_y));
   ImGui::InvisibleButton(name, v2(std::max(r.width(), 1.0f), std::max(r.height(), 1.0f)),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  // The toolkit's item test alone ignores an overlapping widget submitted earlier; the
+  // hovered id is the one that won the pointer.
+  const bool hovered = ImGui::IsItemHovered() && GImGui->HoveredId == ImGui::GetItemID();
   GestureState s = ctx.temp.get_or(id, GestureState{});
-  const Gesture g = recognise_pointer(s, pointer_frame(ImGui::IsItemHovered()));
+  const Gesture g = recognise_pointer(s, pointer_frame(hovered));
   ctx.temp.set(id, s);
   return g;
 }
@@ -487,8 +490,11 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
     ImGui::PushID(static_cast<int>(*badge_hit));
     ImGui::SetCursorScreenPos(v2(sq.min_x, sq.min_y));
     badge_clicked = ImGui::InvisibleButton("##badge", v2(sq.width(), sq.height()));
-    if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    else badge_hit.reset();
+    if (ImGui::IsItemHovered() && GImGui->HoveredId == ImGui::GetItemID()) {
+      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    } else {
+      badge_hit.reset();
+    }
     ImGui::PopID();
     ImGui::PopID();
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
 
 #include "chrome/panels.h"
 #include "edit/clip_ops.h"
@@ -211,6 +214,37 @@ TEST_F(RollFrames, TheVelocityPopupSetsTheSelectionOnceAndClosesWhenTheProjectIs
   delete_selection(*app);  // the shell's Delete, before the panels
   frame();
   EXPECT_FALSE(gui.ctx.temp.get<NoteHoverState>(NOTE_HOVER_STATE_ID)->popup_note);
+}
+
+TEST_F(RollFrames, DraggingTheVelocityFieldSetsTheSelectionInOneSnapshot) {
+  // Select the first chord (notes 0, 1, 2: velocity 0.7, shown 89), open note 2's popup.
+  click(at(1, 57));
+  io().KeyShift = true;
+  click(at(1, 60));
+  click(at(1, 64));
+  io().KeyShift = false;
+  ASSERT_EQ(app->selected_notes, (std::vector<size_t>{0, 1, 2}));
+  const RollView v = view();
+  click({v.x_of_beat(3.8) + 7, v.row_top(64) + 7.5f});
+  frame();
+  ImGuiWindow* popup = ImGui::FindWindowByName("##velocity_popup");
+  ASSERT_TRUE(popup && popup->Active);
+  // The field is the popup's right-most item: press on it and drag right.
+  const ImVec2 field{popup->Pos.x + popup->Size.x - popup->WindowPadding.x - 30, popup->Pos.y + popup->Size.y / 2};
+  drag_to({field.x, field.y}, {field.x + 40, field.y});
+  move({field.x + 60, field.y});
+  button(0, false);
+  EXPECT_EQ(app->undo_stack.size(), 1u);
+  const float v0 = notes()[0].velocity;
+  EXPECT_GT(v0, 0.7f);
+  EXPECT_EQ(v0, static_cast<float>(std::lround(v0 * 127)) / 127.0f);
+  EXPECT_EQ(notes()[1].velocity, v0);
+  EXPECT_EQ(notes()[2].velocity, v0);
+  EXPECT_EQ(notes()[3].velocity, 0.7f);  // unselected
+  // A second, separate drag is a snapshot of its own.
+  drag_to({field.x, field.y}, {field.x + 20, field.y});
+  button(0, false);
+  EXPECT_EQ(app->undo_stack.size(), 2u);
 }
 
 TEST_F(RollFrames, TheSizeChoiceResizesOnlyAFocusedNoteThatExists) {
