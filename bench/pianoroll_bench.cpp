@@ -24,6 +24,8 @@ struct Headless {
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(WIDTH, HEIGHT);
     io.DeltaTime = 1.0f / 60;
+    // As the OpenGL backend does: a draw list may pass 65,536 vertices.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     apply_theme(ImGui::GetStyle());
     load_fonts(io);
     unsigned char* pixels = nullptr;
@@ -40,7 +42,8 @@ void BM_pianoroll_frame(benchmark::State& state) {
   GuiContext ctx;
   Project p;
   Track t = new_track("Grand Piano", 0, 0);
-  // 20 rows from key 72 down, 500 notes a row over the 12 beats in view.
+  // 20 rows from key 72 down, 500 notes a row over the first 12 of the 14 beats in view; the
+  // rectangle starts in the empty end.
   std::vector<Note> notes;
   for (int row = 0; row < 20; ++row)
     for (int i = 0; i < 500; ++i) notes.push_back({i * 0.024, 0.02, 0.5f + 0.001f * i, static_cast<uint8_t>(72 - row)});
@@ -67,11 +70,11 @@ void BM_pianoroll_frame(benchmark::State& state) {
   frame();
   if (marquee) {
     const Rect r = ctx.temp.get_or(PIANO_ROLL_RECT_ID, Rect{});
-    io.MousePos = ImVec2(r.min_x + ROLL_MARGIN + KEY_COLUMN_WIDTH + 1, r.min_y + 1);
+    io.MousePos = ImVec2(r.max_x - 2, r.min_y + 20 * ROLL_ROW_HEIGHT - 1);
     frame();
     io.MouseDown[0] = true;
     frame();
-    io.MousePos = ImVec2(r.max_x - 2, r.min_y + 20 * ROLL_ROW_HEIGHT - 1);
+    io.MousePos = ImVec2(r.min_x + ROLL_MARGIN + KEY_COLUMN_WIDTH + 1, r.min_y + 1);
     frame();
     if (app->selected_notes.size() != 10000) state.SkipWithError("the rectangle did not take every note");
   } else {

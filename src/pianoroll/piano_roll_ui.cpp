@@ -32,7 +32,6 @@ constexpr float WHEEL_ZOOM = 200;    // px of Ctrl+wheel scroll per factor e of 
 constexpr int32_t POPUP_FALLBACK_VELOCITY = 102;
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-ImVec2 v2(Point p) { return ImVec2(p.x, p.y); }
 // The roll's alphas are straight: the toolkit's packed colour takes them as they are.
 ImU32 col(Rgba c, uint8_t alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
 
@@ -92,14 +91,14 @@ Gesture sense(GuiContext& ctx, WidgetId id, const char* name, const Rect& r) {
 void empty_roll() {
   ImGui::Dummy(v2(0, 8));
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  const ImVec2 avail = ImGui::GetContentRegionAvail();
-  const ImVec2 q = v2(p.x + std::max(avail.x, 1.0f), p.y + std::max(avail.y, 1.0f));
+  const ImVec2 body_max = ImGui::GetWindowDrawList()->GetClipRectMax();
+  const ImVec2 q = v2(std::max(body_max.x, p.x + 1), std::max(body_max.y, p.y + 1));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(p, q, col(WHITE), CARD_RADIUS);
   dl->AddRect(p, q, col(BORDER), CARD_RADIUS, 0, 1);
   const ImVec2 e = text_extent(BODY_TEXT_SIZE, EMPTY_ROLL_TEXT);
   text_at(dl, BODY_TEXT_SIZE, v2((p.x + q.x - e.x) / 2, (p.y + q.y - e.y) / 2), col(TEXT_GREY), EMPTY_ROLL_TEXT);
-  ImGui::Dummy(v2(std::max(avail.x, 1.0f), std::max(avail.y, 1.0f)));
+  ImGui::Dummy(v2(q.x - p.x, q.y - p.y));
 }
 
 // What one frame of the roll works on.
@@ -309,11 +308,14 @@ void Roll::paint() {
     const float x0 = view.x_of_beat(note.start), x1 = view.x_of_beat(note.start + note.length);
     if (x1 < L || x0 > r.max_x) continue;
     const float y = view.row_top(note.key);
+    // The toolkit shrinks a corner radius to half the width less 1 px and drops it below
+    // half a pixel: a note that narrow is a plain rectangle, drawn as one.
+    const float radius = x1 - x0 < 3 ? 0 : NOTE_RADIUS;
     if (selected[i]) {
-      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour), NOTE_RADIUS);
-      dl->AddRect(v2(x0, y + 1), v2(x1, y + 14), col(TEXT_DARK), NOTE_RADIUS, 0, 1.5f);
+      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour), radius);
+      dl->AddRect(v2(x0, y + 1), v2(x1, y + 14), col(TEXT_DARK), radius, 0, 1.5f);
     } else {
-      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour, note_alpha(note.velocity)), NOTE_RADIUS);
+      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour, note_alpha(note.velocity)), radius);
     }
   }
 
@@ -344,7 +346,7 @@ void Roll::paint() {
     const ImU32 fill = col(key_fill(key, held, scale, root));
     if (black) {
       dl->AddRectFilled(v2(kx, y), v2(L, y + ROLL_ROW_HEIGHT), col(WHITE));
-      dl->AddRectFilled(v2(kx, y), v2(kx + BLACK_KEY_WIDTH, y + ROLL_ROW_HEIGHT), fill);
+      dl->AddRectFilled(v2(kx, y), v2(kx + ROLL_BLACK_KEY_WIDTH, y + ROLL_ROW_HEIGHT), fill);
     } else {
       dl->AddRectFilled(v2(kx, y), v2(L, y + ROLL_ROW_HEIGHT), fill);
       dl->AddLine(v2(kx, y + ROLL_ROW_HEIGHT), v2(L, y + ROLL_ROW_HEIGHT), col(BORDER));
@@ -352,7 +354,7 @@ void Roll::paint() {
     if (scale != 0) {
       const std::string label = key_label(key);
       const Rgba c = held ? WHITE : black ? Rgba{180, 180, 185} : Rgba{90, 90, 95};
-      row_text_centred(dl, 9.5f, black ? kx + BLACK_KEY_WIDTH / 2 : L - 20, y, col(c), label.c_str());
+      row_text_centred(dl, 9.5f, black ? kx + ROLL_BLACK_KEY_WIDTH / 2 : L - 20, y, col(c), label.c_str());
     } else if (key % 12 == 0) {
       const std::string label = key_label(key);
       row_text_centred(dl, 10, L - 15, y, col(TEXT_GREY), label.c_str());
@@ -387,6 +389,11 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
   const std::vector<Note>& ns = notes();
   const Rgba track_colour = TRACK_COLORS[app.project.tracks[track].color_index & 7];
   std::optional<Rect> popup_badge;
+  ImFont* v_font = text_font(9.5f);
+  const ImVec2 v_extent = v_font->CalcTextSizeA(9.5f, FLT_MAX, 0, "V");
+  const auto badge_letter = [&](ImVec2 a, ImVec2 b, ImU32 colour) {
+    dl->AddText(v_font, 9.5f, v2((a.x + b.x - v_extent.x) / 2, (a.y + b.y - v_extent.y) / 2), colour, "V");
+  };
   dl->PushClipRect(v2(view.grid_left(), view.top()), v2(view.region.max_x, view.region.max_y), true);
   const std::optional<size_t> hovered = hover.hover_active ? std::optional<size_t>(hover.hover_note) : std::nullopt;
   for (size_t i : badge_notes(st.working_selection, hovered, hover.popup_note)) {
@@ -399,13 +406,13 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
       popup_badge = sq;
       dl->AddRectFilled(a, b, col(track_colour), BADGE_RADIUS);
       dl->AddRect(a, b, col(track_colour), BADGE_RADIUS, 0, 1);
-      row_text_centred(dl, 9.5f, (a.x + b.x) / 2, a.y - 1.5f, col(WHITE), "V");
+      badge_letter(a, b, col(WHITE));
     } else {
       dl->AddRectFilled(a, b, col(WHITE), BADGE_RADIUS);
       const float level = 12 * std::clamp(ns[i].velocity, 0.0f, 1.0f);
       if (level > 0) dl->AddRectFilled(v2(a.x, b.y - level), b, col(track_colour, 90), BADGE_RADIUS);
       dl->AddRect(a, b, col(track_colour), BADGE_RADIUS, 0, 1);
-      row_text_centred(dl, 9.5f, (a.x + b.x) / 2, a.y - 1.5f, col(TEXT_DARK), "V");
+      badge_letter(a, b, col(TEXT_DARK));
     }
   }
   dl->PopClipRect();
@@ -459,10 +466,11 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   roll.st.working_selection = working_selection(app.selected_notes, app.focused_note, roll.notes().size());
   piano_roll_header(shown->name, roll.st.scale, roll.st.root, app.keyboard_octave);
 
+  // The rest of the body: the panel clips its body to its margins.
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const ImVec2 avail = ImGui::GetContentRegionAvail();
-  const Rect region = Rect::xywh(origin.x, origin.y, std::max(avail.x, ROLL_MARGIN + KEY_COLUMN_WIDTH + 1),
-                                 std::max(avail.y, 1.0f));
+  const ImVec2 body_max = ImGui::GetWindowDrawList()->GetClipRectMax();
+  const Rect region{origin.x, origin.y, std::max(body_max.x, origin.x + ROLL_MARGIN + KEY_COLUMN_WIDTH + 1),
+                    std::max(body_max.y, origin.y + 1)};
   ctx.temp.set(PIANO_ROLL_RECT_ID, region);
   roll.view = {region, app.roll_scroll, app.roll_px_per_beat, app.roll_top_key};
   const ImGuiIO& io = ImGui::GetIO();

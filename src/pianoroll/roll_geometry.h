@@ -11,7 +11,7 @@ namespace quivertane {
 
 inline constexpr float ROLL_MARGIN = 14;
 inline constexpr float KEY_COLUMN_WIDTH = 62;
-inline constexpr float BLACK_KEY_WIDTH = 42.16f;
+inline constexpr float ROLL_BLACK_KEY_WIDTH = 42.16f;
 inline constexpr float ROLL_ROW_HEIGHT = 15;
 inline constexpr float ROLL_MIN_ZOOM = 20;
 inline constexpr float ROLL_MAX_ZOOM = 400;

@@ -7,8 +7,6 @@
 namespace quivertane {
 namespace {
 
-constexpr uint32_t BLACK_KEY_MASK = 1354;  // bits 1, 3, 6, 8, 10
-
 const std::vector<std::vector<int>> SCALE_INTERVALS{
     {}, {0, 2, 4, 5, 7, 9, 11}, {0, 2, 3, 5, 7, 8, 10}, {0, 2, 4, 7, 9}, {0, 3, 5, 7, 10}, {0, 3, 5, 6, 7, 10}};
 
@@ -25,8 +23,6 @@ constexpr std::array<const char*, 24> LATIN_PADS{
 int pitch_class(int32_t key) { return static_cast<int>(((key % 12) + 12) % 12); }
 
 }  // namespace
-
-bool is_black_key(int32_t key) { return (BLACK_KEY_MASK >> pitch_class(key)) & 1u; }
 
 std::string key_label(int32_t key) {
   // Octaves in integer division, as the labels of keys 0..127 read.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "chrome/colors.h"
+#include "keyboard/keyboard_layout.h"  // is_black_key
 #include "model/instruments.h"
 
 namespace quivertane {
@@ -16,8 +17,6 @@ inline constexpr std::array<const char*, 12> NOTE_NAMES{"C", "C#", "D", "D#", "E
 inline constexpr std::array<const char*, 6> SCALE_NAMES{"All (Chromatic)",  "Major", "Minor", "Pentatonic Major",
                                                         "Pentatonic Minor", "Blues"};
 
-// Pitch classes 1, 3, 6, 8 and 10.
-bool is_black_key(int32_t key);
 // Note name and octave: 60 reads "C4", 0 reads "C-1".
 std::string key_label(int32_t key);
 // Whether (key - root) mod 12 is one of the scale's intervals; scale 0 (and unknown ones) hold none.

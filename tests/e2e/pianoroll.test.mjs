@@ -10,8 +10,8 @@ import { PROGRAM, programEnv } from './helpers.mjs';
 
 // The roll in the 1360 x 920 window with the demo song: its grid starts at x = GRID_LEFT,
 // its top row (key TOP_KEY) at y = GRID_TOP, 15 px a row, 90 px a beat.
-const GRID_LEFT = Number(process.env.ROLL_GRID_LEFT ?? 390);
-const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 541);
+const GRID_LEFT = Number(process.env.ROLL_GRID_LEFT ?? 376);
+const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 545.5);
 const TOP_KEY = 68;
 const x = (beat) => GRID_LEFT + beat * 90;
 const rowTop = (key) => GRID_TOP + (TOP_KEY - key) * 15;
@@ -55,7 +55,7 @@ test('a pen click in the roll is an edit the assistant reads back', async (t) =>
   await sleep(300);
   xdo('key', 'p');  // the pen on
   await sleep(300);
-  xdo('mousemove', '--window', win, String(Math.round(x(2.3))), String(rowTop(66) + 7));
+  xdo('mousemove', '--window', win, String(Math.round(x(2.3))), String(Math.round(rowTop(66) + 7)));
   await sleep(300);
   xdo('click', '1');
   let after = [];
@@ -64,12 +64,12 @@ test('a pen click in the roll is an edit the assistant reads back', async (t) =>
   assert.deepEqual(after[12], { key: 66, length: 0.5, start: 2.25, velocity: 0.800000011920929 });
 
   // Move the pointer away (no hover, no tooltip), then look.
-  xdo('mousemove', '--window', win, String(Math.round(x(12))), String(rowTop(50) + 7));
+  xdo('mousemove', '--window', win, String(Math.round(x(7))), String(Math.round(rowTop(58) + 7)));
   await sleep(500);
   // An unselected chord note (A3 at beat 0, velocity 0.7): the blue at alpha 211 on white.
-  assertNear(pixel(win, Math.round(x(1.6)), rowTop(57) + 7), [44, 145, 255], 'note fill');
+  assertNear(pixel(win, Math.round(x(1.6)), Math.round(rowTop(57) + 7)), [44, 145, 255], 'note fill');
   // The new note is selected: its badge after its end (beat 2.75) shows the level bar,
   // the blue at alpha 90 on white, low on its left where the "V" does not reach.
-  const bx = Math.floor(x(2.75)) + 3, by = rowTop(66) + 11;
+  const bx = Math.floor(x(2.75)) + 3, by = Math.floor(rowTop(66) + 11);
   assertNear(pixel(win, bx, by), [165, 208, 255], 'badge level bar');
 });

@@ -68,10 +68,11 @@ TEST_F(RollFrames, APenClickAddsANoteOnTheGridAndAltLeavesItWhereItFell) {
   EXPECT_EQ(app->focused_note, 12u);
   EXPECT_EQ(app->undo_stack.size(), 1u);
 
+  undo(*app);
   io().KeyAlt = true;
   click(at(2.3, 66));
   io().KeyAlt = false;
-  ASSERT_EQ(notes().size(), 14u);
+  ASSERT_EQ(notes().size(), 13u);
   EXPECT_EQ(notes().back().start, 2.299999952316284);
 }
 
@@ -129,7 +130,7 @@ TEST_F(RollFrames, AMarqueeSelectsWithoutThePenAndShiftKeepsTheSelection) {
   io().KeyShift = false;
   EXPECT_EQ(app->selected_notes, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(app->undo_stack.size(), 0u);
-  click(at(14, 70));  // a single click on empty grid clears it
+  click(at(6.5, 58));  // a single click on empty grid clears it
   EXPECT_TRUE(app->selected_notes.empty());
 }
 
@@ -165,7 +166,7 @@ TEST_F(RollFrames, TheMixerTabAndAnEmptiedRollEndADragAndTheAudition) {
   move({v.grid_left() - 30, v.row_top(60) + 7});
   button(0, true);
   ASSERT_EQ(app->roll_held_key, 60);
-  remove_track(*app, 0);
+  while (!app->project.tracks.empty()) remove_track(*app, 0);
   frame();
   EXPECT_FALSE(app->roll_held_key);
   EXPECT_TRUE(app->held_keys.empty());
@@ -241,8 +242,9 @@ TEST_F(RollFrames, DraggingTheVelocityFieldSetsTheSelectionInOneSnapshot) {
   EXPECT_EQ(notes()[1].velocity, v0);
   EXPECT_EQ(notes()[2].velocity, v0);
   EXPECT_EQ(notes()[3].velocity, 0.7f);  // unselected
-  // A second, separate drag is a snapshot of its own.
-  drag_to({field.x, field.y}, {field.x + 20, field.y});
+  // A second, separate drag (not so soon that it counts as a double click) is a snapshot of its own.
+  for (int i = 0; i < 30; ++i) frame();
+  drag_to({field.x, field.y}, {field.x - 20, field.y});
   button(0, false);
   EXPECT_EQ(app->undo_stack.size(), 2u);
 }

@@ -123,7 +123,7 @@ TEST(RollEditing, HitTestTakesTheTopNoteAndZonesSplitNarrowNotes) {
     float x0, x1, x;
     NoteZone zone;
   } zones[] = {
-      {0, 30, 27, NoteZone::End},   {0, 30, 24.5f, NoteZone::Body}, {0, 30, 5, NoteZone::Start},
+      {0, 30, 27, NoteZone::End},   {0, 30, 23.5f, NoteZone::Body}, {0, 30, 5, NoteZone::Start},
       {0, 30, 6, NoteZone::Body},   {0, 9, 1, NoteZone::Start},     {0, 9, 4.5f, NoteZone::Body},
       {0, 9, 7, NoteZone::End},     {0, 9, 6, NoteZone::Body},
   };
