@@ -138,7 +138,10 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
     ImGui::SameLine();
     if (ImGui::Button("Clip")) ImGui::OpenPopup("##clip_menu");
     if (ImGui::BeginPopup("##clip_menu")) {
-      clip_context_menu(app, in.clip_selected, in.midi_clip_selected, in.clipboard_filled, in.audio_clip_selected);
+      // This frame was drawn before the choice: one more shows its outcome.
+      if (clip_context_menu(app, in.clip_selected, in.midi_clip_selected, in.clipboard_filled, in.audio_clip_selected) &&
+          ctx.repaint)
+        ctx.repaint->request_repaint();
       ImGui::EndPopup();
     }
   } else {

@@ -251,9 +251,17 @@ void Roll::paint() {
   const bool drums = is_drum_kit(inst);
   const Rgba track_colour = TRACK_COLORS[app.project.tracks[track].color_index & 7];
 
-  // Card behind both columns.
-  dl->AddRectFilled(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), col(WHITE), CARD_RADIUS);
-  dl->AddRect(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), col(BORDER), CARD_RADIUS, 0, 1);
+  // Card behind both columns. The rows and keys cover it wholly down to the lowest row
+  // drawn, so only the part below shows: painting just that part gives the same pixels
+  // with a fraction of the fill (a software renderer pays for every covered pixel).
+  const int32_t drawn = std::min(rows, view.top_key + 1);
+  const float covered = T + ROLL_ROW_HEIGHT * static_cast<float>(std::max(drawn, 0));
+  if (covered < r.max_y) {
+    dl->PushClipRect(v2(r.min_x + ROLL_MARGIN, covered), v2(r.max_x, r.max_y), true);
+    dl->AddRectFilled(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), col(WHITE), CARD_RADIUS);
+    dl->AddRect(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), col(BORDER), CARD_RADIUS, 0, 1);
+    dl->PopClipRect();
+  }
 
   // Rows: grid part.
   dl->PushClipRect(v2(L, T), v2(r.max_x, r.max_y), true);
@@ -345,7 +353,8 @@ void Roll::paint() {
     const bool black = is_black_key(key);
     const ImU32 fill = col(key_fill(key, held, scale, root));
     if (black) {
-      dl->AddRectFilled(v2(kx, y), v2(L, y + ROLL_ROW_HEIGHT), col(WHITE));
+      // White beside the black key, then the key (the same pixels as white under it).
+      dl->AddRectFilled(v2(kx + ROLL_BLACK_KEY_WIDTH, y), v2(L, y + ROLL_ROW_HEIGHT), col(WHITE));
       dl->AddRectFilled(v2(kx, y), v2(kx + ROLL_BLACK_KEY_WIDTH, y + ROLL_ROW_HEIGHT), fill);
     } else {
       dl->AddRectFilled(v2(kx, y), v2(L, y + ROLL_ROW_HEIGHT), fill);
@@ -361,6 +370,36 @@ void Roll::paint() {
     }
   }
   dl->PopClipRect();
+}
+
+// One shape tessellated once at the origin and copied to many places: a dense selection
+// draws thousands of identical badge squares, and copying their vertices costs a fraction
+// of building them again. The copies are the toolkit's own geometry, moved.
+struct Stamp {
+  ImVector<ImDrawVert> vtx;
+  ImVector<ImDrawIdx> idx;
+};
+
+template <class Draw>
+Stamp make_stamp(const ImDrawList* like, Draw draw) {
+  ImDrawList scratch(like->_Data);
+  scratch._ResetForNewFrame();
+  scratch.Flags = like->Flags;
+  scratch.PushClipRectFullScreen();
+  draw(&scratch);
+  Stamp s;
+  s.vtx = scratch.VtxBuffer;
+  s.idx = scratch.IdxBuffer;
+  return s;
+}
+
+void stamp_at(ImDrawList* dl, const Stamp& s, ImVec2 at) {
+  if (s.vtx.Size == 0) return;
+  dl->PrimReserve(s.idx.Size, s.vtx.Size);
+  const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+  for (const ImDrawVert& v : s.vtx) *dl->_VtxWritePtr++ = {v2(v.pos.x + at.x, v.pos.y + at.y), v.uv, v.col};
+  for (const ImDrawIdx i : s.idx) *dl->_IdxWritePtr++ = static_cast<ImDrawIdx>(base + i);
+  dl->_VtxCurrentIdx += static_cast<unsigned>(s.vtx.Size);
 }
 
 void velocity_field(int32_t& value) {
@@ -394,6 +433,10 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
   const auto badge_letter = [&](ImVec2 a, ImVec2 b, ImU32 colour) {
     dl->AddText(v_font, 9.5f, v2((a.x + b.x - v_extent.x) / 2, (a.y + b.y - v_extent.y) / 2), colour, "V");
   };
+  const ImVec2 side = v2(12, 12);
+  const Stamp face = make_stamp(dl, [&](ImDrawList* d) { d->AddRectFilled(v2(0, 0), side, col(WHITE), BADGE_RADIUS); });
+  const Stamp outline =
+      make_stamp(dl, [&](ImDrawList* d) { d->AddRect(v2(0, 0), side, col(track_colour), BADGE_RADIUS, 0, 1); });
   dl->PushClipRect(v2(view.grid_left(), view.top()), v2(view.region.max_x, view.region.max_y), true);
   const std::optional<size_t> hovered = hover.hover_active ? std::optional<size_t>(hover.hover_note) : std::nullopt;
   for (size_t i : badge_notes(st.working_selection, hovered, hover.popup_note)) {
@@ -408,10 +451,10 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
       dl->AddRect(a, b, col(track_colour), BADGE_RADIUS, 0, 1);
       badge_letter(a, b, col(WHITE));
     } else {
-      dl->AddRectFilled(a, b, col(WHITE), BADGE_RADIUS);
+      stamp_at(dl, face, a);
       const float level = 12 * std::clamp(ns[i].velocity, 0.0f, 1.0f);
       if (level > 0) dl->AddRectFilled(v2(a.x, b.y - level), b, col(track_colour, 90), BADGE_RADIUS);
-      dl->AddRect(a, b, col(track_colour), BADGE_RADIUS, 0, 1);
+      stamp_at(dl, outline, a);
       badge_letter(a, b, col(TEXT_DARK));
     }
   }
@@ -484,13 +527,16 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   const std::optional<size_t> hovered_before = hovered_note(roll.notes(), roll.view, ptr, roll.hover);
   std::optional<size_t> badge_hit;
   bool badge_clicked = false;
-  if (ptr) {
-    const std::optional<size_t> h = hovered_before;
-    for (size_t i : badge_notes(roll.st.working_selection, h, roll.hover.popup_note)) {
-      if (i >= roll.notes().size() || !roll.view.key_visible(roll.notes()[i].key)) continue;
+  if (ptr && roll.view.grid().contains(ptr->x, ptr->y)) {
+    // Badges paint in index order: the highest index under the pointer is the one on top.
+    const auto consider = [&](size_t i) {
+      if (i >= roll.notes().size() || !roll.view.key_visible(roll.notes()[i].key)) return;
       const std::optional<Rect> sq = badge_square(roll.notes()[i], roll.view);
-      if (sq && sq->contains(ptr->x, ptr->y) && roll.view.grid().contains(ptr->x, ptr->y)) badge_hit = i;
-    }
+      if (sq && sq->contains(ptr->x, ptr->y) && (!badge_hit || i > *badge_hit)) badge_hit = i;
+    };
+    for (size_t i : roll.st.working_selection) consider(i);
+    if (hovered_before) consider(*hovered_before);
+    if (roll.hover.popup_note) consider(*roll.hover.popup_note);
   }
   if (badge_hit) {
     const Rect sq = *badge_square(roll.notes()[*badge_hit], roll.view);

@@ -82,7 +82,8 @@ void piano_roll_header(const std::string& clip_name, uint8_t& scale, uint8_t& ro
   grey_label(LABEL_SIZE, "Scale:");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(42);
-  if (ImGui::BeginCombo("##roll_root", NOTE_NAMES[root % 12])) {
+  // 42 px leave no room for the arrow beside "C#".
+  if (ImGui::BeginCombo("##roll_root", NOTE_NAMES[root % 12], ImGuiComboFlags_NoArrowButton)) {
     root_key_entries(root);
     ImGui::EndCombo();
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "edit/note_ops.h"
+#include "edit/undo.h"
 #include "engine/voice.h"
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/roll_editing.h"
@@ -317,6 +318,28 @@ TEST(RollAudition, SlidingOverThreeRowsPlaysThreeKeysOneAfterTheOther) {
   EXPECT_EQ(voices(), (V{{60, {0, 1}}, {59, {0, 1}}, {58, {0, 1}}}));
   EXPECT_TRUE(app->held_keys.empty());
   EXPECT_FALSE(app->roll_held_key);
+}
+
+}  // namespace
+}  // namespace quivertane
+
+namespace quivertane {
+namespace {
+
+TEST(ClipLengthField, OneSnapshotPerPointerGestureAndNotesPastTheEndStay) {
+  auto app = test::make_test_app();
+  GuiContext ctx;
+  for (Beat len : {12.0, 8.0, 0.25}) set_selected_clip_length(*app, ctx, len);
+  EXPECT_EQ(app->undo_stack.size(), 1u);
+  EXPECT_EQ(clip_at(app->project, 0, 0)->length, 0.25);
+  EXPECT_EQ(clip_at(app->project, 0, 0)->notes()->size(), 12u);
+  end_undo_gesture(ctx);  // the button went up
+  set_selected_clip_length(*app, ctx, 4);
+  EXPECT_EQ(app->undo_stack.size(), 2u);
+  end_undo_gesture(ctx);
+  app->selection = Selection::clip_at(0, 9);  // stale: nothing, no snapshot
+  set_selected_clip_length(*app, ctx, 16);
+  EXPECT_EQ(app->undo_stack.size(), 2u);
 }
 
 }  // namespace
