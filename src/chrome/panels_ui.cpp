@@ -10,6 +10,7 @@
 #include "chrome/transport_bar.h"
 #include "edit/undo.h"
 #include "keyboard/onscreen_keyboard.h"
+#include "mixer/mixer_page.h"
 
 namespace quivertane {
 namespace {
@@ -89,12 +90,25 @@ void show_bottom_panel_button(AppState& app) {
   if (panel_title_row("Piano roll & Mixer", "Show piano roll & mixer (Ctrl+J)")) app.show_detail = true;
 }
 
-void bottom_panel_body(AppState&, GuiContext& ctx) {
+// The mixer tab: the page over the rest of the panel body, or the text for no tracks.
+void mixer_tab_body(AppState& app, GuiContext& ctx) {
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const ImVec2 end = ImGui::GetWindowDrawList()->GetClipRectMax();
+  const size_t n = app.project.tracks.size();
+  if (n == 0) {
+    ImGui::Dummy(v2(0, 30 - ImGui::GetStyle().ItemSpacing.y));
+    no_tracks_message(end.x - p.x);
+    return;
+  }
+  mixer_page(app, ctx, n, end.x - p.x, end.y - p.y, app.audio_output.analyzer.get());
+}
+
+void bottom_panel_body(AppState& app, GuiContext& ctx) {
   // With no pointer button held the gesture is over: the next knob or fader drag takes a
   // new undo snapshot.
   if (!ImGui::IsAnyMouseDown()) end_undo_gesture(ctx);
-  // Then the header row, 4 points of space, and the piano roll or the mixer page, which the
-  // editor views draw.
+  // Then the header row, 4 points of space, and the piano roll or the mixer page.
+  if (app.bottom_tab == 1) mixer_tab_body(app, ctx);
 }
 
 void central_panel_body(AppState&) {

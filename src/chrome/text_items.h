@@ -1,0 +1,18 @@
+#pragma once
+// Text at any of the interface's sizes, drawn with the nearest baked font scaled to the size.
+// Include only from drawing code.
+#include <imgui.h>
+
+namespace quivertane {
+
+// The laid-out size of `text` at `size` (no wrapping).
+ImVec2 text_extent(float size, const char* text, bool mono = false);
+// Paints `text` with its top-left corner at `pos`.
+void paint_text(ImDrawList* dl, float size, ImVec2 pos, ImU32 colour, const char* text, bool mono = false);
+// Paints `text` centred on `centre`.
+void paint_text_centred(ImDrawList* dl, float size, ImVec2 centre, ImU32 colour, const char* text);
+// A text item at the cursor, its top moved down so it sits centred on a row `row_height` tall
+// that starts at the cursor's height; the item spans the row.
+void row_text(float size, ImU32 colour, const char* text, float row_height);
+
+}  // namespace quivertane

@@ -1,0 +1,163 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <span>
+
+#include "chrome/category_icons.h"
+#include "chrome/fonts.h"
+#include "chrome/imgui_colors.h"
+#include "chrome/text_items.h"
+#include "edit/mixer_edits.h"
+#include "mixer/knob.h"
+#include "mixer/mixer_page.h"
+
+namespace quivertane {
+
+namespace {
+constexpr float SECTION_MARGIN = 10;
+constexpr float SECTION_GAP = 8;
+constexpr float KNOB_GAP = 2;
+constexpr float CHIP_MIN_WIDTH = 34, CHIP_HEIGHT = 18;
+constexpr float KNOB_RADIUS = 18;
+constexpr Rgba KNOB_TRACK{230, 230, 236};
+
+ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+
+void polyline(ImDrawList* dl, const std::array<Point, 33>& pts, ImU32 colour, float width) {
+  ImVec2 v[33];
+  for (size_t i = 0; i < pts.size(); ++i) v[i] = v2(pts[i].x, pts[i].y);
+  dl->AddPolyline(v, 33, colour, 0, width);
+}
+
+// One knob at the cursor: dragged vertically, reset by a double-click. True when it changed.
+bool knob(const KnobSpec& k, float& value, Rgba colour) {
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  ImGui::InvisibleButton(k.label, v2(KNOB_WIDTH, KNOB_HEIGHT));
+  const bool hovered = ImGui::IsItemHovered();
+  const float dy = ImGui::IsItemActive() ? ImGui::GetIO().MouseDelta.y : 0.0f;
+  const bool double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+  const bool changed = knob_update(k, value, dy, double_clicked);
+  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const Point c{a.x + KNOB_WIDTH / 2, a.y + 24};
+  const float f = knob_fraction(k, value);
+  const float end = KNOB_START_ANGLE + KNOB_SWEEP;
+  polyline(dl, knob_arc_points(KNOB_START_ANGLE, end, c, KNOB_RADIUS), to_u32(KNOB_TRACK), 3.5f);
+  const float angle = KNOB_START_ANGLE + KNOB_SWEEP * f;
+  if (f > 0.003f) polyline(dl, knob_arc_points(KNOB_START_ANGLE, angle, c, KNOB_RADIUS), to_u32(colour), 3.5f);
+  const float cs = std::cos(angle), sn = std::sin(angle);
+  dl->AddLine(v2(c.x + 8 * cs, c.y + 8 * sn), v2(c.x + 15 * cs, c.y + 15 * sn), to_u32(TEXT_DARK), 2);
+  paint_text_centred(dl, 11, v2(c.x, a.y + 52), to_u32(TEXT_DARK), knob_value_text(k, value).c_str());
+  paint_text_centred(dl, 10, v2(c.x, a.y + 66), to_u32(TEXT_GREY), k.label);
+  return changed;
+}
+
+// A row of knobs over the values `values` points at; true when any changed.
+template <size_t N>
+bool knob_row(const std::array<KnobSpec, N>& specs, const std::array<float*, N>& values, Rgba colour) {
+  bool changed = false;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) ImGui::SameLine(0, KNOB_GAP);
+    changed |= knob(specs[i], *values[i], colour);
+  }
+  return changed;
+}
+
+// The ON/OFF chip and the title; a click on the chip flips the switch.
+bool effect_section_header(bool& on, Rgba colour, const char* title) {
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  const char* text = on ? "ON" : "OFF";
+  const float w = std::max(CHIP_MIN_WIDTH, text_extent(10.5f, text).x + 12);
+  const bool clicked = ImGui::InvisibleButton("##switch", v2(w, CHIP_HEIGHT));
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(a, v2(a.x + w, a.y + CHIP_HEIGHT), to_u32(on ? colour : HEADER_FILL), 8);
+  paint_text_centred(dl, 10.5f, v2(a.x + w / 2, a.y + CHIP_HEIGHT / 2), to_u32(on ? WHITE : TEXT_GREY), text);
+  ImGui::SameLine();
+  const float title_h = text_extent(13, title).y;
+  ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, a.y + (CHIP_HEIGHT - title_h) / 2));
+  row_text(13, to_u32(STRONG_TEXT), title, title_h);
+  if (clicked) on = !on;
+  return clicked;
+}
+
+// One framed section: header, 2 px, knob row. Turning a knob switches the section on.
+template <size_t N>
+bool effect_section(const char* title, bool& on, const std::array<KnobSpec, N>& specs,
+                    const std::array<float*, N>& values, Rgba colour) {
+  const bool was_on = on;
+  ImGui::PushID(title);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  dl->ChannelsSplit(2);
+  dl->ChannelsSetCurrent(1);
+  ImGui::SetCursorScreenPos(v2(p.x + SECTION_MARGIN, p.y + SECTION_MARGIN));
+  ImGui::BeginGroup();
+  bool changed = effect_section_header(on, colour, title);
+  ImGui::SetCursorScreenPos(v2(p.x + SECTION_MARGIN, p.y + SECTION_MARGIN + CHIP_HEIGHT + 2));
+  if (knob_row(specs, values, colour)) {
+    on = true;
+    changed = true;
+  }
+  ImGui::EndGroup();
+  const ImVec2 q = v2(ImGui::GetItemRectMax().x + SECTION_MARGIN, ImGui::GetItemRectMax().y + SECTION_MARGIN);
+  dl->ChannelsSetCurrent(0);
+  dl->AddRectFilled(p, q, to_u32(WHITE), 12);
+  dl->AddRect(p, q, to_u32(was_on ? colour : BORDER), 12, 0, 1);
+  dl->ChannelsMerge();
+  ImGui::SetCursorScreenPos(p);
+  ImGui::Dummy(v2(q.x - p.x, q.y - p.y));
+  ImGui::PopID();
+  return changed;
+}
+
+bool effect_sections_row(EffectSettings& e, Rgba colour) {
+  bool changed = effect_section("Equalizer", e.eq.on, EQUALIZER_KNOBS,
+                                {&e.eq.low, &e.eq.mid, &e.eq.mid_freq, &e.eq.high}, colour);
+  ImGui::SameLine(0, SECTION_GAP);
+  changed |= effect_section(
+      "Compressor", e.comp.on, COMPRESSOR_KNOBS,
+      {&e.comp.threshold, &e.comp.ratio, &e.comp.attack, &e.comp.release, &e.comp.makeup}, colour);
+  ImGui::SameLine(0, SECTION_GAP);
+  changed |= effect_section("Reverb", e.reverb.on, REVERB_KNOBS,
+                            {&e.reverb.mix, &e.reverb.size, &e.reverb.damp}, colour);
+  ImGui::SameLine(0, SECTION_GAP);
+  changed |= effect_section("Delay", e.delay.on, DELAY_KNOBS,
+                            {&e.delay.time, &e.delay.feedback, &e.delay.mix}, colour);
+  return changed;
+}
+
+// Title, hint and the "Reset effects" button, centred on one row; true when reset was clicked.
+bool effects_header(const std::string& track_name) {
+  const float row_h = ImGui::GetFrameHeight();
+  const std::string title = "Effects - " + track_name;
+  row_text(BODY_TEXT_SIZE, to_u32(STRONG_TEXT), title.c_str(), row_h);
+  ImGui::SameLine();
+  row_text(11.5f, to_u32(TEXT_GREY), "drag a knob, double-click to reset", row_h);
+  ImGui::SameLine();
+  return ImGui::Button("Reset effects");
+}
+}  // namespace
+
+void effects_panel(AppState& app, GuiContext& ctx, float height) {
+  if (app.project.tracks.empty()) return;
+  const size_t t = std::min(app.current_track, app.project.tracks.size() - 1);
+  const Track& track = app.project.tracks[t];
+  EffectSettings work = track.effect_settings;
+  const Rgba colour = TRACK_COLORS[track.color_index & 7];
+  const bool reset = effects_header(track.name);
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  bool changed = false;
+  const float sections_h = std::min(avail.y, std::max(height - 28, 80.0f));
+  if (ImGui::BeginChild("##effect_sections", v2(avail.x, sections_h), false,
+                        ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
+    changed = effect_sections_row(work, colour);
+  ImGui::EndChild();
+  if (reset && !effects_at_new_track_values(work)) {
+    work = EffectSettings{};
+    changed = true;
+  }
+  if (changed) set_track_effects(app, ctx, t, work);
+}
+
+}  // namespace quivertane

@@ -1,0 +1,190 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+
+#include "analyzer/spectrum.h"
+#include "chrome/category_icons.h"
+#include "chrome/fonts.h"
+#include "chrome/imgui_colors.h"
+#include "chrome/text_items.h"
+#include "edit/mixer_edits.h"
+#include "meters/peak_meter.h"
+#include "mixer/mixer_page.h"
+#include "mixer/strip.h"
+
+namespace quivertane {
+
+namespace {
+constexpr float PAGE_LEFT_SPACE = 14;
+constexpr float COLUMN_GAP = 8;
+constexpr float STRIP_MARGIN = 7;
+constexpr float STRIP_CONTENT = 50;
+constexpr float STRIP_ROW_GAP = 4;
+constexpr float NAME_SIZE = 11;
+constexpr float FADER_WIDTH = 16, FADER_LENGTH = 100;
+constexpr float STRIP_METER_HEIGHT = 106;
+constexpr float FADER_METER_GAP = 6;
+constexpr float PAN_WIDTH = 42;
+constexpr float BUTTON_SIZE = 20, BUTTON_GAP = 3;
+constexpr Rgba MUTE_ON{255, 59, 48};
+
+ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+
+// Moves the cursor right by `dx` within the current row.
+void indent_row(float dx) {
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(v2(p.x + dx, p.y));
+}
+
+// The M or S button; returns whether it was clicked.
+bool strip_button(const char* text, bool on, Rgba on_fill) {
+  const ImVec4 fill = to_vec4(on ? on_fill : HEADER_FILL);
+  ImGui::PushStyleColor(ImGuiCol_Button, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+  ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(on ? WHITE : TEXT_DARK));
+  const bool clicked = ImGui::Button(text, v2(BUTTON_SIZE, BUTTON_SIZE));
+  ImGui::PopStyleColor(4);
+  return clicked;
+}
+
+// The working copy of one strip for a frame.
+struct StripWork {
+  float volume, pan;
+  bool mute, solo;
+  bool name_clicked = false;
+  StripChange change;
+};
+
+bool strip_name(const std::string& name, Rgba colour) {
+  ImFont* font = text_font(NAME_SIZE);
+  const std::string short_name = strip_short_name(name);
+  const ImVec2 e = font->CalcTextSizeA(NAME_SIZE, FLT_MAX, STRIP_CONTENT, short_name.c_str());
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const bool clicked = ImGui::InvisibleButton("##name", v2(STRIP_CONTENT, std::max(e.y, NAME_SIZE)));
+  ImGui::GetWindowDrawList()->AddText(font, NAME_SIZE, v2(p.x + std::max(0.0f, (STRIP_CONTENT - e.x) / 2), p.y),
+                                      to_u32(colour), short_name.c_str(), nullptr, STRIP_CONTENT);
+  return clicked;
+}
+
+void strip_volume_fader(GuiContext& ctx, StripWork& w, size_t index, float level) {
+  const float row_w = FADER_WIDTH + FADER_METER_GAP + 8;
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float x = p.x + (STRIP_CONTENT - row_w) / 2;
+  ImGui::SetCursorScreenPos(v2(x, p.y + (STRIP_METER_HEIGHT - FADER_LENGTH) / 2));
+  if (ImGui::VSliderFloat("##volume", v2(FADER_WIDTH, FADER_LENGTH), &w.volume, 0.0f, 1.0f, ""))
+    w.change.volume = w.volume;
+  ImGui::SetCursorScreenPos(v2(x + FADER_WIDTH + FADER_METER_GAP, p.y));
+  peak_meter(ctx, STRIP_METER_HEIGHT, static_cast<int64_t>(index), level, false);
+}
+
+void strip_pan(StripWork& w) {
+  indent_row((STRIP_CONTENT - PAN_WIDTH) / 2);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v2(4, 3));
+  ImGui::SetNextItemWidth(PAN_WIDTH);
+  if (ImGui::SliderFloat("##pan", &w.pan, -1.0f, 1.0f, "")) w.change.pan = w.pan;
+  ImGui::PopStyleVar();
+}
+
+void strip_mute_solo(StripWork& w) {
+  indent_row((STRIP_CONTENT - 2 * BUTTON_SIZE - BUTTON_GAP) / 2);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+  ImGui::PushFont(text_font(NAME_SIZE));
+  if (strip_button("M", w.mute, MUTE_ON)) {
+    w.mute = !w.mute;
+    w.change.mute = w.mute;
+  }
+  ImGui::SameLine(0, BUTTON_GAP);
+  if (strip_button("S", w.solo, ACCENT)) {
+    w.solo = !w.solo;
+    w.change.solo = w.solo;
+  }
+  ImGui::PopFont();
+  ImGui::PopStyleVar();
+}
+
+// One strip at the cursor; answers its working copy after the user's input.
+StripWork channel_strip(GuiContext& ctx, const Track& track, size_t index, float level, bool current) {
+  StripWork w{track.volume, track.pan, track.mute, track.solo};
+  const Rgba colour = TRACK_COLORS[track.color_index & 7];
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  dl->ChannelsSplit(2);
+  dl->ChannelsSetCurrent(1);
+  ImGui::SetCursorScreenPos(v2(p.x + STRIP_MARGIN, p.y + STRIP_MARGIN));
+  ImGui::BeginGroup();
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v2(ImGui::GetStyle().ItemSpacing.x, STRIP_ROW_GAP));
+  ImGui::Dummy(v2(STRIP_CONTENT, 0));
+  ImGui::SetCursorScreenPos(v2(p.x + STRIP_MARGIN, p.y + STRIP_MARGIN));
+  w.name_clicked = strip_name(track.name, colour);
+  strip_volume_fader(ctx, w, index, level);
+  strip_pan(w);
+  strip_mute_solo(w);
+  ImGui::PopStyleVar();
+  ImGui::EndGroup();
+  const ImVec2 q = v2(p.x + STRIP_CONTENT + 2 * STRIP_MARGIN, ImGui::GetItemRectMax().y + STRIP_MARGIN);
+  dl->ChannelsSetCurrent(0);
+  dl->AddRectFilled(p, q, to_u32(WHITE), 12);
+  if (current)
+    dl->AddRect(p, q, to_u32(ACCENT), 12, 0, 1.5f);
+  else
+    dl->AddRect(p, q, to_u32(BORDER), 12, 0, 1);
+  dl->ChannelsMerge();
+  ImGui::SetCursorScreenPos(p);
+  ImGui::Dummy(v2(q.x - p.x, q.y - p.y));
+  return w;
+}
+}  // namespace
+
+void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
+  for (size_t i = 0; i < n && i < app.project.tracks.size(); ++i) {
+    if (i > 0) ImGui::SameLine();
+    ImGui::PushID(static_cast<int>(i));
+    const float level = i < app.meter_levels.size() ? app.meter_levels[i] : 0.0f;
+    const StripWork w = channel_strip(ctx, app.project.tracks[i], i, level, i == app.current_track);
+    ImGui::PopID();
+    if (w.name_clicked) app.current_track = i;
+    apply_strip_change(app, ctx, i, w.change);
+  }
+}
+
+void no_tracks_message(float width) {
+  const char* text = "Add a track to use the mixer and effects";
+  const ImVec2 e = text_extent(BODY_TEXT_SIZE, text);
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(v2(p.x + std::max(0.0f, (width - e.x) / 2), p.y));
+  ImGui::Dummy(e);
+  paint_text(ImGui::GetWindowDrawList(), BODY_TEXT_SIZE, ImGui::GetItemRectMin(), to_u32(TEXT_GREY), text);
+}
+
+void mixer_page(AppState& app, GuiContext& ctx, size_t n, float width, float height, AnalyzerBuffer* analyzer) {
+  const float left = ImGui::GetCursorScreenPos().x;
+  const float gap = ImGui::GetStyle().ItemSpacing.x + COLUMN_GAP;
+  indent_row(PAGE_LEFT_SPACE);
+  if (ImGui::BeginChild("##mixer_strips", v2(strips_column_width(n, width), height), false,
+                        ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
+    channel_strips(app, ctx, n);
+  ImGui::EndChild();
+
+  ImGui::SameLine(0, gap);
+  AnalyzerViewState view = load_analyzer_view(ctx.temp);
+  // The page is the one reader that lowers the output peaks: each reading is the highest
+  // since the last one.
+  float peak_left = 0, peak_right = 0;
+  if (analyzer) {
+    peak_left = std::bit_cast<float>(analyzer->peak_left.exchange(0));
+    peak_right = std::bit_cast<float>(analyzer->peak_right.exchange(0));
+  }
+  master_analyzer_frame(ctx, master_column_width(width), height, view, analyzer, peak_left, peak_right);
+  store_analyzer_view(ctx.temp, std::move(view));
+
+  ImGui::SameLine(0, gap);
+  const float rest = std::max(width - (ImGui::GetCursorScreenPos().x - left), 1.0f);
+  if (ImGui::BeginChild("##mixer_effects", v2(rest, height), false, ImGuiWindowFlags_NoScrollbar))
+    effects_panel(app, ctx, height);
+  ImGui::EndChild();
+}
+
+}  // namespace quivertane

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <imgui_internal.h>
+
+#include "app/update.h"
+#include "edit/undo.h"
+#include "support/headless_gui.h"
+#include "support/test_app.h"
+
+namespace quivertane {
+namespace {
+
+ImGuiWindow* window_named(const char* part) {
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::strstr(w->Name, part) && w->Active) return w;
+  return nullptr;
+}
+
+// The id of a widget `label` inside the scopes `scope` (a strip's index, or a section title).
+ImGuiID strip_widget(ImGuiWindow* strips, int strip, const char* label) {
+  return ImHashStr(label, 0, ImHashData(&strip, sizeof strip, strips->ID));
+}
+ImGuiID section_widget(ImGuiWindow* sections, const char* section, const char* label) {
+  return ImHashStr(label, 0, ImHashStr(section, 0, sections->ID));
+}
+
+struct MixerFrameTest : ::testing::Test {
+  test::HeadlessGui gui;
+  std::unique_ptr<AppState> app = test::make_test_app();
+
+  void SetUp() override {
+    app->bottom_tab = 1;
+    frame();
+    frame();
+  }
+  void frame() { gui.frame([&](GuiContext& ctx) { update_app(*app, ctx); }); }
+  void pointer(float x, float y, bool down) {
+    ImGui::GetIO().MousePos = ImVec2(x, y);
+    ImGui::GetIO().MouseDown[0] = down;
+    frame();
+  }
+  // Presses at (x, y), moves `steps` frames by `dy` each with the button down, releases.
+  void drag(ImVec2 at, float dy, int steps) {
+    pointer(at.x, at.y, false);
+    pointer(at.x, at.y, true);
+    for (int i = 1; i <= steps; ++i) pointer(at.x, at.y + dy * static_cast<float>(i), true);
+    pointer(at.x, at.y + dy * static_cast<float>(steps), false);
+    pointer(-1000, -1000, false);
+  }
+  // The first point down the column at `x` of `w` where `id` is hovered.
+  std::optional<ImVec2> find_down(ImGuiWindow* w, float x, ImGuiID id) {
+    for (float y = w->Pos.y; y < w->Pos.y + w->Size.y; y += 2) {
+      pointer(x, y, false);
+      if (GImGui->HoveredId == id) return ImVec2(x, y + 2);
+    }
+    return std::nullopt;
+  }
+  // The centre of the index-th knob of a section that starts `section_x` from the left.
+  ImVec2 knob_centre(float section_x, int index) {
+    ImGuiWindow* s = window_named("##effect_sections");
+    return ImVec2(s->Pos.x + section_x + 10 + 52 * static_cast<float>(index) + 25, s->Pos.y + 10 + 18 + 2 + 37);
+  }
+  void expect_hovers(ImVec2 at, ImGuiID id) {
+    pointer(at.x, at.y, false);
+    ASSERT_EQ(GImGui->HoveredId, id);
+  }
+};
+
+TEST_F(MixerFrameTest, LowKnobUpThirtyTwoPixelsSwitchesTheEqualizerOnInOneUndoStep) {
+  ImGuiWindow* sections = window_named("##effect_sections");
+  ASSERT_TRUE(sections);
+  const ImVec2 low = knob_centre(0, 0);
+  expect_hovers(low, section_widget(sections, "Equalizer", "Low"));
+  EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_ResizeNS);
+  const EffectSettings before = app->project.tracks[0].effect_settings;
+  ASSERT_FALSE(before.eq.on);
+  const size_t undo_depth = app->undo_stack.size();
+  drag(low, -8, 4);
+  EXPECT_EQ(app->project.tracks[0].effect_settings.eq.low, 6.0f);
+  EXPECT_TRUE(app->project.tracks[0].effect_settings.eq.on);
+  EXPECT_EQ(app->audio_output.engine->project->tracks[0].effect_settings.eq.low, 6.0f);  // published
+  EXPECT_EQ(app->undo_stack.size(), undo_depth + 1);
+  undo(*app);
+  EXPECT_EQ(app->project.tracks[0].effect_settings, before);
+}
+
+TEST_F(MixerFrameTest, MidFreqUpFortyPixelsMultipliesByTheFourthRootOfTwentyFive) {
+  ImGuiWindow* sections = window_named("##effect_sections");
+  ASSERT_TRUE(sections);
+  const ImVec2 mid_freq = knob_centre(0, 2);
+  expect_hovers(mid_freq, section_widget(sections, "Equalizer", "Mid freq"));
+  drag(mid_freq, -8, 5);
+  EXPECT_NEAR(app->project.tracks[0].effect_settings.eq.mid_freq, 2236.07f, 0.05f);
+  // A double-click goes back to 1 kHz; a second one changes nothing and takes no snapshot.
+  const size_t depth = app->undo_stack.size();
+  for (int i = 0; i < 2; ++i) gui.click(mid_freq.x, mid_freq.y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_NEAR(app->project.tracks[0].effect_settings.eq.mid_freq, 1000.0f, 0.01f);
+  EXPECT_EQ(app->undo_stack.size(), depth + 1);
+  for (int i = 0; i < 2; ++i) gui.click(mid_freq.x, mid_freq.y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_EQ(app->undo_stack.size(), depth + 1);
+}
+
+TEST_F(MixerFrameTest, MuteOnAStripThatIsNotCurrentKeepsALoudVolumeAndTheCurrentTrack) {
+  app->current_track = 1;
+  app->project.tracks[0].volume = 1.25f;  // as the timeline header allows
+  ImGuiWindow* strips = window_named("##mixer_strips");
+  ASSERT_TRUE(strips);
+  const auto m = find_down(strips, strips->Pos.x + 7 + 3.5f + 10, strip_widget(strips, 0, "M"));
+  ASSERT_TRUE(m);
+  gui.click(m->x, m->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_TRUE(app->project.tracks[0].mute);
+  EXPECT_EQ(app->project.tracks[0].volume, 1.25f);
+  EXPECT_EQ(app->current_track, 1u);
+  EXPECT_TRUE(app->audio_output.engine->project->tracks[0].mute);
+}
+
+TEST_F(MixerFrameTest, AFaderDragOverTenFramesIsOneUndoStep) {
+  ImGuiWindow* strips = window_named("##mixer_strips");
+  ASSERT_TRUE(strips);
+  const auto top = find_down(strips, strips->Pos.x + 25, strip_widget(strips, 0, "##volume"));
+  ASSERT_TRUE(top);
+  const float before = app->project.tracks[0].volume;
+  const size_t depth = app->undo_stack.size();
+  drag(ImVec2(top->x, top->y + 50), 4, 10);
+  EXPECT_NE(app->project.tracks[0].volume, before);
+  EXPECT_LT(app->project.tracks[0].volume, 0.5f);
+  EXPECT_EQ(app->undo_stack.size(), depth + 1);
+  undo(*app);
+  EXPECT_EQ(app->project.tracks[0].volume, before);
+}
+
+TEST_F(MixerFrameTest, ANameClickMakesTheCurrentTrackWithoutASnapshot) {
+  ImGuiWindow* strips = window_named("##mixer_strips");
+  ASSERT_TRUE(strips);
+  const float x = strips->Pos.x + 72 + 7 + 25;  // the second strip
+  const auto name = find_down(strips, x, strip_widget(strips, 1, "##name"));
+  ASSERT_TRUE(name);
+  const size_t depth = app->undo_stack.size();
+  gui.click(name->x, name->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_EQ(app->current_track, 1u);
+  EXPECT_EQ(app->undo_stack.size(), depth);
+}
+
+TEST_F(MixerFrameTest, IdleFramesPublishNothing) {
+  const auto published = app->audio_output.engine->project;
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(app->audio_output.engine->project, published);
+}
+
+TEST_F(MixerFrameTest, ResetEffectsRestoresEveryValueInOneStepAndOnlyWhenNeeded) {
+  ImGuiWindow* effects = window_named("##mixer_effects");
+  ASSERT_TRUE(effects);
+  const ImGuiID reset = ImHashStr("Reset effects", 0, effects->ID);
+  std::optional<ImVec2> at;
+  for (float x = effects->Pos.x; x < effects->Pos.x + effects->Size.x && !at; x += 10) {
+    pointer(x, effects->Pos.y + 10, false);
+    if (GImGui->HoveredId == reset) at = ImVec2(x, effects->Pos.y + 10);
+  }
+  ASSERT_TRUE(at);
+  const size_t depth = app->undo_stack.size();
+  gui.click(at->x, at->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_EQ(app->undo_stack.size(), depth);  // everything at its new-track value already
+  app->project.tracks[0].effect_settings.reverb.on = true;
+  app->project.tracks[0].effect_settings.delay.time = 800;
+  gui.click(at->x, at->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_EQ(app->project.tracks[0].effect_settings, EffectSettings{});
+  EXPECT_EQ(app->undo_stack.size(), depth + 1);
+  undo(*app);
+  EXPECT_EQ(app->project.tracks[0].effect_settings.delay.time, 800.0f);
+}
+
+TEST_F(MixerFrameTest, WithoutTracksOnlyTheMessageShows) {
+  app->project.tracks.clear();
+  app->current_track = 0;
+  frame();
+  frame();
+  EXPECT_FALSE(window_named("##mixer_strips"));
+  EXPECT_FALSE(window_named("##mixer_effects"));
+}
+
+}  // namespace
+}  // namespace quivertane

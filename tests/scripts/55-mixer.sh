@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The mixer page in the real program on the test display and sound server. Through the
+# assistant server: a soloed flute playing A4 puts the top of the analyzer's curve at 440 Hz
+# on its axis; a compressor with 24 dB of makeup lights both master clip lamps, and a click on
+# one meter puts out only its own. Without the server: after play and stop with the mixer
+# shown, the window stops drawing once the held peak lines have fallen. Screenshots with
+# imagemagick, the pointer and keys with xdotool.
+set -euo pipefail
+BUILD=${QUIVERTANE_BUILD:?}
+TMP=${QUIVERTANE_TMP:?}
+ROOT=${QUIVERTANE_ROOT:?}
+OUT=$TMP/mixer
+mkdir -p "$OUT"
+: "${DISPLAY:?the mixer stage needs a display}"
+[ -n "${QUIVERTANE_JACK:-}" ] || { echo "mixer: needs the test's JACK server" >&2; exit 1; }
+
+fail() { echo "mixer: $*" >&2; cat "$OUT/program.err" >&2 || true; exit 1; }
+source "$ROOT/tests/scripts/lib/sound.sh"
+cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
+
+app=""
+trap 'exec 3>&- 2>/dev/null || true; [ -n "$app" ] && kill "$app" 2>/dev/null; true' EXIT
+
+point() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; }
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.5; }
+shoot() { import -window "$win" "$OUT/shot.png"; }
+pixel() {  # pixel X Y: "r,g,b" of the last screenshot
+  convert "$OUT/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+# The pixels of a region of the last screenshot as "x y r g b" lines, in window coordinates.
+region() {
+  convert "$OUT/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
+    awk -v ox="$1" -v oy="$2" -F'[,:() ]+' 'NR > 1 { print $1 + ox, $2 + oy, $4, $5, $6 }'
+}
+# The Track menu's "Show Mixer & Effects", then the pointer off the page.
+show_mixer() {
+  click 120 14
+  click 170 96
+  point 700 150
+}
+close_program() {
+  "$OUT/xwin" close Quivertane
+  timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end"
+  wait "$app" || fail "exit status $? after closing the window"
+  app=""
+}
+
+# The analyzer's plot area R, found by its fill (248,248,251) in the master column:
+# sets r_left r_right (last filled column) r_top r_bottom.
+find_plot() {
+  read -r r_left r_right < <(region 560 600 500 1 | awk '$3 == 248 && $4 == 248 && $5 == 251 {
+    if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 } END { print min, max }')
+  [ -n "$r_left" ] || fail "no analyzer plot on the mixer page"
+  read -r r_top r_bottom < <(region $((r_left + 24)) 457 1 300 | awk '$3 == 248 && $4 == 248 && $5 == 251 {
+    if (min == "" || $2 < min) min = $2; if ($2 > max) max = $2 } END { print min, max }')
+}
+
+# 1. With the assistant server: the flute's spectrum and the clip lamps.
+mkfifo "$OUT/mcp.in"
+(cd "$OUT" && exec "$BUILD/quivertane" --mcp <"$OUT/mcp.in" >"$OUT/mcp.out" 2>"$OUT/program.err") &
+app=$!
+exec 3>"$OUT/mcp.in"
+rpc_id=0
+call() {  # call TOOL ARGUMENTS: one tools/call, waits for its reply, fails on an error reply
+  rpc_id=$((rpc_id + 1))
+  printf '{"jsonrpc":"2.0","id":%d,"method":"tools/call","params":{"name":"%s","arguments":%s}}\n' \
+    "$rpc_id" "$1" "$2" >&3
+  timeout 15 sh -c "until grep -q '\"id\":$rpc_id[,}]' '$OUT/mcp.out'; do sleep 0.05; done" ||
+    fail "no reply to $1"
+  ! grep "\"id\":$rpc_id[,}]" "$OUT/mcp.out" | grep -q '"isError":true' || fail "$1 $2 failed"
+}
+printf '%s\n' '{"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"mixer-stage","version":"1"}}}' >&3
+wait_for_program
+win=$(xdotool search --name '^Quivertane$' | head -1)
+call add_track '{"instrument":"Flute"}'
+call add_midi_clip '{"track":3,"start":0,"length":16}'
+call add_notes '{"track":3,"clip":0,"notes":[{"start":0,"length":16,"key":69,"velocity":0.8}]}'
+call set_track '{"track":3,"solo":true}'
+show_mixer
+call transport '{"action":"play"}'
+sleep 2
+expect_sound "$(peak_of 0.5 flute)" "the soloed flute"
+shoot
+find_plot
+p_left=$((r_left + 26)); p_right=$((r_right + 1 - 6)); p_top=$((r_top + 6)); p_bottom=$((r_bottom + 1 - 16))
+# The curve's line is the accent blue; its topmost pixels give the loudest frequency.
+top_x=$(region "$p_left" "$p_top" $((p_right - p_left)) $((p_bottom - p_top)) |
+  awk '$3 <= 60 && $4 >= 100 && $4 <= 145 && $5 >= 235 { if (best == "" || $2 < best) { best = $2; sx = 0; n = 0 }
+       if ($2 == best) { sx += $1; n++ } } END { if (n) printf "%.1f\n", sx / n }')
+[ -n "$top_x" ] || fail "no curve in the plot ($p_left,$p_top)-($p_right,$p_bottom)"
+# 48 kHz: the axis runs from 20 Hz to 20 kHz.
+want_x=$(awk -v l="$p_left" -v r="$p_right" 'BEGIN { printf "%.1f\n", l + log(440 / 20) / log(1000) * (r - l) }')
+echo "curve top at x $top_x, 440 Hz at x $want_x"
+awk -v a="$top_x" -v b="$want_x" 'BEGIN { d = a - b; exit (d <= 4 && d >= -4) ? 0 : 1 }' ||
+  fail "the curve's top is at x $top_x, not within 4 px of 440 Hz at x $want_x"
+
+call set_effect '{"track":3,"params":{"comp.on":true,"comp.makeup":24}}'
+sleep 1
+shoot
+lamp_left=$((r_right + 1 + 3 + 4)); lamp_right=$((lamp_left + 11)); lamp_y=$((r_top + 2))
+red="255,59,48"
+[ "$(pixel $lamp_left $lamp_y)" = "$red" ] || fail "left clip lamp is $(pixel $lamp_left $lamp_y), not lit"
+[ "$(pixel $lamp_right $lamp_y)" = "$red" ] || fail "right clip lamp is $(pixel $lamp_right $lamp_y), not lit"
+call transport '{"action":"stop"}'
+sleep 1
+click "$lamp_left" $((r_top + 60))
+point 700 150
+shoot
+[ "$(pixel $lamp_left $lamp_y)" != "$red" ] || fail "the clicked meter's lamp stayed lit"
+[ "$(pixel $lamp_right $lamp_y)" = "$red" ] || fail "the other meter's lamp went out with the click"
+exec 3>&-
+close_program
+
+# 2. Without the assistant server: idle once everything has fallen after a stop.
+(cd "$OUT" && exec "$BUILD/quivertane" >"$OUT/idle.out" 2>"$OUT/program.err") &
+app=$!
+wait_for_program
+win=$(xdotool search --name '^Quivertane$' | head -1)
+show_mixer
+xdotool windowfocus "$win" 2>/dev/null || true
+xdotool key space
+sleep 2
+expect_sound "$(peak_of 0.5 playing)" "the demo song"
+xdotool key space
+gui_ticks() { awk '{print $14 + $15}' "/proc/$app/task/$app/stat"; }
+# A 0 dB peak is held 1.5 s and then falls 100 dB at 15 dB/s before its meter stops asking.
+sleep 9
+before=$(gui_ticks)
+sleep 3
+after=$(gui_ticks)
+[ $((after - before)) -le 1 ] || fail "the window used $((after - before)) CPU ticks in the 3 s from 9 s after the stop"
+close_program
+trap - EXIT
+echo "mixer: the flute peaks at 440 Hz, the clip lamps light and reset one by one, idle after a stop"
