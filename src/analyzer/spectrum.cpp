@@ -41,19 +41,28 @@ void fft_radix2(std::span<std::complex<float>> a) {
     j ^= bit;
     if (i < j) std::swap(a[i], a[j]);
   }
+  // Every block of a span uses the same twiddle sequence, so each twiddle serves all blocks
+  // before it advances; the products are written out, as the library's operator* checks for
+  // infinities on every call.
   const double pi2 = 6.283185307179586;
   for (size_t span = 2; span <= n; span <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -pi2 / static_cast<double>(span));
+    const double step_re = std::cos(-pi2 / static_cast<double>(span));
+    const double step_im = std::sin(-pi2 / static_cast<double>(span));
     const size_t half = span / 2;
-    for (size_t start = 0; start < n; start += span) {
-      std::complex<double> w = 1.0;
-      for (size_t k = 0; k < half; ++k) {
-        const std::complex<double> u(a[start + k]);
-        const std::complex<double> v = std::complex<double>(a[start + k + half]) * w;
-        a[start + k] = std::complex<float>(u + v);
-        a[start + k + half] = std::complex<float>(u - v);
-        w *= step;
+    double w_re = 1.0, w_im = 0.0;
+    for (size_t k = 0; k < half; ++k) {
+      for (size_t start = 0; start < n; start += span) {
+        std::complex<float>& a0 = a[start + k];
+        std::complex<float>& a1 = a[start + k + half];
+        const double u_re = a0.real(), u_im = a0.imag();
+        const double x_re = a1.real(), x_im = a1.imag();
+        const double v_re = x_re * w_re - x_im * w_im, v_im = x_re * w_im + x_im * w_re;
+        a0 = {static_cast<float>(u_re + v_re), static_cast<float>(u_im + v_im)};
+        a1 = {static_cast<float>(u_re - v_re), static_cast<float>(u_im - v_im)};
       }
+      const double next_re = w_re * step_re - w_im * step_im;
+      w_im = w_re * step_im + w_im * step_re;
+      w_re = next_re;
     }
   }
 }
@@ -62,8 +71,10 @@ namespace {
 void windowed_spectrum_db(std::array<std::complex<float>, ANALYZER_FFT_SIZE>& data,
                           std::array<float, ANALYZER_BINS>& out) {
   fft_radix2(data);
-  for (size_t k = 0; k < ANALYZER_BINS; ++k)
-    out[k] = 20.0f * std::log10(std::abs(data[k]) / 1024.0f + 1e-9f);
+  for (size_t k = 0; k < ANALYZER_BINS; ++k) {
+    const float re = data[k].real(), im = data[k].imag();
+    out[k] = 20.0f * std::log10(std::sqrt(re * re + im * im) / 1024.0f + 1e-9f);
+  }
 }
 }  // namespace
 

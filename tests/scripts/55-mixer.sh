@@ -30,7 +30,7 @@ pixel() {  # pixel X Y: "r,g,b" of the last screenshot
 # The pixels of a region of the last screenshot as "x y r g b" lines, in window coordinates.
 region() {
   convert "$OUT/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
-    awk -v ox="$1" -v oy="$2" -F'[,:() ]+' 'NR > 1 { print $1 + ox, $2 + oy, $4, $5, $6 }'
+    awk -v ox="$1" -v oy="$2" -F'[,:() ]+' 'NR > 1 { print $1 + ox, $2 + oy, $3, $4, $5 }'
 }
 # The Track menu's "Show Mixer & Effects", then the pointer off the page.
 show_mixer() {
