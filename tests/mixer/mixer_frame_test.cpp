@@ -4,8 +4,10 @@
 
 #include <imgui_internal.h>
 
+#include "analyzer/spectrum.h"
 #include "app/update.h"
 #include "edit/undo.h"
+#include "meters/peak_meter.h"
 #include "support/headless_gui.h"
 #include "support/test_app.h"
 
@@ -169,6 +171,39 @@ TEST_F(MixerFrameTest, ResetEffectsRestoresEveryValueInOneStepAndOnlyWhenNeeded)
   EXPECT_EQ(app->undo_stack.size(), depth + 1);
   undo(*app);
   EXPECT_EQ(app->project.tracks[0].effect_settings.delay.time, 800.0f);
+}
+
+TEST_F(MixerFrameTest, MasterHeaderChipsAndTheHighestPeakReadout) {
+  // A held master peak that does not fall while the test looks for the readout.
+  MeterPeak held;
+  held.held_db = -3.2f;
+  held.hold_time = 1e9;
+  meter_peak_map(gui.ctx.temp)[MASTER_LEFT_METER] = held;
+  meter_peak_map(gui.ctx.temp)[3] = held;  // a track meter's entry goes too
+  frame();
+  ImGuiWindow* panel = window_named("##bottom_panel");
+  ImGuiWindow* strips = window_named("##mixer_strips");
+  ASSERT_TRUE(panel && strips);
+  const ImGuiID readout = ImHashStr("##highest_peak", 0, panel->ID);
+  const ImGuiID tilt = ImHashStr("Tilt", 0, panel->ID);
+  std::optional<ImVec2> readout_at, tilt_at;
+  const float left = strips->Pos.x + strips->Size.x, top = strips->Pos.y;
+  for (float y = top + 14; y < top + 32 && !(readout_at && tilt_at); y += 6) {
+    for (float x = left; x < left + 420 && !(readout_at && tilt_at); x += 6) {
+      pointer(x, y, false);
+      if (GImGui->HoveredId == readout) readout_at = ImVec2(x, y);
+      if (GImGui->HoveredId == tilt) tilt_at = ImVec2(x, y);
+    }
+  }
+  ASSERT_TRUE(readout_at && tilt_at);
+  gui.click(tilt_at->x, tilt_at->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_TRUE(load_analyzer_view(gui.ctx.temp).tilt);
+  EXPECT_TRUE(load_analyzer_view(gui.ctx.temp).hold);
+  gui.click(readout_at->x, readout_at->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_EQ(held_peak(gui.ctx.temp, MASTER_LEFT_METER), -120.0f);
+  EXPECT_EQ(held_peak(gui.ctx.temp, 3), -120.0f);
+  pointer(readout_at->x, readout_at->y, false);
+  EXPECT_NE(GImGui->HoveredId, readout);  // hidden until a new peak above -90 dB
 }
 
 TEST_F(MixerFrameTest, WithoutTracksOnlyTheMessageShows) {
