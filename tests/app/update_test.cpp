@@ -54,11 +54,16 @@ TEST_F(UpdateTest, LevelsHeldKeysAndPlayingKeepFramesComing) {
 TEST_F(UpdateTest, WithTheMcpServerAFrameComesWithin60Ms) {
   auto [tx, rx] = make_channel<ToolRequest>();
   app->mcp_requests.emplace(std::move(rx));
+  const auto before = Clock::now();
   frame();
-  const auto wait = gui.repaint->wait_time(Clock::now());
+  const auto now = Clock::now();
+  const auto wait = gui.repaint->wait_time(now);
   ASSERT_TRUE(wait.has_value());
   EXPECT_LE(*wait, std::chrono::milliseconds(60));
-  EXPECT_GT(*wait, std::chrono::milliseconds(0));
+  // A later frame, not an immediate one; a frame slower than 60 ms (a busy machine) is due at once.
+  if (now - before < std::chrono::milliseconds(60)) {
+    EXPECT_GT(*wait, std::chrono::milliseconds(0));
+  }
 }
 
 TEST_F(UpdateTest, AnInstrumentDragKeepsFramesComing) {
