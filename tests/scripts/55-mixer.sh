@@ -6,15 +6,8 @@
 # shown, the window stops drawing once the held peak lines have fallen. Screenshots with
 # imagemagick, the pointer and keys with xdotool.
 set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-TMP=${QUIVERTANE_TMP:?}
-ROOT=${QUIVERTANE_ROOT:?}
-OUT=$TMP/mixer
-mkdir -p "$OUT"
-: "${DISPLAY:?the mixer stage needs a display}"
-[ -n "${QUIVERTANE_JACK:-}" ] || { echo "mixer: needs the test's JACK server" >&2; exit 1; }
-
-fail() { echo "mixer: $*" >&2; cat "$OUT/program.err" >&2 || true; exit 1; }
+source "$(dirname "$0")/lib/stage.sh" mixer
+needs display jack
 source "$ROOT/tests/scripts/lib/sound.sh"
 cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
 
