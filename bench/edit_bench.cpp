@@ -3,8 +3,8 @@
 #include <chrono>
 #include <memory>
 
-#include "app/app_ops.h"
-#include "app/app_state.h"
+#include "edit/command.h"
+#include "state/app_state.h"
 #include "edit/undo.h"
 #include "big_project.h"
 #include "support/heap_in_use.h"

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/frame_steps.h"
 #include "engine/engine_stream.h"
-#include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "midi_in/midi_input.h"
 #include "model/demo_project.h"
 #include "platform/audio_device.h"

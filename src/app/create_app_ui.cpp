@@ -4,8 +4,8 @@
 
 #include "app/update.h"
 #include "app/window_icon.h"
-#include "chrome/fonts.h"
-#include "chrome/theme.h"
+#include "widgets/fonts.h"
+#include "widgets/theme.h"
 
 namespace quivertane {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/engine_shared.h"
 #include "model/numeric.h"
 
 namespace quivertane {

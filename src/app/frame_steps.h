@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "mcp/tool_request.h"
+#include "state/app_state.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {

@@ -4,11 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_ops.h"
 #include "arrangement/drop_target.h"
 #include "edit/clip_ops.h"
 #include "edit/track_instrument.h"
-#include "edit/undo.h"
 
 namespace quivertane {
 
@@ -18,20 +16,6 @@ Beat drop_clip_start(float pointer_x, const Rect& lanes, float px_per_beat, Beat
   const Beat bar = std::floor((static_cast<Beat>(beats) + scroll) / 4);
   // A zoom of zero or a broken scroll gives no bar; the clip then starts at the song's start.
   return std::isfinite(bar) ? std::max(bar, 0.0) * 4 : 0;
-}
-
-void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat start) {
-  if (id >= INSTRUMENT_COUNT) return;
-  push_undo(app);
-  std::vector<Track>& tracks = app.project.tracks;
-  const size_t at = std::min(index, tracks.size());
-  const std::string name(instrument_name(id));
-  Track t = new_track(name, id, tracks.size());
-  t.clips.push_back(make_midi_clip("Clip", start, 4));
-  tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(at), std::move(t));
-  select_clip(app, at, 0);
-  publish_project(app);
-  app.status = "New track: " + name;
 }
 
 void drop_dragged_instrument(AppState& app, std::optional<Point> pointer) {

@@ -3,7 +3,7 @@
 // a release means (a new track, a changed instrument, or nothing).
 #include <optional>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "model/project.h"
 #include "platform/gui_context.h"
 #include "platform/rect.h"
@@ -14,10 +14,6 @@ inline constexpr const char* DROP_CANCELLED = "Drop cancelled.";
 
 // The first beat of the bar under pointer x in the lanes `lanes`; 0 over the track headers.
 Beat drop_clip_start(float pointer_x, const Rect& lanes, float px_per_beat, Beat scroll);
-
-// Inserts a track for instrument `id` at `index` (clamped to the list) with one empty 4-beat
-// clip at `start`, selects that clip, publishes and says so. One undo step.
-void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat start);
 
 // The release of the dragged instrument at `pointer` (none: the pointer is not known); the drag
 // is over afterwards in every case.

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/instrument_drop.h"
-#include "chrome/category_icons.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/category_icons.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 
 namespace quivertane {
 namespace {

@@ -4,13 +4,15 @@
 #include <array>
 #include <variant>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "chrome/transport_bar.h"
+#include "edit/transport_commands.h"
+#include "edit/pen.h"
 #include "edit/clip_ops.h"
 #include "edit/loop.h"
 #include "edit/selection.h"
 #include "edit/undo.h"
-#include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "engine/transport.h"
 #include "files/audio_actions.h"
 #include "files/project_actions.h"
@@ -18,18 +20,6 @@
 
 namespace quivertane {
 namespace {
-
-// Two rows of letters laid out like piano keys: A S D F G H J K L the white keys from C,
-// W E T Y U O the black keys above them.
-struct NoteLetter {
-  Key key;
-  int semitone;
-};
-constexpr std::array<NoteLetter, 15> NOTE_KEY_SEMITONES{{
-    {Key::A, 12}, {Key::W, 13}, {Key::S, 14}, {Key::E, 15}, {Key::D, 16},
-    {Key::F, 17}, {Key::T, 18}, {Key::G, 19}, {Key::Y, 20}, {Key::H, 21},
-    {Key::U, 22}, {Key::J, 23}, {Key::K, 24}, {Key::O, 25}, {Key::L, 26},
-}};
 
 // What one frame's pass remembers: only the first clipboard action of a frame acts, however
 // the keys arrived.
@@ -65,12 +55,6 @@ void play_or_record(AppState& app) {
   } else if (app.audio_output.engine) {
     toggle_playback(*app.audio_output.engine);
   }
-}
-
-void go_home(AppState& app) {
-  if (app.audio_output.engine)
-    seek_to_beats(*app.audio_output.engine, 0, app.project.bpm, app.project.sample_rate);
-  app.timeline_scroll = 0;
 }
 
 void copy_once(AppState& app, GuiContext&, KeyPass& pass, const Modifiers&) {
@@ -127,7 +111,7 @@ constexpr KeyBinding KEY_TABLE[] = {
     {Key::Backspace, Need::Any, Need::Any, app_only<delete_selection>},
     {Key::Delete, Need::Any, Need::Any, app_only<delete_selection>},
     {Key::Space, Need::Any, Need::Any, app_only<play_or_record>},
-    {Key::Home, Need::Any, Need::Any, app_only<go_home>},
+    {Key::Home, Need::Any, Need::Any, app_only<rewind>},
     {Key::LeftBracket, Need::Any, Need::Any, app_only<trim_start_to_playhead>},
     {Key::RightBracket, Need::Any, Need::Any, app_only<trim_end_to_playhead>},
     {Key::B, Need::NotHeld, Need::Any, app_only<split_at_playhead>},
@@ -162,17 +146,6 @@ const KeyBinding* find_binding(Key key, const Modifiers& mods) {
 }
 
 }  // namespace
-
-std::optional<int> note_key_semitone(Key key) {
-  for (const NoteLetter& n : NOTE_KEY_SEMITONES)
-    if (n.key == key) return n.semitone;
-  return std::nullopt;
-}
-
-uint8_t note_letter_key(int semitone, int32_t octave) {
-  const int64_t key = int64_t{semitone} + int64_t{12} * octave;
-  return static_cast<uint8_t>(std::clamp<int64_t>(key, 0, 127));
-}
 
 void handle_keys(AppState& app, GuiContext& ctx) {
   const bool typing = ctx.input.text_input_active;

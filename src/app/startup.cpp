@@ -77,7 +77,7 @@ std::optional<std::string> start_mcp(const StartupDeps& deps, AppState& app,
   } catch (const std::system_error& e) {
     return std::string(e.what());
   }
-  app.mcp_requests.emplace(std::move(rx));
+  app.mcp_requests = std::make_shared<Receiver<ToolRequest>>(std::move(rx));
   return std::nullopt;
 }
 
@@ -98,7 +98,7 @@ std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& de
   // 6. The MCP server, when asked for.
   std::optional<std::string> mcp_failure;
   if (mcp_requested(deps.args)) mcp_failure = start_mcp(deps, *app, ctx.repaint);
-  const bool mcp_on = app->mcp_requests.has_value();
+  const bool mcp_on = app->mcp_requests != nullptr;
   // 7. The first status text; a server that could not start says so rather than claim it runs.
   app->status = first_status_text(app->audio_output.error, mcp_on);
   if (mcp_failure && !app->audio_output.error)

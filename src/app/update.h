@@ -1,7 +1,7 @@
 #pragma once
 // One frame of the application: called once per frame by the runner, between the toolkit's
 // new frame and its rendering.
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mcp/tools.h"
+#include "text/unicode_lower.h"
 #include "project_io/favourites.h"
-#include "project_io/utf8.h"
+#include "text/utf8.h"
 
 namespace quivertane {
 

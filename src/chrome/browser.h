@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "model/instruments.h"
 #include "platform/rect.h"
 #include "project_io/favourites.h"

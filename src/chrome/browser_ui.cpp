@@ -7,9 +7,9 @@
 
 #include "chrome/browser.h"
 #include "chrome/browser_ui.h"
-#include "chrome/category_icons.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/category_icons.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/panel_layout.h"
 #include "edit/clip_ops.h"
 #include "files/audio_actions.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The instrument browser in the left panel, and the pill-shaped toggle button it shares with
 // the bottom panel's tabs.
-#include "app/app_state.h"
-#include "chrome/colors.h"
+#include "state/app_state.h"
+#include "widgets/colors.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {

@@ -1,9 +1,9 @@
 #include <imgui.h>
 
-#include "chrome/colors.h"
-#include "chrome/fonts.h"
+#include "widgets/colors.h"
+#include "widgets/fonts.h"
 #include "chrome/help.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/imgui_colors.h"
 
 namespace quivertane {
 namespace {

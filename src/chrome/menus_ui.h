@@ -4,7 +4,7 @@
 // menu is open, from the state of this frame.
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {

@@ -1,7 +1,7 @@
 #pragma once
 // The window's frame as geometry: which panel takes which rectangle, its inner margins and
 // fill, and where the hide and show buttons sit. Drawing (panels_ui.cpp) works from these.
-#include "chrome/colors.h"
+#include "widgets/colors.h"
 #include "platform/rect.h"
 
 namespace quivertane {

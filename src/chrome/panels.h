@@ -4,7 +4,7 @@
 // drawn into the panel bodies by their own modules.
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {

@@ -3,8 +3,8 @@
 #include <imgui.h>
 
 #include "chrome/browser_ui.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/menus_ui.h"
 #include "chrome/panel_layout.h"
 #include "chrome/transport_bar.h"

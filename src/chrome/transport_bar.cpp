@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/app_ops.h"
-#include "engine/transport.h"
 
 namespace quivertane {
 namespace {
@@ -32,27 +30,6 @@ int64_t floor_to_int(double x) {
 }
 
 }  // namespace
-
-double clamp_tempo(double bpm, double current) {
-  if (std::isnan(bpm)) return current;
-  return std::clamp(bpm, MIN_TEMPO, MAX_TEMPO);
-}
-
-void change_tempo(AppState& app, double bpm) {
-  const double fresh = clamp_tempo(bpm, app.project.bpm);
-  if (fresh == app.project.bpm) return;
-  const Beat playhead = app.playhead;
-  app.project.bpm = fresh;
-  publish_project(app);
-  if (app.audio_output.engine)
-    seek_to_beats(*app.audio_output.engine, playhead, fresh, app.project.sample_rate);
-}
-
-void rewind(AppState& app) {
-  if (app.audio_output.engine)
-    seek_to_beats(*app.audio_output.engine, 0, app.project.bpm, app.project.sample_rate);
-  app.timeline_scroll = 0;
-}
 
 std::string position_text(Beat playhead) {
   const double b = playhead > 0 ? playhead : 0.0;

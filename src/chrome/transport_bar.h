@@ -6,16 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
-#include "chrome/colors.h"
+#include "edit/transport_commands.h"
+#include "state/app_state.h"
+#include "widgets/colors.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {
 
 inline constexpr const char* PRODUCT_NAME = "Quivertane";
 inline constexpr const char* PRODUCT_VERSION = "0.10.0";
-inline constexpr double MIN_TEMPO = 40.0;
-inline constexpr double MAX_TEMPO = 240.0;
 
 inline constexpr const char* RECORD_TOOLTIP =
     "Record (R) - count-in first, then plays your notes into a new clip";
@@ -29,16 +28,6 @@ inline constexpr Rgba LOOP_ORANGE{255, 159, 10};
 inline constexpr Rgba ACCENT_YELLOW{255, 214, 10};
 inline constexpr Rgba METRONOME_HOVER{228, 228, 234};
 inline constexpr Rgba METRONOME_REST{238, 238, 243};
-
-// A tempo in the field's range; a value that is not a number keeps `current`.
-double clamp_tempo(double bpm, double current);
-
-// The tempo field's change: the playhead stays on its beat at the new (clamped) tempo. No
-// undo snapshot; the engine gets the project at once.
-void change_tempo(AppState& app, double bpm);
-
-// Back to beat 0, playing on if it was, with the timeline scrolled to its start.
-void rewind(AppState& app);
 
 // "bar.beat.sixteenth", counting four beats to the bar from 1.1.1 at beat 0.
 std::string position_text(Beat playhead);

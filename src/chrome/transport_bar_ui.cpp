@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "chrome/menus_ui.h"
 #include "chrome/transport_bar.h"
 #include "edit/loop.h"

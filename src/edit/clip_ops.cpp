@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "edit/undo.h"
 #include "model/numeric.h"
 
@@ -82,33 +82,32 @@ bool split_note_at(AppState& app, size_t track, size_t clip, size_t note, Beat b
   const Note n = (*notes)[note];
   const Beat s = n.start, e = n.start + n.length;
   if (!(b > s + 0.01 && b < e - 0.01)) return false;
-  push_undo(app);  // copies the project; `notes` still points into the live one
-  (*notes)[note].length = b - s;
-  notes->push_back({b, e - b, n.velocity, n.key});
-  publish_project(app);
+  apply_edit(app, [&] {  // the snapshot is a copy; `notes` still points into the live project
+    (*notes)[note].length = b - s;
+    notes->push_back({b, e - b, n.velocity, n.key});
+  });
   return true;
 }
 
 Result<size_t> split_clip_at(AppState& app, size_t track, size_t clip, Beat b) {
   auto parts = divide_project_clip(app, track, clip, b);
   if (!parts) return Error{parts.error()};
-  push_undo(app);
-  std::vector<Clip>& clips = app.project.tracks[track].clips;
-  clips[clip] = std::move(parts->first);
-  clips.push_back(std::move(parts->second));
-  const size_t right = clips.size() - 1;
-  select_clip(app, track, clip);
-  publish_project(app);
-  return right;
+  return apply_edit(app, [&] {
+    std::vector<Clip>& clips = app.project.tracks[track].clips;
+    clips[clip] = std::move(parts->first);
+    clips.push_back(std::move(parts->second));
+    select_clip(app, track, clip);
+    return clips.size() - 1;
+  });
 }
 
 Status trim_clip_at(AppState& app, size_t track, size_t clip, Beat b, bool keep_right) {
   auto parts = divide_project_clip(app, track, clip, b);
   if (!parts) return Error{parts.error()};
-  push_undo(app);
-  app.project.tracks[track].clips[clip] = std::move(keep_right ? parts->second : parts->first);
-  select_clip(app, track, clip);
-  publish_project(app);
+  apply_edit(app, [&] {
+    app.project.tracks[track].clips[clip] = std::move(keep_right ? parts->second : parts->first);
+    select_clip(app, track, clip);
+  });
   return ok_status();
 }
 
@@ -154,14 +153,14 @@ void scale_clip_time(AppState& app, double factor) {
     app.status = "Select a MIDI clip first.";
     return;
   }
-  push_undo(app);
-  for (Note& n : *c->notes()) {
-    n.start *= factor;
-    n.length *= factor;
-  }
-  const Beat len = c->length * factor;
-  c->length = len >= 0.25 ? len : 0.25;  // also keeps a NaN factor from making a NaN length
-  publish_project(app);
+  apply_edit(app, [&] {
+    for (Note& n : *c->notes()) {
+      n.start *= factor;
+      n.length *= factor;
+    }
+    const Beat len = c->length * factor;
+    c->length = len >= 0.25 ? len : 0.25;  // also keeps a NaN factor from making a NaN length
+  });
   app.status = factor < 1 ? "Clip compressed." : "Clip stretched.";
 }
 
@@ -184,47 +183,114 @@ void normalize_or_reverse_audio(AppState& app, bool reverse) {
       for (float& s : samples) s *= gain;
     }
   }
-  push_undo(app);
-  std::get<AudioContent>(selected_clip(app)->content).buffer = make_audio_buffer(std::move(samples));
-  publish_project(app);
+  apply_edit(app, [&] {
+    std::get<AudioContent>(selected_clip(app)->content).buffer = make_audio_buffer(std::move(samples));
+  });
   app.status = reverse ? "Audio reversed." : "Audio normalized.";
+}
+
+std::optional<int32_t> roll_top_key_for(const std::vector<Note>& notes) {
+  if (notes.empty()) return std::nullopt;
+  int64_t sum = 0;  // 64 bits: no count of notes can overflow it
+  for (const Note& n : notes) sum += n.key;
+  return static_cast<int32_t>(sum / static_cast<int64_t>(notes.size())) + 9;
 }
 
 void select_clip(AppState& app, size_t track, size_t clip) {
   app.current_track = track;
   app.selection = Selection::clip_at(track, clip);
-  app.focused_note.reset();
-  app.selected_notes.clear();
+  clear_note_selection(app);
   app.roll_scroll = 0;
   const Clip* c = clip_at(app.project, track, clip);
-  const std::vector<Note>* notes = c ? c->notes() : nullptr;
-  if (notes && !notes->empty()) {
-    int32_t sum = 0;
-    for (const Note& n : *notes) sum += n.key;
-    app.roll_top_key = sum / static_cast<int32_t>(notes->size()) + 9;
-  }
+  if (const std::vector<Note>* notes = c ? c->notes() : nullptr)
+    if (const auto top = roll_top_key_for(*notes)) app.roll_top_key = *top;
 }
+
+namespace {
+
+// A new track for catalogue instrument `id` at index min(`at`, track count), with the colour
+// of the track count before it; the caller has taken the snapshot. Returns its index.
+size_t insert_new_track(AppState& app, size_t at, InstrumentId id) {
+  std::vector<Track>& tracks = app.project.tracks;
+  const size_t index = std::min(at, tracks.size());
+  tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(index),
+                new_track(std::string(instrument_name(id)), id, tracks.size()));
+  return index;
+}
+
+}  // namespace
 
 void add_track_with_instrument(AppState& app, InstrumentId id) {
   if (id >= INSTRUMENT_COUNT) return;
-  push_undo(app);
-  const std::string name(instrument_name(id));
-  app.project.tracks.push_back(new_track(name, id, app.project.tracks.size()));
-  app.current_track = app.project.tracks.size() - 1;
-  app.selection = Selection::none();
-  app.focused_note.reset();
-  app.selected_notes.clear();
-  publish_project(app);
-  app.status = "Added track: " + name + ". Double-click its lane to create a clip.";
+  apply_edit(app, [&] {
+    app.current_track = insert_new_track(app, app.project.tracks.size(), id);
+    app.selection = Selection::none();
+    clear_note_selection(app);
+  });
+  app.status = "Added track: " + std::string(instrument_name(id)) + ". Double-click its lane to create a clip.";
+}
+
+void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat start) {
+  if (id >= INSTRUMENT_COUNT) return;
+  apply_edit(app, [&] {
+    const size_t at = insert_new_track(app, index, id);
+    app.project.tracks[at].clips.push_back(make_midi_clip("Clip", start, 4));
+    select_clip(app, at, 0);
+  });
+  app.status = "New track: " + std::string(instrument_name(id));
 }
 
 void remove_track(AppState& app, size_t index) {
   if (index >= app.project.tracks.size()) return;
-  push_undo(app);
-  app.project.tracks.erase(app.project.tracks.begin() + static_cast<std::ptrdiff_t>(index));
-  repair_references(app);
-  publish_project(app);
+  // A count-in records onto the current track when it ends: once that track is gone, or another
+  // track has moved into its place, it must not go on to record there.
+  if (index <= app.current_track && std::holds_alternative<RecordCountIn>(app.record)) app.record = RecordIdle{};
+  apply_edit(app, [&] {
+    app.project.tracks.erase(app.project.tracks.begin() + static_cast<std::ptrdiff_t>(index));
+    repair_references(app);
+  });
   app.status = "Track deleted (Ctrl+Z to undo)";
+}
+
+Status check_instrument_track(const AppState& app, size_t track) {
+  const Track* t = track_at(app.project, track);
+  if (!t) return Error{NO_SUCH_TRACK};
+  if (t->is_audio()) return Error{NOT_INSTRUMENT_TRACK};
+  return ok_status();
+}
+
+Status check_midi_clip(const AppState& app, size_t track, size_t clip) {
+  const Clip* c = clip_at(app.project, track, clip);
+  if (!c) return Error{NO_SUCH_CLIP};
+  if (!c->is_midi()) return Error{NOT_MIDI_CLIP};
+  return ok_status();
+}
+
+Result<size_t> add_midi_clip(AppState& app, size_t track, std::string name, Beat start, Beat length) {
+  return run_edit(app, check_instrument_track(app, track), [&] {
+    std::vector<Clip>& clips = app.project.tracks[track].clips;
+    clips.push_back(make_midi_clip(std::move(name), start, length));
+    select_clip(app, track, clips.size() - 1);
+    return clips.size() - 1;
+  });
+}
+
+Result<size_t> add_notes(AppState& app, size_t track, size_t clip, const std::vector<Note>& added) {
+  return run_edit(app, check_midi_clip(app, track, clip), [&] {
+    std::vector<Note>& notes = *app.project.tracks[track].clips[clip].notes();
+    notes.insert(notes.end(), added.begin(), added.end());
+    fit_clip_to_notes(app.project.tracks, track, clip);
+    return added.size();
+  });
+}
+
+Status delete_clip(AppState& app, size_t track, size_t clip) {
+  const Status check = clip_at(app.project, track, clip) ? ok_status() : Status(Error{NO_SUCH_CLIP});
+  return run_edit(app, check, [&] {
+    std::vector<Clip>& clips = app.project.tracks[track].clips;
+    clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(clip));
+    repair_references(app);
+  });
 }
 
 std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value) {

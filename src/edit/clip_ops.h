@@ -4,16 +4,20 @@
 // Commands that return a result leave the status line to their caller. GUI thread only.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "model/result.h"
 
 namespace quivertane {
 
 inline constexpr const char* NO_SUCH_CLIP = "no such clip";
 inline constexpr const char* NOT_INSIDE_CLIP = "the playhead is not inside the clip";
+inline constexpr const char* NO_SUCH_TRACK = "no such track";
+inline constexpr const char* NOT_MIDI_CLIP = "not a MIDI clip";
+inline constexpr const char* NOT_INSTRUMENT_TRACK = "track is not an instrument track";
 
 // The clip the selection names, or null when there is no selection or it is stale.
 Clip* selected_clip(AppState& app);
@@ -49,14 +53,38 @@ void scale_clip_time(AppState& app, double factor);
 // Normalizes the selected audio clip to a 0.97 peak, or reverses it, into a new buffer.
 void normalize_or_reverse_audio(AppState& app, bool reverse);
 
+// The piano roll's top key for a clip's notes: their mean key (rounded down) + 9; none without notes.
+std::optional<int32_t> roll_top_key_for(const std::vector<Note>& notes);
+
 // Selects a clip (stored even when the indices name none) and opens the piano roll on its notes.
 void select_clip(AppState& app, size_t track, size_t clip);
 
 // Appends a track for catalogue instrument `id` and makes it current; ids past the catalogue are ignored.
 void add_track_with_instrument(AppState& app, InstrumentId id);
 
+// Inserts a track for catalogue instrument `id` at `index` (at most the end) holding one empty
+// 4-beat clip "Clip" at `start`, and selects that clip; ids past the catalogue are ignored.
+void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat start);
+
 // Removes track `index` (nothing when there is none) and repairs the references into the tracks.
+// A count-in on or below that track is dropped, since the track it would record on moved.
 void remove_track(AppState& app, size_t index);
+
+// An existing track that plays a built-in instrument (NO_SUCH_TRACK, NOT_INSTRUMENT_TRACK).
+Status check_instrument_track(const AppState& app, size_t track);
+
+// An existing clip holding MIDI notes (NO_SUCH_CLIP, NOT_MIDI_CLIP).
+Status check_midi_clip(const AppState& app, size_t track, size_t clip);
+
+// Appends an empty MIDI clip to an instrument track and selects it; returns its index.
+Result<size_t> add_midi_clip(AppState& app, size_t track, std::string name, Beat start, Beat length);
+
+// Appends `notes`, in order, after a MIDI clip's own and grows the clip to whole bars to cover
+// them (never shorter); the selection stays. Returns how many were added.
+Result<size_t> add_notes(AppState& app, size_t track, size_t clip, const std::vector<Note>& notes);
+
+// Removes one clip (later clips of its track move down) and repairs the references.
+Status delete_clip(AppState& app, size_t track, size_t clip);
 
 // Inserts a point into the track's first "volume" lane (made when missing), keeping it sorted;
 // returns its index, none when the track does not exist. The caller pushes the undo snapshot.

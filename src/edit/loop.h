@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "model/project.h"
 #include "platform/gui_context.h"
 #include "platform/widget_store.h"

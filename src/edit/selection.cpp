@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "edit/clip_ops.h"
 #include "edit/undo.h"
 #include "model/numeric.h"
@@ -26,38 +26,38 @@ namespace {
 
 void duplicate_notes(AppState& app, const std::vector<size_t>& kept) {
   const size_t t = app.selection.track, c = app.selection.clip;
-  push_undo(app);
-  std::vector<Note>& notes = *app.project.tracks[t].clips[c].notes();
-  std::vector<Note> copies;
-  copies.reserve(kept.size());
-  for (size_t i : kept) copies.push_back(notes[i]);
-  Beat lo = copies.front().start, hi = 0;
-  for (const Note& n : copies) {
-    lo = std::min(lo, n.start);
-    hi = std::max(hi, n.start + n.length);
-  }
-  const Beat g = app.grid;
-  const Beat offset = std::max(std::ceil((hi - lo) / g) * g, g);
-  app.selected_notes.clear();
-  for (Note& n : copies) {
-    n.start += offset;
-    app.selected_notes.push_back(notes.size());
-    notes.push_back(n);
-  }
-  app.focused_note = notes.size() - 1;
-  fit_clip_to_notes(app.project.tracks, t, c);
-  publish_project(app);
+  apply_edit(app, [&] {
+    std::vector<Note>& notes = *app.project.tracks[t].clips[c].notes();
+    std::vector<Note> copies;
+    copies.reserve(kept.size());
+    for (size_t i : kept) copies.push_back(notes[i]);
+    Beat lo = copies.front().start, hi = 0;
+    for (const Note& n : copies) {
+      lo = std::min(lo, n.start);
+      hi = std::max(hi, n.start + n.length);
+    }
+    const Beat g = app.grid;
+    const Beat offset = std::max(std::ceil((hi - lo) / g) * g, g);
+    app.selected_notes.clear();
+    for (Note& n : copies) {
+      n.start += offset;
+      app.selected_notes.push_back(notes.size());
+      notes.push_back(n);
+    }
+    app.focused_note = notes.size() - 1;
+    fit_clip_to_notes(app.project.tracks, t, c);
+  });
 }
 
 void duplicate_clip(AppState& app) {
   const size_t t = app.selection.track, c = app.selection.clip;
-  push_undo(app);
-  std::vector<Clip>& clips = app.project.tracks[t].clips;
-  Clip copy = clone_clip(clips[c]);
-  copy.start += clip_span(clips[c], app.project.bpm, app.project.sample_rate);
-  clips.push_back(std::move(copy));
-  select_clip(app, t, clips.size() - 1);
-  publish_project(app);
+  apply_edit(app, [&] {
+    std::vector<Clip>& clips = app.project.tracks[t].clips;
+    Clip copy = clone_clip(clips[c]);
+    copy.start += clip_span(clips[c], app.project.bpm, app.project.sample_rate);
+    clips.push_back(std::move(copy));
+    select_clip(app, t, clips.size() - 1);
+  });
 }
 
 // The first track, the current one preferred, that takes this kind of clip.
@@ -78,15 +78,15 @@ void paste_notes(AppState& app, const std::vector<Note>& pasted) {
   const Beat p = std::max(snap_quarter(app.playhead - clip->start), 0.0);
   Beat lo = pasted.front().start;
   for (const Note& n : pasted) lo = std::min(lo, n.start);
-  push_undo(app);
-  std::vector<Note>& notes = *clip->notes();
-  for (Note n : pasted) {
-    n.start = n.start - lo + p;
-    notes.push_back(n);
-  }
-  app.focused_note = notes.size() - 1;
-  fit_clip_to_notes(app.project.tracks, app.selection.track, app.selection.clip);
-  publish_project(app);
+  apply_edit(app, [&] {
+    std::vector<Note>& notes = *clip->notes();
+    for (Note n : pasted) {
+      n.start = n.start - lo + p;
+      notes.push_back(n);
+    }
+    app.focused_note = notes.size() - 1;
+    fit_clip_to_notes(app.project.tracks, app.selection.track, app.selection.clip);
+  });
   app.status = "Note pasted.";
 }
 
@@ -96,13 +96,13 @@ void paste_clip(AppState& app, const Clip& pasted) {
     app.status = "No compatible track to paste into.";
     return;
   }
-  push_undo(app);
-  std::vector<Clip>& clips = app.project.tracks[*target].clips;
-  Clip copy = clone_clip(pasted);
-  copy.start = std::max(snap_quarter(app.playhead), 0.0);
-  clips.push_back(std::move(copy));
-  select_clip(app, *target, clips.size() - 1);
-  publish_project(app);
+  apply_edit(app, [&] {
+    std::vector<Clip>& clips = app.project.tracks[*target].clips;
+    Clip copy = clone_clip(pasted);
+    copy.start = std::max(snap_quarter(app.playhead), 0.0);
+    clips.push_back(std::move(copy));
+    select_clip(app, *target, clips.size() - 1);
+  });
   app.status = "Clip pasted at the playhead.";
 }
 
@@ -125,25 +125,24 @@ void duplicate_selection(AppState& app) {
 void delete_selection(AppState& app) {
   if (!app.selection.has_clip) return;
   const std::vector<size_t> listed = sorted_note_selection(app);
-  push_undo(app);
-  const size_t t = app.selection.track, c = app.selection.clip;
-  if (!listed.empty()) {
-    if (Clip* clip = clip_at(app.project, t, c); clip && clip->is_midi()) {
-      std::vector<Note>& notes = *clip->notes();
-      // Highest first, so every removal leaves the lower indices valid.
-      for (auto it = listed.rbegin(); it != listed.rend(); ++it)
-        if (*it < notes.size()) notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(*it));
+  apply_edit(app, [&] {
+    const size_t t = app.selection.track, c = app.selection.clip;
+    if (!listed.empty()) {
+      if (Clip* clip = clip_at(app.project, t, c); clip && clip->is_midi()) {
+        std::vector<Note>& notes = *clip->notes();
+        // Highest first, so every removal leaves the lower indices valid.
+        for (auto it = listed.rbegin(); it != listed.rend(); ++it)
+          if (*it < notes.size()) notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(*it));
+      }
+      clear_note_selection(app);
+    } else {
+      if (clip_at(app.project, t, c)) {
+        auto& clips = app.project.tracks[t].clips;
+        clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(c));
+      }
+      app.selection = Selection::none();
     }
-    app.focused_note.reset();
-    app.selected_notes.clear();
-  } else {
-    if (clip_at(app.project, t, c)) {
-      auto& clips = app.project.tracks[t].clips;
-      clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(c));
-    }
-    app.selection = Selection::none();
-  }
-  publish_project(app);
+  });
 }
 
 bool copy_selection(AppState& app) {

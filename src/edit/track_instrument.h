@@ -2,7 +2,7 @@
 // Changing the instrument a track plays, as an instrument dropped onto a track does.
 #include <cstddef>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "model/instruments.h"
 
 namespace quivertane {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 
 namespace quivertane {
 

@@ -4,7 +4,7 @@
 // Everything here runs on the GUI thread.
 #include <cstddef>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/gui_context.h"
 #include "platform/widget_store.h"
 

@@ -8,14 +8,14 @@
 #include <functional>
 #include <new>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "audio_io/wav_reader.h"
 #include "audio_io/wav_writer.h"
 #include "edit/undo.h"
 #include "engine/mixdown.h"
 #include "files/dialogs.h"
 #include "model/numeric.h"
-#include "project_io/utf8.h"
+#include "text/utf8.h"
 
 namespace quivertane {
 namespace {
@@ -32,7 +32,7 @@ bool is_letter_or_digit(char32_t cp) {
 }
 
 // Decodes one code point of valid UTF-8 at s[i], advancing i.
-char32_t next_code_point(std::string_view s, size_t& i) {
+char32_t next_valid_code_point(std::string_view s, size_t& i) {
   const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<uint8_t>(s[i + k])); };
   const char32_t c = b(0);
   char32_t cp;
@@ -64,7 +64,7 @@ std::string stem_file_name(size_t position, std::string_view track_name) {
   const std::string name = utf8_lossy(track_name);
   for (size_t i = 0; i < name.size();) {
     const size_t begin = i;
-    const char32_t cp = next_code_point(name, i);
+    const char32_t cp = next_valid_code_point(name, i);
     if (cp == ' ' || is_letter_or_digit(cp)) {
       out.append(name, begin, i - begin);
     } else {

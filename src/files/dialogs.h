@@ -1,6 +1,6 @@
 #pragma once
 // The file dialogs a command uses: the application's own, or zenity when none was set.
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/file_dialog.h"
 
 namespace quivertane {

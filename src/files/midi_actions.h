@@ -1,6 +1,6 @@
 #pragma once
 // The MIDI export command of the File and Export menus.
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace quivertane {
 

@@ -1,6 +1,6 @@
 #include "files/project_actions.h"
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "edit/loop.h"
 #include "edit/undo.h"
 #include "engine/transport.h"
@@ -18,8 +18,7 @@ const FileFilter PROJECT_FILTER{"Quivertane project", std::string(PROJECT_EXTENS
 void start_over_on_new_song(AppState& app) {
   app.current_track = 0;
   app.selection = Selection::none();
-  app.focused_note.reset();
-  app.selected_notes.clear();
+  clear_note_selection(app);
   note_project_replaced(app);
   publish_project(app);
   if (app.audio_output.engine)

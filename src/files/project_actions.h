@@ -3,7 +3,7 @@
 // keys run them. Each reports in the status line; a cancelled dialog changes nothing.
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {

@@ -6,14 +6,29 @@
 namespace quivertane {
 namespace {
 
-// The letters of the computer-key piano, from the C of the keyboard octave upwards.
+// The letters of the computer-key piano, from the C above the keyboard octave upwards: two rows
+// laid out like piano keys, A S D F G H J K L the white keys, W E T Y U O the black keys.
 constexpr std::string_view PIANO_LETTERS = "AWSEDFTGYHUJKOL";
+constexpr int FIRST_LETTER_SEMITONE = 12;
 
 bool contains_inclusive(const Rect& r, float x, float y) {
   return x >= r.min_x && x <= r.max_x && y >= r.min_y && y <= r.max_y;
 }
 
 }  // namespace
+
+std::optional<int> note_key_semitone(Key key) {
+  const int k = static_cast<int>(key) - static_cast<int>(Key::A);
+  if (k < 0 || k > static_cast<int>(Key::Z) - static_cast<int>(Key::A)) return std::nullopt;
+  const size_t at = PIANO_LETTERS.find(static_cast<char>('A' + k));
+  if (at == std::string_view::npos) return std::nullopt;
+  return FIRST_LETTER_SEMITONE + static_cast<int>(at);
+}
+
+uint8_t note_letter_key(int semitone, int32_t octave) {
+  const int64_t key = int64_t{semitone} + int64_t{12} * octave;
+  return static_cast<uint8_t>(std::clamp<int64_t>(key, 0, 127));
+}
 
 bool is_black_key(int key) {
   switch (((key % 12) + 12) % 12) {
@@ -23,7 +38,7 @@ bool is_black_key(int key) {
 }
 
 uint8_t lowest_shown_key(int32_t octave) {
-  return static_cast<uint8_t>(std::clamp(octave, 0, MAX_KEYBOARD_OCTAVE) * 12);
+  return static_cast<uint8_t>(std::clamp(octave, MIN_KEYBOARD_OCTAVE, MAX_KEYBOARD_OCTAVE) * 12);
 }
 
 KeyboardLayout keyboard_layout(const Rect& area, int32_t octave) {
@@ -57,7 +72,7 @@ std::optional<uint8_t> key_at(const KeyboardLayout& layout, float x, float y) {
 }
 
 char key_letter(int32_t octave, int key) {
-  const int first = 12 * octave + 12;
+  const int first = 12 * octave + FIRST_LETTER_SEMITONE;
   if (key < first || key >= first + static_cast<int>(PIANO_LETTERS.size())) return 0;
   return PIANO_LETTERS[key - first];
 }

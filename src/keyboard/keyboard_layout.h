@@ -1,17 +1,20 @@
 #pragma once
-// The on-screen piano's geometry: which four octaves it shows, where each key lies, which
-// letters and octave names it carries, and which key a pointer position falls on.
+// The piano on the keyboard: the computer-key letters and the octave range they share with the
+// on-screen piano, and that piano's geometry: which four octaves it shows, where each key lies,
+// which letters and octave names it carries, and which key a pointer position falls on.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/gui_context.h"
 #include "platform/rect.h"
 
 namespace quivertane {
 
 inline constexpr int SHOWN_KEY_COUNT = 49;    // C to C over four octaves
 inline constexpr int SHOWN_WHITE_KEYS = 29;
+inline constexpr int32_t MIN_KEYBOARD_OCTAVE = 0;
 inline constexpr int32_t MAX_KEYBOARD_OCTAVE = 6;
 inline constexpr float BLACK_KEY_WIDTH = 0.62f;   // of a white key's width
 inline constexpr float BLACK_KEY_HEIGHT = 0.62f;  // of the keyboard's height
@@ -25,6 +28,12 @@ struct KeyRect {
 
 // Every shown key, black keys first (they lie on top), each colour in rising order.
 using KeyboardLayout = std::array<KeyRect, SHOWN_KEY_COUNT>;
+
+// The semitone offset of a note letter (A 12, W 13, ... L 26); none for any other key.
+std::optional<int> note_key_semitone(Key key);
+
+// The MIDI key a note letter plays: its offset + 12 x `octave`, clamped to 0..127.
+uint8_t note_letter_key(int semitone, int32_t octave);
 
 // True for the keys of the five sharps of an octave.
 bool is_black_key(int key);

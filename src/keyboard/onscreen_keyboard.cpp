@@ -1,7 +1,7 @@
 #include "keyboard/onscreen_keyboard.h"
 
-#include "app/app_state.h"
-#include "engine/live_notes.h"
+#include "state/app_state.h"
+#include "keyboard/live_notes.h"
 
 namespace quivertane {
 

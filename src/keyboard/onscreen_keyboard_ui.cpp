@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <string>
 
-#include "app/app_state.h"
-#include "chrome/fonts.h"
-#include "chrome/imgui_colors.h"
+#include "state/app_state.h"
+#include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "keyboard/keyboard_layout.h"
 #include "keyboard/onscreen_keyboard.h"
 

@@ -26,10 +26,4 @@ void append_json(std::string& out, const Json& value);
 // Appends a 64-bit float in the wire's number form.
 void append_json_float(std::string& out, double value);
 
-// The code point starting at byte `i` of well-formed UTF-8, advancing `i` past it; none when malformed.
-std::optional<char32_t> next_code_point(std::string_view text, size_t& i);
-
-// Appends one code point as UTF-8.
-void append_utf8(std::string& out, char32_t c);
-
 }  // namespace quivertane

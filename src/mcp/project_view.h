@@ -2,7 +2,7 @@
 // The JSON views through which the assistant reads the open song.
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "mcp/tool_request.h"
 
 namespace quivertane {

@@ -19,7 +19,7 @@
 
 #include "mcp/json_io.h"
 #include "mcp/tool_catalogue.h"
-#include "project_io/utf8.h"
+#include "text/utf8.h"
 
 namespace quivertane {
 

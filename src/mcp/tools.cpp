@@ -1,20 +1,16 @@
 #include "mcp/tools.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <string>
 
-#include "app/app_ops.h"
 #include "edit/clip_ops.h"
+#include "edit/track_settings.h"
+#include "edit/transport_commands.h"
 #include "edit/undo.h"
-#include "engine/transport.h"
-#include "mcp/case_properties.h"
 #include "mcp/json_io.h"
 #include "mcp/project_view.h"
 #include "model/numeric.h"
-#include "record/recording.h"
+#include "text/unicode_lower.h"
 
 namespace quivertane {
 
@@ -50,34 +46,18 @@ const std::string& too_late_text() {
 
 Json ok_true() { return Json{{"ok", true}}; }
 
-// Whether the capital sigma between byte `before` and byte `after` ends a word, and so lowers
-// to the final form: a cased letter before it and none after it, case-ignorable marks skipped.
-bool sigma_ends_word(std::string_view text, size_t before, size_t after) {
-  bool cased_before = false;
-  for (size_t j = before; j > 0;) {
-    size_t k = j - 1;
-    while (k > 0 && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
-    size_t at = k;
-    const auto c = next_code_point(text, at);
-    if (!c || !is_case_ignorable(*c)) {
-      cased_before = c && is_cased(*c);
-      break;
-    }
-    j = k;
-  }
-  if (!cased_before) return false;
-  for (size_t i = after; i < text.size();) {
-    const auto c = next_code_point(text, i);
-    if (!c || !is_case_ignorable(*c)) return !(c && is_cased(*c));
-  }
-  return true;
+// The argument `key` when it is a JSON boolean; any other value counts as absent.
+std::optional<bool> bool_arg(const Json& args, const char* key) {
+  const Json* v = arg(args, key);
+  if (!v || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
 }
 
 ToolReply get_notes(AppState& app, const Json& args) {
   auto at = clip_arg(app.project.tracks, args);
   if (!at) return failure(at.error());
   const auto* notes = app.project.tracks[at->first].clips[at->second].notes();
-  if (!notes) return failure("not a MIDI clip");
+  if (!notes) return failure(NOT_MIDI_CLIP);
   return success(notes_to_json(*notes));
 }
 
@@ -91,13 +71,7 @@ ToolReply list_instruments() {
 ToolReply set_tempo(AppState& app, const Json& args) {
   const auto bpm = number_arg(args, "bpm");
   if (!bpm) return failure("bpm required");
-  const double v = std::min(std::max(*bpm, 40.0), 240.0);
-  push_undo(app);
-  const Beat beat = app.playhead;
-  app.project.bpm = v;
-  publish_project(app);
-  if (app.audio_output.engine) seek_to_beats(*app.audio_output.engine, beat, v, app.project.sample_rate);
-  return success(Json{{"bpm", v}});
+  return success(Json{{"bpm", set_tempo(app, *bpm)}});
 }
 
 ToolReply add_track(AppState& app, const Json& args) {
@@ -115,9 +89,6 @@ ToolReply add_track(AppState& app, const Json& args) {
 ToolReply delete_track(AppState& app, const Json& args) {
   auto t = track_arg(args, app.project.tracks.size());
   if (!t) return failure(t.error());
-  // A count-in records onto the current track when it ends: once that track is gone, or another
-  // track has moved into its place, the count-in must not go on to record there.
-  if (*t <= app.current_track) cancel_count_in(app);
   remove_track(app, *t);
   return success(Json{{"deleted", *t}});
 }
@@ -125,26 +96,22 @@ ToolReply delete_track(AppState& app, const Json& args) {
 ToolReply add_midi_clip(AppState& app, const Json& args) {
   auto t = track_arg(args, app.project.tracks.size());
   if (!t) return failure(t.error());
-  if (app.project.tracks[*t].is_audio()) return failure("track is not an instrument track");
+  if (Status s = check_instrument_track(app, *t); !s) return failure(s.error());
   const Beat start = std::max(number_arg(args, "start").value_or(0.0), 0.0);
   const Beat length = std::max(number_arg(args, "length").value_or(4.0), 0.25);
   const Json* name = arg(args, "name");
   if (!(start + length <= MAX_TOOL_BEAT)) return failure("clip " + too_late_text());
-  push_undo(app);
-  std::vector<Clip>& clips = app.project.tracks[*t].clips;
-  clips.push_back(make_midi_clip(name && name->is_string() ? name->get<std::string>() : "Clip", start, length));
-  const size_t index = clips.size() - 1;
-  select_clip(app, *t, index);
-  publish_project(app);
-  return success(Json{{"track", *t}, {"clip", index}});
+  auto index = add_midi_clip(app, *t, name && name->is_string() ? name->get<std::string>() : "Clip", start, length);
+  if (!index) return failure(index.error());
+  return success(Json{{"track", *t}, {"clip", *index}});
 }
 
 ToolReply add_notes(AppState& app, const Json& args) {
   auto at = clip_arg(app.project.tracks, args);
   if (!at) return failure(at.error());
   const auto [t, c] = *at;
+  if (Status s = check_midi_clip(app, t, c); !s) return failure(s.error());
   const Clip& clip = app.project.tracks[t].clips[c];
-  if (!clip.is_midi()) return failure("not a MIDI clip");
   const Json* list = arg(args, "notes");
   if (!list || !list->is_array()) return failure("notes array required");
   std::vector<Note> added;
@@ -166,22 +133,15 @@ ToolReply add_notes(AppState& app, const Json& args) {
     if (!(clip.start + n.start + n.length <= MAX_TOOL_BEAT)) return failure(prefix + too_late_text());
     added.push_back(n);
   }
-  push_undo(app);
-  std::vector<Note>& notes = *app.project.tracks[t].clips[c].notes();
-  notes.insert(notes.end(), added.begin(), added.end());
-  fit_clip_to_notes(app.project.tracks, t, c);
-  publish_project(app);
-  return success(Json{{"added", added.size()}});
+  auto count = add_notes(app, t, c, added);
+  if (!count) return failure(count.error());
+  return success(Json{{"added", *count}});
 }
 
 ToolReply delete_clip(AppState& app, const Json& args) {
   auto at = clip_arg(app.project.tracks, args);
   if (!at) return failure(at.error());
-  push_undo(app);
-  std::vector<Clip>& clips = app.project.tracks[at->first].clips;
-  clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(at->second));
-  repair_references(app);
-  publish_project(app);
+  if (Status s = delete_clip(app, at->first, at->second); !s) return failure(s.error());
   return success(Json{{"deleted", at->second}});
 }
 
@@ -198,13 +158,9 @@ ToolReply split_clip(AppState& app, const Json& args) {
 ToolReply set_track(AppState& app, const Json& args) {
   auto t = track_arg(args, app.project.tracks.size());
   if (!t) return failure(t.error());
-  push_undo(app);
-  Track& track = app.project.tracks[*t];
-  if (const auto v = number_arg(args, "volume")) track.volume = static_cast<float>(std::clamp(*v, 0.0, 1.0));
-  if (const auto p = number_arg(args, "pan")) track.pan = static_cast<float>(std::clamp(*p, -1.0, 1.0));
-  if (const Json* m = arg(args, "mute"); m && m->is_boolean()) track.mute = m->get<bool>();
-  if (const Json* s = arg(args, "solo"); s && s->is_boolean()) track.solo = s->get<bool>();
-  publish_project(app);
+  const TrackMixChange change{number_arg(args, "volume"), number_arg(args, "pan"), bool_arg(args, "mute"),
+                              bool_arg(args, "solo")};
+  if (Status s = set_track_mix(app, *t, change); !s) return failure(s.error());
   return success(project_json(app));
 }
 
@@ -221,33 +177,20 @@ ToolReply set_effect(AppState& app, const Json& args) {
     else return failure("'" + it.key() + "' must be a number or boolean");
     if (!set_effect_param(settings, it.key(), value)) return failure("unknown effect parameter '" + it.key() + "'");
   }
-  push_undo(app);
-  app.project.tracks[*t].effect_settings = settings;
-  publish_project(app);
+  if (Status s = set_track_effects(app, *t, settings); !s) return failure(s.error());
   return success(ok_true());
 }
 
 ToolReply transport(AppState& app, const Json& args) {
   const Json* a = arg(args, "action");
   const std::string action = a && a->is_string() ? a->get<std::string>() : std::string();
-  EngineShared* engine = app.audio_output.engine.get();
-  const auto toggle = [&] { if (engine) toggle_playback(*engine); };
-  const auto rewind = [&] {
-    if (engine) seek_to_beats(*engine, 0.0, app.project.bpm, app.project.sample_rate);
-    app.timeline_scroll = 0;
-  };
-  if (action == "play") {
-    if (!app.playing) toggle();
-  } else if (action == "pause") {
-    if (app.playing) toggle();
-  } else if (action == "stop") {
-    if (app.playing) toggle();
-    rewind();
-  } else if (action == "rewind") {
-    rewind();
-  } else {
-    return failure("unknown action '" + action + "'");
-  }
+  TransportAction act;
+  if (action == "play") act = TransportAction::Play;
+  else if (action == "pause") act = TransportAction::Pause;
+  else if (action == "stop") act = TransportAction::Stop;
+  else if (action == "rewind") act = TransportAction::Rewind;
+  else return failure("unknown action '" + action + "'");
+  run_transport(app, act);
   return success(ok_true());
 }
 
@@ -290,33 +233,6 @@ std::optional<InstrumentId> find_instrument_containing(std::optional<InstrumentI
     if (unicode_lower(instrument_name(static_cast<InstrumentId>(id))).find(lowered) != std::string::npos)
       return static_cast<InstrumentId>(id);
   return std::nullopt;
-}
-
-std::string unicode_lower(std::string_view text) {
-  // The C.UTF-8 locale carries the whole Unicode case table; the process locale stays untouched.
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t from = i;
-    const auto c = next_code_point(text, i);
-    if (!c) {  // not reachable for parsed JSON text; kept byte for byte
-      out.push_back(text[from]);
-      i = from + 1;
-      continue;
-    }
-    if (*c == 0x130) {  // capital I with dot: the one letter whose lower case is two characters
-      out.append("i\xCC\x87");
-    } else if (*c == 0x3A3) {  // capital sigma: the one letter whose lower case depends on its place
-      out.append(sigma_ends_word(text, from, i) ? "\xCF\x82" : "\xCF\x83");
-    } else if (*c < 0x80) {
-      out.push_back(static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c));
-    } else {
-      append_utf8(out, utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(*c), utf8)) : *c);
-    }
-  }
-  return out;
 }
 
 ToolReply call_tool(AppState& app, const std::string& name, const Json& args) {

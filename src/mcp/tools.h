@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "mcp/tool_request.h"
+#include "text/unicode_lower.h"
 #include "model/result.h"
 
 namespace quivertane {
@@ -35,8 +36,5 @@ std::optional<InstrumentId> find_instrument_exact(const std::vector<InstrumentId
 
 // `exact` when it holds an id, else the first catalogue id whose lower-cased name contains `lowered`.
 std::optional<InstrumentId> find_instrument_containing(std::optional<InstrumentId> exact, std::string_view lowered);
-
-// Full Unicode lower-casing of UTF-8 text.
-std::string unicode_lower(std::string_view text);
 
 }  // namespace quivertane

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "metronome/metronome_control.h"
 
 namespace quivertane {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "chrome/imgui_colors.h"
+#include "widgets/imgui_colors.h"
 #include "metronome/metronome_menu.h"
 
 namespace quivertane {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "midi_in/midi_input_state.h"
 
 namespace quivertane {
 

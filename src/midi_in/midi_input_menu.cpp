@@ -1,6 +1,6 @@
 #include "midi_in/midi_input_menu.h"
 
-#include "app/app_state.h"
+#include "midi_in/midi_input_state.h"
 #include "midi_in/midi_input.h"
 
 namespace quivertane {

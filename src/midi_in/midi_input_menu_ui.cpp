@@ -1,7 +1,7 @@
 #include <imgui.h>
 
-#include "app/app_state.h"
-#include "chrome/imgui_colors.h"
+#include "midi_in/midi_input_state.h"
+#include "widgets/imgui_colors.h"
 #include "midi_in/midi_input.h"
 #include "midi_in/midi_input_menu.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "project_io/atomic_file.h"
-#include "project_io/utf8.h"
+#include "text/utf8.h"
 
 namespace quivertane {
 

@@ -18,7 +18,7 @@
 #include "model/numeric.h"
 #include "project_io/atomic_file.h"
 #include "project_io/number_format.h"
-#include "project_io/utf8.h"
+#include "text/utf8.h"
 
 namespace quivertane {
 namespace {

@@ -1,7 +1,7 @@
 #include <imgui.h>
 
-#include "app/app_state.h"
-#include "chrome/fonts.h"
+#include "state/app_state.h"
+#include "widgets/fonts.h"
 #include "record/count_in_overlay.h"
 
 namespace quivertane {

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <utility>
 
-#include "app/app_ops.h"
-#include "app/app_state.h"
+#include "edit/command.h"
+#include "state/app_state.h"
 #include "edit/clip_ops.h"
 #include "edit/undo.h"
 #include "engine/live_notes.h"
@@ -150,13 +150,14 @@ void start_recording(AppState& app, Beat start) {
     if (!engine_playing(*engine)) toggle_playback(*engine);
   }
   app.playing = true;
-  push_undo(app);  // one snapshot: one undo removes the whole recording
   const size_t track = app.current_track;
-  std::vector<Clip>& clips = app.project.tracks[track].clips;
-  clips.push_back(make_midi_clip(RECORDING_CLIP_NAME, bar_of(start), 4.0));
-  const size_t clip = clips.size() - 1;
-  select_clip(app, track, clip);
-  publish_project(app);
+  // One snapshot: one undo removes the whole recording.
+  const size_t clip = apply_edit(app, [&] {
+    std::vector<Clip>& clips = app.project.tracks[track].clips;
+    clips.push_back(make_midi_clip(RECORDING_CLIP_NAME, bar_of(start), 4.0));
+    select_clip(app, track, clips.size() - 1);
+    return clips.size() - 1;
+  });
   app.record = RecordRecording{{}, {}, start, track, clip, app.project.tracks[track].name,
                                app.project.tracks[track].instrument, app.project.tracks.size()};
   app.status = "Recording... play your notes. Press R or Space to stop.";

@@ -13,6 +13,7 @@ struct RecordRecording;
 
 inline constexpr const char* RECORDING_CLIP_NAME = "Recording";
 inline constexpr double COUNT_IN_BEATS = 3.0;
+inline constexpr double MIN_RECORDED_LENGTH = 0.0625;  // beats
 
 using RecordClock = std::chrono::steady_clock;
 

@@ -92,7 +92,7 @@ TEST(FrameSteps, MidiEventsApplyInOrderWithTheVelocityFloor) {
 TEST(FrameSteps, McpRequestsRunInArrivalOrderAndADroppedReplyIsIgnored) {
   auto app = test::make_test_app();
   auto [tx, rx] = make_channel<ToolRequest>();
-  app->mcp_requests.emplace(std::move(rx));
+  app->mcp_requests = std::make_shared<Receiver<ToolRequest>>(std::move(rx));
   auto [r1_tx, r1] = make_channel<ToolReply>();
   auto [r2_tx, r2] = make_channel<ToolReply>();
   auto [r3_tx, r3] = make_channel<ToolReply>();

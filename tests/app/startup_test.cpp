@@ -77,7 +77,7 @@ TEST(Startup, FreshStateHoldsTheDemoSongAndTheStartValues) {
   EXPECT_EQ(app->dragged_instrument, 255);
   EXPECT_TRUE(app->timeline_rect.empty());
   EXPECT_TRUE(app->lane_origin.empty());
-  EXPECT_FALSE(app->mcp_requests.has_value());
+  EXPECT_FALSE(app->mcp_requests != nullptr);
   // The engine holds its own copy of the song; the analyzer starts at 44100 Hz.
   ASSERT_TRUE(app->audio_output.engine && app->audio_output.engine->project);
   EXPECT_EQ(*app->audio_output.engine->project, app->project);
@@ -125,7 +125,7 @@ TEST(Startup, FirstStatusInTheThreeCases) {
     Started s(c.spec, c.args);
     EXPECT_EQ(s.app->status, c.status) << c.args.back();
     EXPECT_EQ(s.mcp_thread, c.mcp) << c.args.back();
-    EXPECT_EQ(s.app->mcp_requests.has_value(), c.mcp) << c.args.back();
+    EXPECT_EQ(s.app->mcp_requests != nullptr, c.mcp) << c.args.back();
   }
 }
 
@@ -175,7 +175,7 @@ TEST(Startup, AnMcpThreadThatCannotStartLeavesTheServerOffAndSaysSo) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   };
   auto app = build_app_state(ctx, deps);
-  EXPECT_FALSE(app->mcp_requests.has_value());
+  EXPECT_FALSE(app->mcp_requests != nullptr);
   EXPECT_EQ(app->status.rfind("The MCP server could not start: ", 0), 0u) << app->status;
 }
 

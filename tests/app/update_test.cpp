@@ -53,7 +53,7 @@ TEST_F(UpdateTest, LevelsHeldKeysAndPlayingKeepFramesComing) {
 
 TEST_F(UpdateTest, WithTheMcpServerAFrameComesWithin60Ms) {
   auto [tx, rx] = make_channel<ToolRequest>();
-  app->mcp_requests.emplace(std::move(rx));
+  app->mcp_requests = std::make_shared<Receiver<ToolRequest>>(std::move(rx));
   frame();
   const auto wait = gui.repaint->wait_time(Clock::now());
   ASSERT_TRUE(wait.has_value());

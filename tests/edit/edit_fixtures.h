@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "support/project_equality.h"
 #include "support/test_app.h"
 

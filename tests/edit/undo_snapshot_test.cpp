@@ -4,7 +4,7 @@
 #include <random>
 
 #include "edit/undo.h"
-#include "edit/undo_snapshot.h"
+#include "model/undo_snapshot.h"
 #include "support/heap_in_use.h"
 #include "support/project_equality.h"
 #include "support/test_app.h"

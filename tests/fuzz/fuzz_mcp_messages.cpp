@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "mcp/json_io.h"
 #include "mcp/project_view.h"
 #include "mcp/stdio_server.h"

@@ -11,7 +11,7 @@
 #include "audio_io/wav_writer.h"
 #include "project_io/midi_export.h"
 #include "project_io/project_file.h"
-#include "project_io/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "chrome/panel_layout.h"
 #include "chrome/panels.h"
 #include "engine/voice.h"

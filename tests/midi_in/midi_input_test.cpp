@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/frame_steps.h"
-#include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "midi_in/midi_input.h"
 #include "platform/fake_midi_device.h"
 #include "record/recording.h"

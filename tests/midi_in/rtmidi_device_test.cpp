@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "midi_in/midi_input.h"
 #include "platform/midi_device.h"
 

@@ -3,7 +3,7 @@
 #include <imgui_internal.h>
 
 #include "app/update.h"
-#include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "record/recording.h"
 #include "support/headless_gui.h"
 #include "support/test_app.h"

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "edit/clip_ops.h"
 #include "edit/track_instrument.h"
 #include "edit/undo.h"
-#include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "model/numeric.h"
 #include "record/count_in_overlay.h"
 #include "record/recording.h"

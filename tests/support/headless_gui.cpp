@@ -1,7 +1,7 @@
 #include "support/headless_gui.h"
 
-#include "chrome/fonts.h"
-#include "chrome/theme.h"
+#include "widgets/fonts.h"
+#include "widgets/theme.h"
 
 namespace quivertane::test {
 

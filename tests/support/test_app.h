@@ -2,7 +2,9 @@
 // An application state for tests: the demo song, engine state and analyzer, no devices.
 #include <memory>
 
-#include "app/app_state.h"
+#include "engine/engine_shared.h"
+#include "mcp/tool_request.h"
+#include "state/app_state.h"
 
 namespace quivertane::test {
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "engine/transport.h"
 #include "support/test_app.h"
 
 namespace quivertane {
 namespace {
 
-TEST(AppOps, PublishSwapsSnapshotAndFreesOldOnCaller) {
+TEST(EditCommand, PublishSwapsSnapshotAndFreesOldOnCaller) {
   auto app = test::make_test_app();
   std::weak_ptr<const Project> old = app->audio_output.engine->project;
   app->project.tracks.pop_back();
@@ -16,7 +16,7 @@ TEST(AppOps, PublishSwapsSnapshotAndFreesOldOnCaller) {
   EXPECT_EQ(app->audio_output.engine->project->tracks.size(), 2u);
 }
 
-TEST(AppOps, SeekAndToggle) {
+TEST(EditCommand, SeekAndToggle) {
   EngineShared e;
   seek_to_beats(e, -3, 120, 44100);
   EXPECT_EQ(e.position, 0u);
@@ -29,7 +29,7 @@ TEST(AppOps, SeekAndToggle) {
   EXPECT_EQ(e.position, 88200u);
 }
 
-TEST(AppOps, RepairReferences) {
+TEST(EditCommand, RepairReferences) {
   auto app = test::make_test_app();
   app->current_track = 2;
   app->selection = Selection::clip_at(2, 0);

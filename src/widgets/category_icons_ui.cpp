@@ -1,7 +1,7 @@
 #include <imgui.h>
 
-#include "chrome/category_icons.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/category_icons.h"
+#include "widgets/imgui_colors.h"
 
 namespace quivertane {
 

@@ -1,9 +1,9 @@
-#include "chrome/theme.h"
+#include "widgets/theme.h"
 
 #include <imgui.h>
 
-#include "chrome/colors.h"
-#include "chrome/imgui_colors.h"
+#include "widgets/colors.h"
+#include "widgets/imgui_colors.h"
 
 namespace quivertane {
 

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "app/app_ops.h"
-#include "app/app_state.h"
+#include "edit/command.h"
+#include "state/app_state.h"
 #include "app/frame_steps.h"
 #include "engine/live_notes.h"
+#include "keyboard/live_notes.h"
 #include "engine/renderer.h"
 #include "engine/transport.h"
 #include "midi_in/midi_input.h"

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "chrome/fonts.h"
+#include "widgets/fonts.h"
 
 namespace quivertane {
 namespace {

@@ -1,4 +1,4 @@
-#include "edit/undo_snapshot.h"
+#include "model/undo_snapshot.h"
 
 #include <bit>
 #include <cstdint>

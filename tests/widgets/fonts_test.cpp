@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "chrome/fonts.h"
+#include "widgets/fonts.h"
 #include "support/headless_gui.h"
 
 namespace quivertane {

@@ -2,8 +2,8 @@
 
 #include <imgui.h>
 
-#include "chrome/colors.h"
-#include "chrome/theme.h"
+#include "widgets/colors.h"
+#include "widgets/theme.h"
 
 namespace quivertane {
 namespace {

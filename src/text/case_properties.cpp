@@ -1,4 +1,4 @@
-#include "mcp/case_properties.h"
+#include "text/case_properties.h"
 
 #include <algorithm>
 #include <iterator>

@@ -3,30 +3,31 @@
 // other threads reach it only through the shared handles and channels it holds.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "arrangement/drag_state.h"
-#include "edit/clipboard.h"
-#include "edit/undo_snapshot.h"
-#include "engine/engine_shared.h"
-#include "mcp/tool_request.h"
-#include "metronome/metronome_shared.h"
-#include "midi_in/midi_channel.h"
-#include "midi_in/midi_event.h"
+#include "metronome/metronome_control.h"
+#include "midi_in/midi_input_state.h"
 #include "model/channel.h"
+#include "model/clipboard.h"
 #include "model/project.h"
+#include "model/undo_snapshot.h"
 #include "platform/audio_device.h"
-#include "platform/file_dialog.h"
-#include "platform/midi_device.h"
 #include "platform/rect.h"
-#include "platform/repaint.h"
-#include "record/record_state.h"
+#include "state/drag_state.h"
+#include "state/record_state.h"
 
 namespace quivertane {
+
+// Held by handle only, so their headers (and the JSON library) stay out of this one.
+struct EngineShared;
+struct AnalyzerBuffer;
+struct ToolRequest;
+class FileDialogs;
 
 // Nothing, or one clip by track and clip index. Indices may be stale; readers check them.
 struct Selection {
@@ -39,35 +40,11 @@ struct Selection {
   bool operator==(const Selection&) const = default;
 };
 
-struct MidiInputState {
-  RepaintHandlePtr gui_context;
-  MidiEventSender events_tx;  // lock-free: the MIDI callback must never wait on the GUI
-  MidiEventReceiver events_rx;
-  MidiDevicePtr device;  // the device layer in use (the fake in tests); none lists no ports
-  MidiConnectionPtr connection;
-  std::vector<std::string> port_names;
-  std::optional<std::string> connected_port;
-};
-
 struct AudioOutput {
-  EngineSharedPtr engine;
+  std::shared_ptr<EngineShared> engine;
   std::optional<std::string> error;
-  AnalyzerBufferPtr analyzer;
+  std::shared_ptr<AnalyzerBuffer> analyzer;
   AudioStreamPtr stream;
-};
-
-struct MetronomeControl {
-  MetronomeSharedPtr shared;
-  AudioStreamPtr stream;
-  std::optional<std::string> error;
-  float volume = 0.6f;
-  uint32_t beats_per_bar = 4;
-  float latency_ms = 0.0f;
-  uint32_t drift_frames = 0;
-  bool enabled = false;
-  bool accent = true;
-  bool ran_last_frame = false;
-  bool force_resync = false;
 };
 
 struct AppState {
@@ -105,13 +82,14 @@ struct AppState {
   InstrumentId dragged_instrument = AUDIO_TRACK;
   Rect timeline_rect;
   Rect lane_origin;
-  std::optional<Receiver<ToolRequest>> mcp_requests;
+  // Present for the whole run when started with --mcp.
+  std::shared_ptr<Receiver<ToolRequest>> mcp_requests;
   RecordState record;
   bool count_in = true;
   MidiInputState midi_input;
   std::unordered_set<std::string> favourites;
   // The file dialogs the file commands use; when empty they run zenity.
-  FileDialogsPtr file_dialogs;
+  std::shared_ptr<FileDialogs> file_dialogs;
 
   // View settings.
   Beat timeline_scroll = 0;

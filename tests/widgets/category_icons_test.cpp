@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "chrome/category_icons.h"
+#include "widgets/category_icons.h"
 
 namespace quivertane {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "chrome/colors.h"
+#include "widgets/colors.h"
 #include "model/instruments.h"
 #include "platform/rect.h"
 

@@ -1,4 +1,6 @@
-#include "app/app_ops.h"
+#include "edit/command.h"
+
+#include <algorithm>
 
 #include "engine/transport.h"
 
@@ -13,15 +15,12 @@ void repair_references(AppState& app) {
   app.current_track = n == 0 ? 0 : std::min(app.current_track, n - 1);
   if (app.selection.has_clip && !clip_at(app.project, app.selection.track, app.selection.clip))
     app.selection = Selection::none();
-  app.focused_note.reset();
-  app.selected_notes.clear();
+  clear_note_selection(app);
 }
 
-void toggle_pen(AppState& app) {
-  app.pen_mode = !app.pen_mode;
-  app.status = app.pen_mode ? "Pen on: click or drag in the piano roll to draw notes. Pick Grid / Size, "
-                              "or just drag. P or Esc to leave."
-                            : "Pen off.";
+void clear_note_selection(AppState& app) {
+  app.focused_note.reset();
+  app.selected_notes.clear();
 }
 
 }  // namespace quivertane

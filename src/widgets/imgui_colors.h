@@ -2,7 +2,7 @@
 // Our colours in the toolkit's forms. Include only from drawing code.
 #include <imgui.h>
 
-#include "chrome/colors.h"
+#include "widgets/colors.h"
 
 namespace quivertane {
 

@@ -1,4 +1,4 @@
-#include "chrome/fonts.h"
+#include "widgets/fonts.h"
 
 #include <array>
 #include <cmath>

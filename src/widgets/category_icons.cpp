@@ -1,4 +1,4 @@
-#include "chrome/category_icons.h"
+#include "widgets/category_icons.h"
 
 #include <cmath>
 

@@ -1,0 +1,55 @@
+#pragma once
+// The one shape of every edit, whoever asks for it (a key, a menu, a view, the assistant):
+// check, undo snapshot, change, publish. A refused check changes nothing; the command around
+// the change selects what it made and sets the status. GUI thread only.
+#include <type_traits>
+#include <utility>
+
+#include "edit/undo.h"
+#include "model/result.h"
+#include "state/app_state.h"
+
+namespace quivertane {
+
+// Publishes a copy of the open project to the engine (nothing while there is no engine).
+void publish_project(AppState& app);
+
+// No focused note and no selected notes.
+void clear_note_selection(AppState& app);
+
+// After a change that removes or replaces tracks or clips: current track back in range,
+// a clip selection out of range cleared, the note selection emptied.
+void repair_references(AppState& app);
+
+// The checks have passed: one undo snapshot, `change()`, one publish. Returns what the change returns.
+template <class Change>
+auto apply_edit(AppState& app, Change&& change) -> std::invoke_result_t<Change&> {
+  push_undo(app);
+  if constexpr (std::is_void_v<std::invoke_result_t<Change&>>) {
+    change();
+    publish_project(app);
+  } else {
+    auto result = change();
+    publish_project(app);
+    return result;
+  }
+}
+
+// The whole command: when `check` failed, its error and nothing changed; else apply_edit.
+template <class Change>
+  requires(!std::is_void_v<std::invoke_result_t<Change&>>)
+auto run_edit(AppState& app, const Status& check, Change&& change) -> Result<std::invoke_result_t<Change&>> {
+  if (!check) return Error{check.error()};
+  return apply_edit(app, change);
+}
+
+// Same for a change that returns nothing.
+template <class Change>
+  requires std::is_void_v<std::invoke_result_t<Change&>>
+Status run_edit(AppState& app, const Status& check, Change&& change) {
+  if (!check) return check;
+  apply_edit(app, change);
+  return ok_status();
+}
+
+}  // namespace quivertane

@@ -1,0 +1,27 @@
+#pragma once
+// The application's part for the metronome: its stream, the shared state the stream reads,
+// and the settings of the options popup.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "metronome/metronome_shared.h"
+#include "platform/audio_device.h"
+
+namespace quivertane {
+
+struct MetronomeControl {
+  MetronomeSharedPtr shared;
+  AudioStreamPtr stream;
+  std::optional<std::string> error;
+  float volume = 0.6f;
+  uint32_t beats_per_bar = 4;
+  float latency_ms = 0.0f;
+  uint32_t drift_frames = 0;
+  bool enabled = false;
+  bool accent = true;
+  bool ran_last_frame = false;
+  bool force_resync = false;
+};
+
+}  // namespace quivertane
