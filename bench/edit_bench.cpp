@@ -6,6 +6,7 @@
 #include "edit/command.h"
 #include "state/app_state.h"
 #include "edit/undo.h"
+#include "engine/engine_shared.h"
 #include "big_project.h"
 #include "support/heap_in_use.h"
 #include "time_each.h"

@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "app/startup.h"
+#include "engine/engine_shared.h"
+#include "mcp/tool_request.h"
 #include "model/demo_project.h"
 #include "platform/fake_audio_device.h"
 #include "support/headless_gui.h"

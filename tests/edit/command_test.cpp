@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "edit/clip_ops.h"
 #include "edit/command.h"
 #include "engine/transport.h"
 #include "support/test_app.h"
@@ -44,6 +45,43 @@ TEST(EditCommand, RepairReferences) {
   app->project.tracks.clear();
   repair_references(*app);
   EXPECT_EQ(app->current_track, 0u);
+}
+
+// The command shape: a refused check leaves project, history and engine as they were; a passed
+// one leaves exactly one snapshot and the engine playing the changed project.
+TEST(EditCommand, RunEditChecksThenSnapshotsChangesAndPublishes) {
+  auto app = test::make_test_app();
+  const auto published = app->audio_output.engine->project;
+  const Status refused = run_edit(*app, Status(Error{"no"}), [&] { app->project.bpm = 1; });
+  EXPECT_EQ(refused.error(), "no");
+  EXPECT_TRUE(app->undo_stack.empty());
+  EXPECT_EQ(app->audio_output.engine->project, published);
+  EXPECT_NE(app->project.bpm, 1);
+
+  app->redo_stack.resize(1);
+  const Result<int> done = run_edit(*app, ok_status(), [&] {
+    app->project.bpm = 90;
+    return 7;
+  });
+  ASSERT_TRUE(done.ok());
+  EXPECT_EQ(*done, 7);
+  EXPECT_EQ(app->undo_stack.size(), 1u);
+  EXPECT_TRUE(app->redo_stack.empty());
+  EXPECT_EQ(app->audio_output.engine->project->bpm, 90);
+}
+
+// A count-in records onto the current track when it ends: removing that track, or one above it,
+// drops the count-in whoever asks; removing a track below it leaves the count-in running.
+TEST(EditCommand, RemovingTheCountInsTrackDropsTheCountIn) {
+  for (const auto& [removed, dropped] : {std::pair{size_t{1}, true}, {size_t{0}, true}, {size_t{2}, false}}) {
+    SCOPED_TRACE(removed);
+    auto app = test::make_test_app();
+    app->current_track = 1;
+    app->record = RecordCountIn{};
+    remove_track(*app, removed);
+    EXPECT_EQ(std::holds_alternative<RecordIdle>(app->record), dropped);
+    EXPECT_EQ(app->status, "Track deleted (Ctrl+Z to undo)");
+  }
 }
 
 }  // namespace
