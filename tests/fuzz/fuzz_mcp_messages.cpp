@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "edit/command.h"
+#include "engine/engine_shared.h"
 #include "mcp/json_io.h"
 #include "mcp/project_view.h"
 #include "mcp/stdio_server.h"
