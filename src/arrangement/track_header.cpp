@@ -11,6 +11,11 @@
 
 namespace quivertane {
 
+std::string_view track_header_subtitle(const Track& t) {
+  if (t.is_audio()) return "Audio";
+  return t.instrument < INSTRUMENT_COUNT ? instrument_description(t.instrument) : std::string_view();
+}
+
 float pan_with_dead_zone(float value) { return std::fabs(value) < PAN_DEAD_ZONE ? 0.0f : value; }
 
 float slider_value_at(float pointer_x, float left, float width, float min, float max) {

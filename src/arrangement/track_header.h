@@ -3,6 +3,7 @@
 // and the action pass applies the list once the whole column has been walked, so no index the
 // column hands out goes stale while it is drawn.
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "app/app_state.h"
@@ -21,6 +22,9 @@ struct TrackHeaderAction {
 
 inline constexpr float PAN_DEAD_ZONE = 0.06f;
 inline constexpr float LEVEL_BAR_WIDTH = 96;
+
+// The card's second line: "Audio", or what the catalogue says of the instrument's sound.
+std::string_view track_header_subtitle(const Track& t);
 
 // A pan strictly within the dead zone of the centre is the centre.
 float pan_with_dead_zone(float value);

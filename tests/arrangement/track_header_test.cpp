@@ -18,6 +18,12 @@ namespace {
 using K = TrackHeaderAction::Kind;
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 
+TEST(TrackHeaderMaths, Subtitles) {
+  EXPECT_EQ(track_header_subtitle(new_track("x", AUDIO_TRACK, 0)), "Audio");
+  EXPECT_EQ(track_header_subtitle(new_track("x", 0, 0)), "Warm, two-string piano");
+  EXPECT_EQ(track_header_subtitle(new_track("x", 32, 0)), "Congas, bongos, timbales, shakers");
+}
+
 TEST(TrackHeaderMaths, PanDeadZone) {
   const std::pair<float, float> cases[] = {{0.059f, 0}, {-0.059f, 0}, {0.06f, 0.06f}, {-0.06f, -0.06f}, {0.5f, 0.5f}};
   for (auto [in, out] : cases) EXPECT_EQ(pan_with_dead_zone(in), out) << in;
