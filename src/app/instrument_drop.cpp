@@ -22,14 +22,15 @@ void drop_dragged_instrument(AppState& app, std::optional<Point> pointer) {
   const InstrumentId id = app.dragged_instrument;
   app.dragged_instrument = AUDIO_TRACK;
   if (!pointer || id >= INSTRUMENT_COUNT) return;
-  // Only the left and top edges count: a release below or right of the timeline (over the
-  // panels beneath it) lands after the last row.
+  // Only the left and top edges cancel: a release right of the timeline maps to its rows, one
+  // below it (over the panels beneath) makes a new last track.
   if (pointer->x < app.timeline_rect.min_x || pointer->y < app.timeline_rect.min_y) {
     app.status = DROP_CANCELLED;
     return;
   }
   const DropTarget target =
-      instrument_drop_target(pointer->y, app.lane_origin.min_y, app.timeline_vscroll, app.project.tracks);
+      instrument_drop_target_in(pointer->y, app.timeline_rect.max_y, app.lane_origin.min_y, app.timeline_vscroll,
+                                app.project.tracks);
   if (target.kind == DropTarget::Kind::Replace) {
     set_track_instrument(app, target.index, id);
     return;

@@ -19,4 +19,10 @@ DropTarget instrument_drop_target(float pointer_y, float lanes_top, float vscrol
   return DropTarget::replace(i);
 }
 
+DropTarget instrument_drop_target_in(float pointer_y, float timeline_bottom, float lanes_top, float vscroll,
+                                     const std::vector<Track>& tracks) {
+  if (pointer_y > timeline_bottom) return DropTarget::insert(tracks.size());
+  return instrument_drop_target(pointer_y, lanes_top, vscroll, tracks);
+}
+
 }  // namespace quivertane

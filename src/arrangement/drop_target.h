@@ -27,4 +27,9 @@ struct DropTarget {
 // plays no part.
 DropTarget instrument_drop_target(float pointer_y, float lanes_top, float vscroll, const std::vector<Track>& tracks);
 
+// The same over a timeline whose bottom edge is `timeline_bottom`: a pointer below it (over the
+// panels beneath) means a new last track, never a row scrolled off under those panels.
+DropTarget instrument_drop_target_in(float pointer_y, float timeline_bottom, float lanes_top, float vscroll,
+                                     const std::vector<Track>& tracks);
+
 }  // namespace quivertane

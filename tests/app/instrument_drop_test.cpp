@@ -167,6 +167,21 @@ TEST_F(DropTest, WhereAReleaseLands) {
   }
 }
 
+TEST_F(DropTest, BelowTheTimelineAddsALastTrackEvenOverScrolledOffRows) {
+  Project p;
+  for (size_t i = 0; i < 8; ++i) p.tracks.push_back(new_track("T", 0, i));
+  app = test::make_test_app(std::move(p));
+  SetUp();
+  // The rows run on under the panels: y 900 would be the middle of track 6, out of sight.
+  ASSERT_EQ(instrument_drop_target(900, 146, 0, app->project.tracks), DropTarget::replace(6));
+  EXPECT_EQ(instrument_drop_target_in(900, 700, 146, 0, app->project.tracks), DropTarget::insert(8));
+  EXPECT_EQ(instrument_drop_target_in(690, 700, 146, 0, app->project.tracks), DropTarget::insert(5));
+  drop(6, Point{700, 900});
+  ASSERT_EQ(app->project.tracks.size(), 9u);
+  EXPECT_EQ(app->project.tracks[8].name, "Strings Pad");
+  EXPECT_EQ(app->project.tracks[6].instrument, 0);
+}
+
 TEST_F(DropTest, ColourFollowsTheTrackCountBeforeTheDrop) {
   app->project.tracks.resize(8, app->project.tracks[0]);
   drop(0, Point{700, 146 + 8 * 112 + 10});

@@ -1,0 +1,88 @@
+#include "arrangement/track_header.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app_ops.h"
+#include "arrangement/drop_target.h"
+#include "edit/track_instrument.h"
+#include "edit/track_order.h"
+#include "record/recording.h"
+
+namespace quivertane {
+
+std::string_view track_header_subtitle(const Track& t) {
+  if (t.is_audio()) return "Audio";
+  return t.instrument < INSTRUMENT_COUNT ? instrument_description(t.instrument) : std::string_view();
+}
+
+float pan_with_dead_zone(float value) { return std::fabs(value) < PAN_DEAD_ZONE ? 0.0f : value; }
+
+float slider_value_at(float pointer_x, float left, float width, float min, float max) {
+  float t = width > 0 ? (pointer_x - left) / width : 0.0f;
+  t = std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
+  return min + (max - min) * t;
+}
+
+float level_bar_width(const std::vector<float>& meter_levels, size_t track) {
+  float db = -60.0f;
+  if (track < meter_levels.size() && meter_levels[track] > 0.000001f) db = 20.0f * std::log10(meter_levels[track]);
+  return std::clamp((db + 60.0f) / 60.0f, 0.0f, 1.0f) * LEVEL_BAR_WIDTH;
+}
+
+namespace {
+
+// The mixer fields: they publish at once but take no undo snapshot.
+void apply_mix_change(AppState& app, const TrackHeaderAction& a) {
+  Track& t = app.project.tracks[a.track];
+  using K = TrackHeaderAction::Kind;
+  switch (a.kind) {
+    case K::ToggleMute: t.mute = !t.mute; break;
+    case K::ToggleSolo: t.solo = !t.solo; break;
+    case K::SetVolume: t.volume = a.value; break;
+    case K::SetPan: t.pan = pan_with_dead_zone(a.value); break;
+    default: return;
+  }
+  publish_project(app);
+}
+
+}  // namespace
+
+void apply_track_header_actions(AppState& app, const std::vector<TrackHeaderAction>& actions) {
+  using K = TrackHeaderAction::Kind;
+  for (const auto& a : actions) {
+    const bool exists = a.track < app.project.tracks.size();
+    switch (a.kind) {
+      case K::Select: app.current_track = a.track; break;
+      case K::ToggleMute:
+      case K::ToggleSolo:
+      case K::SetVolume:
+      case K::SetPan:
+        if (exists) apply_mix_change(app, a);
+        break;
+      case K::DeleteTrack:
+        if (!exists) break;
+        // The count-in records onto the current track: it must not land on the one moving up.
+        if (a.track <= app.current_track) cancel_count_in(app);
+        delete_track(app, a.track);
+        break;
+      case K::ChangeInstrument: set_track_instrument(app, a.track, a.instrument); break;
+      case K::MoveTrack: move_track(app, a.track, a.target); break;
+    }
+  }
+}
+
+ReorderTarget reorder_target(float pointer_y, float lanes_top, float vscroll, size_t n, size_t from) {
+  const float q = std::round((pointer_y - lanes_top + vscroll) / TRACK_ROW_HEIGHT);
+  size_t gap = 0;
+  if (q > 0) gap = q >= static_cast<float>(n) ? n : static_cast<size_t>(q);  // NaN fails both: 0
+  return {gap, from < gap ? gap - 1 : gap};
+}
+
+float drop_indicator_y(float y, float lanes_top, float view_bottom) {
+  const float lo = lanes_top + 1, hi = view_bottom - 3;
+  if (!(lo <= hi)) return lo;  // std::clamp with crossed bounds is undefined
+  return std::isnan(y) ? lo : std::clamp(y, lo, hi);
+}
+
+}  // namespace quivertane

@@ -1,0 +1,38 @@
+#include "edit/automation_edit.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/app_ops.h"
+#include "edit/clip_ops.h"
+#include "edit/undo.h"
+
+namespace quivertane {
+
+AutomationLane* volume_lane(Track& t) {
+  auto it = std::find_if(t.automation_lanes.begin(), t.automation_lanes.end(),
+                         [](const AutomationLane& l) { return l.name == "volume"; });
+  return it == t.automation_lanes.end() ? nullptr : &*it;
+}
+
+const AutomationLane* volume_lane(const Track& t) { return volume_lane(const_cast<Track&>(t)); }
+
+bool add_automation_point_by_click(AppState& app, size_t track, Beat beat, float value) {
+  if (track >= app.project.tracks.size()) return false;
+  push_undo(app);
+  add_automation_point(app, track, beat, value);
+  app.status = "Automation point added (right-click a point to delete it).";
+  return true;
+}
+
+bool remove_automation_point(AppState& app, size_t track, size_t point) {
+  if (track >= app.project.tracks.size()) return false;
+  AutomationLane* lane = volume_lane(app.project.tracks[track]);
+  if (!lane || point >= lane->points.size()) return false;
+  push_undo(app);
+  lane->points.erase(lane->points.begin() + static_cast<std::ptrdiff_t>(point));
+  publish_project(app);
+  return true;
+}
+
+}  // namespace quivertane
