@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "arrangement/drop_target.h"
 #include "edit/track_instrument.h"
 #include "edit/track_order.h"

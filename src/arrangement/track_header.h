@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "model/instruments.h"
 
 namespace quivertane {

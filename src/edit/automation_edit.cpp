@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "edit/clip_ops.h"
 #include "edit/undo.h"
 

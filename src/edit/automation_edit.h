@@ -2,7 +2,7 @@
 // Edits of a track's volume automation, as the timeline's strips make them.
 #include <cstddef>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace quivertane {
 

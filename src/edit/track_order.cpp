@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/app_ops.h"
+#include "edit/command.h"
 #include "edit/undo.h"
 
 namespace quivertane {

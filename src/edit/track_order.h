@@ -3,7 +3,7 @@
 // index pointing at the track it named where that track still exists.
 #include <cstddef>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace quivertane {
 
