@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/project.h"
+#include "record/record_state.h"
 
 namespace quivertane {
 
@@ -12,7 +13,6 @@ struct AppState;
 struct RecordRecording;
 
 inline constexpr const char* RECORDING_CLIP_NAME = "Recording";
-inline constexpr double COUNT_IN_BEATS = 3.0;
 
 using RecordClock = std::chrono::steady_clock;
 
