@@ -10,7 +10,6 @@
 #include "files/midi_actions.h"
 #include "files/project_actions.h"
 #include "model/instruments.h"
-#include "record/recording.h"
 
 namespace quivertane {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/project.h"
+#include "state/record_state.h"
 
 namespace quivertane {
 
@@ -12,7 +13,6 @@ struct AppState;
 struct RecordRecording;
 
 inline constexpr const char* RECORDING_CLIP_NAME = "Recording";
-inline constexpr double COUNT_IN_BEATS = 3.0;
 inline constexpr double MIN_RECORDED_LENGTH = 0.0625;  // beats
 
 using RecordClock = std::chrono::steady_clock;

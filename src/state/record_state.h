@@ -10,6 +10,9 @@
 
 namespace quivertane {
 
+// The count-in before a recording, in beats of clock time at the project tempo.
+inline constexpr double COUNT_IN_BEATS = 3.0;
+
 // A key held during a recording.
 struct PendingNote {
   Beat start = 0;  // the playhead when the key went down
