@@ -100,7 +100,10 @@ red="255,59,48"
 [ "$(pixel $lamp_left $lamp_y)" = "$red" ] || fail "left clip lamp is $(pixel $lamp_left $lamp_y), not lit"
 [ "$(pixel $lamp_right $lamp_y)" = "$red" ] || fail "right clip lamp is $(pixel $lamp_right $lamp_y), not lit"
 call transport '{"action":"stop"}'
-sleep 1
+# Without the gain the flute's release tail no longer reaches full scale, so only the click can
+# put a latched lamp out.
+call set_effect '{"track":3,"params":{"comp.on":false,"eq.on":false}}'
+sleep 2
 click "$lamp_left" $((r_top + 60))
 point 700 150
 shoot
