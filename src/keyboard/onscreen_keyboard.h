@@ -23,7 +23,9 @@ void release_keyboard_key(AppState& app);
 void onscreen_keyboard(AppState& app);
 // The header row: title, instrument name or a hint, and the octave stepper at its right end.
 void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave);
-// The octave stepper, laid out from the current cursor leftwards: minus, label, plus.
-void keyboard_octave_stepper(int32_t& keyboard_octave);
+// The octave stepper, laid out from the current cursor leftwards: minus, label, plus. The label
+// is `prefix`, the octave, then `suffix`; `id` tells the buttons of two steppers apart.
+void keyboard_octave_stepper(int32_t& keyboard_octave, const char* prefix = "Octave ",
+                             const char* suffix = "  (Z / X)", const char* id = "");
 
 }  // namespace quivertane

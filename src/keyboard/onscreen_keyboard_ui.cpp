@@ -86,7 +86,7 @@ void paint_keys(const KeyboardLayout& layout, const Rect& area, int32_t octave, 
 
 }  // namespace
 
-void keyboard_octave_stepper(int32_t& keyboard_octave) {
+void keyboard_octave_stepper(int32_t& keyboard_octave, const char* prefix, const char* suffix, const char* id) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float top = ImGui::GetCursorScreenPos().y;
   const float height = ImGui::GetFrameHeight();
@@ -96,10 +96,10 @@ void keyboard_octave_stepper(int32_t& keyboard_octave) {
   const float plus_w = button_width("+");
   right -= plus_w;
   ImGui::SetCursorScreenPos(v2(right, top));
-  if (ImGui::Button("+", v2(plus_w, height))) keyboard_octave = octave_up(keyboard_octave);
+  if (ImGui::Button((std::string("+") + id).c_str(), v2(plus_w, height))) keyboard_octave = octave_up(keyboard_octave);
 
   // Shows the value after a "+" of this frame: the label comes after that button.
-  const std::string label = "Octave " + std::to_string(keyboard_octave) + "  (Z / X)";
+  const std::string label = prefix + std::to_string(keyboard_octave) + suffix;
   const ImVec2 label_size = ImGui::CalcTextSize(label.c_str());
   right -= style.ItemSpacing.x + label_size.x;
   ImGui::SetCursorScreenPos(v2(right, top + (height - label_size.y) / 2));
@@ -108,7 +108,8 @@ void keyboard_octave_stepper(int32_t& keyboard_octave) {
   const float minus_w = button_width(MINUS_SIGN);
   right -= style.ItemSpacing.x + minus_w;
   ImGui::SetCursorScreenPos(v2(right, top));
-  if (ImGui::Button(MINUS_SIGN, v2(minus_w, height))) keyboard_octave = octave_down(keyboard_octave);
+  if (ImGui::Button((std::string(MINUS_SIGN) + id).c_str(), v2(minus_w, height)))
+    keyboard_octave = octave_down(keyboard_octave);
 }
 
 void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave) {

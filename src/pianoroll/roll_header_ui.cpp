@@ -6,6 +6,7 @@
 
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "keyboard/onscreen_keyboard.h"
 #include "pianoroll/roll_header.h"
 #include "pianoroll/roll_tables.h"
 
@@ -39,29 +40,7 @@ void scale_entries(uint8_t& scale) {
 }
 
 void roll_octave_stepper(int32_t& keyboard_octave) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float top = ImGui::GetCursorScreenPos().y;
-  const float height = ImGui::GetFrameHeight();
-  float right = ImGui::GetCursorScreenPos().x;
-  auto button_width = [&](const char* text) { return ImGui::CalcTextSize(text).x + 2 * style.FramePadding.x; };
-
-  const float plus_w = button_width("+");
-  right -= plus_w;
-  ImGui::SetCursorScreenPos(ImVec2(right, top));
-  if (ImGui::Button("+##roll_octave", ImVec2(plus_w, height))) keyboard_octave = std::min(keyboard_octave + 1, 6);
-
-  const std::string label = "Keyboard octave " + std::to_string(keyboard_octave);
-  const ImVec2 label_size = ImGui::CalcTextSize(label.c_str());
-  right -= style.ItemSpacing.x + label_size.x;
-  ImGui::SetCursorScreenPos(ImVec2(right, top + (height - label_size.y) / 2));
-  ImGui::TextUnformatted(label.c_str());
-
-  const float minus_w = button_width(MINUS_SIGN);
-  right -= style.ItemSpacing.x + minus_w;
-  ImGui::SetCursorScreenPos(ImVec2(right, top));
-  const std::string minus = std::string(MINUS_SIGN) + "##roll_octave";
-  if (ImGui::Button(minus.c_str(), ImVec2(minus_w, height)))
-    keyboard_octave = keyboard_octave >= 2 ? keyboard_octave - 1 : 0;
+  keyboard_octave_stepper(keyboard_octave, "Keyboard octave ", "", "##roll_octave");
 }
 
 void piano_roll_header(const std::string& clip_name, uint8_t& scale, uint8_t& root, int32_t& keyboard_octave) {
