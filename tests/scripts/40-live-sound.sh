@@ -12,13 +12,15 @@ field() {  # field NAME FILE: one value of `sox ... stat`
 }
 
 if have jack; then
-  QUIVERTANE_LIVE_SOUND_SECONDS=4 "$BIN" >"$OUT/play.log" 2>&1 &
+  QUIVERTANE_LIVE_SOUND_SECONDS=6 "$BIN" >"$OUT/play.log" 2>&1 &
   player=$!
   stage_pids+=("$player")
   timeout 20 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
     fail "the engine's output ports never appeared"
-  sleep 0.5  # well inside the song's first bar
-  timeout 20 jack_rec -f "$OUT/song.wav" -d 2 "Quivertane:outport 0" "Quivertane:outport 1" >"$OUT/rec.log" 2>&1
+  sleep 0.5  # well inside the song's first bar; the player plays on long after the recording
+  stage_logs+=("$OUT/rec.log")
+  timeout 20 jack_rec -f "$OUT/song.wav" -d 2 "Quivertane:outport 0" "Quivertane:outport 1" >"$OUT/rec.log" 2>&1 ||
+    fail "jack_rec could not record the engine's ports"
   wait "$player" || fail "live_sound"
   grep -E "^(rate|engine|metronome|playhead)" "$OUT/play.log"
   grep -qx "rate: 48000" "$OUT/play.log" || fail "the stream did not open at the server's rate"
@@ -42,10 +44,14 @@ if have jack; then
   # The program itself: at start both its streams (engine, then metronome) are on the server,
   # and while the transport is stopped the engine sends silence.
   if have display; then
+    jack_quiet  # the player has left the server, so the program's engine is "Quivertane" again
     start_program
-    timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane-01:outport 0"; do sleep 0.1; done' ||
-      fail "the program's engine and metronome streams did not both open"
-    timeout 20 jack_rec -f "$OUT/stopped.wav" -d 1 "Quivertane:outport 0" "Quivertane:outport 1" >"$OUT/rec2.log" 2>&1
+    timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 0" &&
+      jack_lsp 2>/dev/null | grep -qx "Quivertane-01:outport 0"; do sleep 0.1; done' ||
+      fail "the program's engine and metronome streams did not both open: $(jack_lsp 2>&1 | tr '\n' ' ')"
+    stage_logs+=("$OUT/rec2.log")
+    timeout 20 jack_rec -f "$OUT/stopped.wav" -d 1 "Quivertane:outport 0" "Quivertane:outport 1" >"$OUT/rec2.log" 2>&1 ||
+      fail "jack_rec could not record the program's engine ports"
     sox "$OUT/stopped.wav" -n stat 2>"$OUT/stopped.txt"
     peak=$(field "Maximum amplitude" "$OUT/stopped.txt")
     [ "$(soxi -r "$OUT/stopped.wav")" = 48000 ] || fail "the program's stream is not at 48000 Hz"

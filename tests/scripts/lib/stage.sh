@@ -50,6 +50,14 @@ have() {
   if [ -n "${QUIVERTANE_SKIPPED:-}" ]; then echo "$STAGE ($text)" >>"$QUIVERTANE_SKIPPED"; fi
   return 1
 }
+# jack_quiet: waits until the JACK server has no client but its own. The stages find the
+# program's streams by their client names ("Quivertane", then "Quivertane-01"), and a client
+# that an earlier stage ended is only dropped by the server a little later: were it still
+# there, the names would shift and the stage would record the wrong ports.
+jack_quiet() {
+  timeout 15 sh -c 'while jack_lsp 2>/dev/null | grep -qv "^system:"; do sleep 0.1; done' ||
+    fail "clients left on the JACK server: $(jack_lsp 2>&1 | grep -v '^system:' | tr '\n' ' ')"
+}
 # needs display|jack ...: the whole stage needs them (see `have`).
 needs() { have "$@" || exit 0; }
 
@@ -106,3 +114,5 @@ stage_exit() {
   for p in "${stage_pids[@]}"; do wait "$p" 2>/dev/null || true; done
 }
 trap stage_exit EXIT
+# Every stage starts on a server with no client left from the one before.
+if [ -n "${QUIVERTANE_JACK:-}" ]; then jack_quiet; fi
