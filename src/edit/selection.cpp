@@ -170,8 +170,7 @@ void cut_selection(AppState& app) {
   if (std::holds_alternative<ClipboardNotes>(app.clipboard)) {
     app.selected_notes = {*app.focused_note};
   } else {
-    app.selected_notes.clear();
-    app.focused_note.reset();
+    clear_note_selection(app);
   }
   delete_selection(app);
   app.status = "Cut.";

@@ -218,6 +218,26 @@ struct ReverbSide {
   }
 };
 
+// The lines come in whole sets: the first comb stands for the reverb, the left line for the delay.
+bool has_reverb_lines(const TrackEffects& fx) { return !fx.comb_left[0].line.empty(); }
+bool has_delay_lines(const TrackEffects& fx) { return !fx.delay_left.empty(); }
+
+void add_reverb_lines(TrackEffects& fx) {
+  for (size_t i = 0; i < REVERB_COMBS; ++i) {
+    fx.comb_left[i].line.assign(line_length(REVERB_TUNING[i], fx.rate), 0.0f);
+    fx.comb_right[i].line.assign(line_length(REVERB_TUNING[8 + i], fx.rate), 0.0f);
+  }
+  for (size_t i = 0; i < REVERB_ALLPASSES; ++i) {
+    fx.allpass_left[i].line.assign(line_length(REVERB_TUNING[16 + i], fx.rate), 0.0f);
+    fx.allpass_right[i].line.assign(line_length(REVERB_TUNING[20 + i], fx.rate), 0.0f);
+  }
+}
+
+void add_delay_lines(TrackEffects& fx) {
+  fx.delay_left.assign(delay_line_length(fx.rate), 0.0f);
+  fx.delay_right.assign(delay_line_length(fx.rate), 0.0f);
+}
+
 void run_reverb(TrackEffects& fx, const ReverbParams& p, float* left, float* right, size_t n) {
   const float feedback = p.size * 0.28f + 0.7f;
   const float damp1 = p.damp * 0.4f;
@@ -254,19 +274,43 @@ void run_delay(TrackEffects& fx, const DelayParams& p, float* left, float* right
 }  // namespace
 
 TrackEffects make_track_effects(float sample_rate) {
+  TrackEffects fx = make_track_effects_without_lines(sample_rate);
+  add_reverb_lines(fx);
+  add_delay_lines(fx);
+  return fx;
+}
+
+TrackEffects make_track_effects_without_lines(float sample_rate) {
   TrackEffects fx;
   fx.rate = sample_rate;
-  for (size_t i = 0; i < REVERB_COMBS; ++i) {
-    fx.comb_left[i].line.assign(line_length(REVERB_TUNING[i], sample_rate), 0.0f);
-    fx.comb_right[i].line.assign(line_length(REVERB_TUNING[8 + i], sample_rate), 0.0f);
-  }
-  for (size_t i = 0; i < REVERB_ALLPASSES; ++i) {
-    fx.allpass_left[i].line.assign(line_length(REVERB_TUNING[16 + i], sample_rate), 0.0f);
-    fx.allpass_right[i].line.assign(line_length(REVERB_TUNING[20 + i], sample_rate), 0.0f);
-  }
-  fx.delay_left.assign(delay_line_length(sample_rate), 0.0f);
-  fx.delay_right.assign(delay_line_length(sample_rate), 0.0f);
   return fx;
+}
+
+bool effect_lines_missing(const TrackEffects& fx, const EffectSettings& s) {
+  return (s.reverb.on && !has_reverb_lines(fx)) || (s.delay.on && !has_delay_lines(fx));
+}
+
+void add_effect_lines(TrackEffects& fx, const EffectSettings& s) {
+  if (s.reverb.on && !has_reverb_lines(fx)) add_reverb_lines(fx);
+  if (s.delay.on && !has_delay_lines(fx)) add_delay_lines(fx);
+}
+
+void adopt_effect_lines(TrackEffects& fx, TrackEffects& donor) {
+  if (!has_reverb_lines(fx) && has_reverb_lines(donor)) {
+    // Lines never written are silent, so the cursors and filter stores start from zero too.
+    for (size_t i = 0; i < REVERB_COMBS; ++i) {
+      fx.comb_left[i].line.swap(donor.comb_left[i].line);
+      fx.comb_right[i].line.swap(donor.comb_right[i].line);
+    }
+    for (size_t i = 0; i < REVERB_ALLPASSES; ++i) {
+      fx.allpass_left[i].line.swap(donor.allpass_left[i].line);
+      fx.allpass_right[i].line.swap(donor.allpass_right[i].line);
+    }
+  }
+  if (!has_delay_lines(fx) && has_delay_lines(donor)) {
+    fx.delay_left.swap(donor.delay_left);
+    fx.delay_right.swap(donor.delay_right);
+  }
 }
 
 bool any_effect_on(const EffectSettings& s) { return s.eq.on || s.comp.on || s.reverb.on || s.delay.on; }
@@ -289,8 +333,8 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
   // other over the block gives exactly the per-frame chain, with tighter loops.
   if (s.eq.on) run_equalizer(fx, left, right, n);
   if (s.comp.on) run_compressor(fx, s.comp, left, right, n);
-  if (s.reverb.on) run_reverb(fx, s.reverb, left, right, n);
-  if (s.delay.on) run_delay(fx, s.delay, left, right, n);
+  if (s.reverb.on && has_reverb_lines(fx)) run_reverb(fx, s.reverb, left, right, n);
+  if (s.delay.on && has_delay_lines(fx)) run_delay(fx, s.delay, left, right, n);
 }
 
 }  // namespace quivertane

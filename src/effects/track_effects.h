@@ -36,7 +36,8 @@ inline constexpr size_t REVERB_ALLPASSES = 4;
 // Line lengths in samples at 44100 Hz: left combs, right combs, left allpasses, right allpasses.
 extern const std::array<float, 24> REVERB_TUNING;
 
-// The per-track effect state; it belongs to a track position and lives as long as it.
+// The per-track effect state; it belongs to a track position and lives as long as it. The
+// reverb and delay lines (about half a megabyte) exist only once their effect was switched on.
 struct TrackEffects {
   std::array<CombFilter, REVERB_COMBS> comb_left, comb_right;
   std::array<AllpassFilter, REVERB_ALLPASSES> allpass_left, allpass_right;
@@ -52,11 +53,24 @@ struct TrackEffects {
 // A fresh state at `sample_rate`: silent lines, pass-through filters, empty cache.
 TrackEffects make_track_effects(float sample_rate);
 
+// The same without the reverb and delay lines; add_effect_lines gives it those it needs.
+TrackEffects make_track_effects_without_lines(float sample_rate);
+
+// Whether the reverb or the delay is switched on in `settings` while its lines are missing.
+bool effect_lines_missing(const TrackEffects& fx, const EffectSettings& settings);
+
+// Allocates the silent lines of the reverb and of the delay when switched on and still missing.
+void add_effect_lines(TrackEffects& fx, const EffectSettings& settings);
+
+// Moves into `fx` the reverb and delay lines it lacks and `donor` holds (no allocation).
+void adopt_effect_lines(TrackEffects& fx, TrackEffects& donor);
+
 // Whether any of the four effects is switched on (the chain runs only then).
 bool any_effect_on(const EffectSettings& settings);
 
 // Runs the chain over `n` frames of `left` and `right` in place, first recomputing the
-// coefficients when the settings differ from the cached ones. Allocates nothing.
+// coefficients when the settings differ from the cached ones. Allocates nothing: a reverb or
+// delay whose lines are missing (add_effect_lines was not called) stays silent.
 void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* left, float* right,
                        size_t n);
 

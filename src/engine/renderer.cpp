@@ -204,6 +204,25 @@ void render_tracks_parallel(Renderer& r, const Project& project, TrackWorkers& w
   }
 }
 
+// Gives the renderer the per-track state `project` needs; nothing when it has it already, as
+// the live renderer always has after its publish.
+void fit_renderer(Renderer& r, const Project& project) {
+  const size_t tracks = project.tracks.size();
+  const float rate = project.sample_rate;
+  if (r.levels.size() != tracks) r.levels.assign(tracks, 0.0f);
+  if (!(r.effects_rate == rate)) {  // NaN on either side also rebuilds
+    r.track_effects.clear();
+    r.effects_rate = rate;
+  }
+  while (r.track_effects.size() < tracks) r.track_effects.push_back(make_track_effects_without_lines(rate));
+  if (r.track_effects.size() > tracks) r.track_effects.erase(r.track_effects.begin() + tracks, r.track_effects.end());
+  for (size_t t = 0; t < tracks; ++t) add_effect_lines(r.track_effects[t], project.tracks[t].effect_settings);
+  r.track_left.resize(tracks);
+  r.track_right.resize(tracks);
+}
+
+bool rate_differs(float a, float b) { return !(a == b); }  // NaN on either side differs
+
 }  // namespace
 
 float voice_level(const Voice& v) {
@@ -227,6 +246,99 @@ bool add_voice(Renderer& r, const Voice& voice) {
   }
   if (!quietest) return false;
   *quietest = voice;
+  return true;
+}
+
+RendererShape renderer_shape(const Renderer& r) {
+  RendererShape shape;
+  shape.tracks = r.track_effects.size();
+  shape.effects_rate = r.effects_rate;
+  shape.block_capacity = r.master_left.capacity();
+  for (const auto& b : r.track_left) shape.block_capacity = std::min(shape.block_capacity, b.capacity());
+  shape.reverb_lines.resize(shape.tracks);
+  shape.delay_lines.resize(shape.tracks);
+  // Only the effect state's own lines are looked at: the same test the effects make.
+  const EffectSettings reverb_only = [] {
+    EffectSettings s;
+    s.reverb.on = true;
+    return s;
+  }();
+  const EffectSettings delay_only = [] {
+    EffectSettings s;
+    s.delay.on = true;
+    return s;
+  }();
+  for (size_t t = 0; t < shape.tracks; ++t) {
+    shape.reverb_lines[t] = !effect_lines_missing(r.track_effects[t], reverb_only);
+    shape.delay_lines[t] = !effect_lines_missing(r.track_effects[t], delay_only);
+  }
+  return shape;
+}
+
+RendererParts build_renderer_parts(const RendererShape& shape, const Project& project) {
+  RendererParts parts;
+  const size_t tracks = project.tracks.size();
+  const float rate = project.sample_rate;
+  parts.rate = rate;
+  parts.rebuilt = rate_differs(shape.effects_rate, rate);
+  parts.resized = tracks != shape.tracks;
+  const size_t kept = parts.rebuilt ? 0 : std::min(tracks, shape.tracks);
+  bool lines_needed = false;
+  for (size_t t = 0; t < kept; ++t) {
+    const EffectSettings& s = project.tracks[t].effect_settings;
+    lines_needed |= (s.reverb.on && !shape.reverb_lines[t]) || (s.delay.on && !shape.delay_lines[t]);
+  }
+  parts.needed = parts.rebuilt || parts.resized || lines_needed;
+  if (!parts.needed) return parts;  // the common edit: nothing to build, nothing to swap
+  parts.track_effects.reserve(tracks);
+  for (size_t t = 0; t < tracks; ++t) {
+    const EffectSettings& s = project.tracks[t].effect_settings;
+    TrackEffects fx = make_track_effects_without_lines(rate);
+    if (t >= kept) {
+      add_effect_lines(fx, s);
+    } else {
+      // A kept position gets only the lines it lacks, which install moves into its state.
+      EffectSettings missing;
+      missing.reverb.on = s.reverb.on && !shape.reverb_lines[t];
+      missing.delay.on = s.delay.on && !shape.delay_lines[t];
+      add_effect_lines(fx, missing);
+    }
+    parts.track_effects.push_back(std::move(fx));
+  }
+  if (parts.resized) {
+    parts.levels.assign(tracks, 0.0f);
+    parts.track_peaks.reserve(tracks);
+    parts.track_left.resize(tracks);
+    parts.track_right.resize(tracks);
+    for (size_t t = 0; t < tracks; ++t) {
+      parts.track_left[t].reserve(shape.block_capacity);
+      parts.track_right[t].reserve(shape.block_capacity);
+    }
+  }
+  return parts;
+}
+
+bool install_renderer_parts(Renderer& r, const RendererShape& shape, RendererParts& parts) {
+  if (!parts.needed) return true;
+  if (r.track_effects.size() != shape.tracks || rate_differs(r.effects_rate, shape.effects_rate)) return false;
+  const size_t tracks = parts.track_effects.size();
+  if (!parts.rebuilt) {
+    // Kept positions keep their state (tails, envelopes), adding the lines built for them;
+    // the state of removed positions leaves with the old list.
+    const size_t kept = std::min(tracks, r.track_effects.size());
+    for (size_t t = 0; t < kept; ++t) {
+      adopt_effect_lines(r.track_effects[t], parts.track_effects[t]);
+      std::swap(r.track_effects[t], parts.track_effects[t]);
+    }
+  }
+  r.track_effects.swap(parts.track_effects);
+  if (parts.rebuilt) r.effects_rate = parts.rate;
+  if (parts.resized) {
+    r.levels.swap(parts.levels);
+    r.track_peaks.swap(parts.track_peaks);
+    r.track_left.swap(parts.track_left);
+    r.track_right.swap(parts.track_right);
+  }
   return true;
 }
 
@@ -265,20 +377,11 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
                   TrackWorkers* workers) {
   const size_t tracks = project.tracks.size();
   const float rate = project.sample_rate;
+  fit_renderer(r, project);
+  // assign keeps the capacity: within it no block allocates.
   r.master_left.assign(frames, 0.0f);
   r.master_right.assign(frames, 0.0f);
   r.track_peaks.assign(tracks, 0.0f);
-  if (r.levels.size() != tracks) r.levels.assign(tracks, 0.0f);
-
-  if (!(r.effects_rate == rate)) {  // NaN on either side also rebuilds
-    r.track_effects.clear();
-    r.effects_rate = rate;
-  }
-  while (r.track_effects.size() < tracks) r.track_effects.push_back(make_track_effects(rate));
-  if (r.track_effects.size() > tracks) r.track_effects.erase(r.track_effects.begin() + tracks, r.track_effects.end());
-
-  r.track_left.resize(tracks);
-  r.track_right.resize(tracks);
   for (size_t t = 0; t < tracks; ++t) {
     r.track_left[t].assign(frames, 0.0f);
     r.track_right[t].assign(frames, 0.0f);

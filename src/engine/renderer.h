@@ -52,8 +52,39 @@ float voice_level(const Voice& voice);
 // Renders frames start .. start+frames-1 of `project` into renderer.master_left/right.
 // Not playing: no note starts and no audio clip plays; existing voices and effect tails go on.
 // With `workers`, the tracks' voices, effects, volume and pan run on its pool.
+// A renderer not yet shaped for the project (its track count, its rate, effects switched on)
+// is shaped first, which allocates: the live one is shaped by the publish (below) instead.
 void render_block(Renderer& renderer, const Project& project, uint64_t start, bool playing,
                   size_t frames, TrackWorkers* workers = nullptr);
+
+// What a publish needs to know of the live renderer, read under the engine lock.
+struct RendererShape {
+  size_t tracks = 0;
+  float effects_rate = 0.0f;
+  size_t block_capacity = 0;         // frames the block buffers hold without growing
+  std::vector<uint8_t> reverb_lines;  // per track position: its reverb lines exist
+  std::vector<uint8_t> delay_lines;   // per track position: its delay lines exist
+};
+RendererShape renderer_shape(const Renderer& renderer);
+
+// The per-track state a renderer of `shape` lacks for `project`, built off the audio thread:
+// lists for a new track count, the effect state of new positions, and the reverb and delay
+// lines of effects switched on where the positions have none yet.
+struct RendererParts {
+  bool needed = false;   // false: the renderer has all it needs, install changes nothing
+  bool rebuilt = false;  // a new rate: every position's effect state is new
+  bool resized = false;  // a new track count: the per-track lists below replace the old ones
+  float rate = 0.0f;
+  std::vector<TrackEffects> track_effects;  // one per position; kept positions hold only lines
+  std::vector<float> levels, track_peaks;
+  std::vector<std::vector<float>> track_left, track_right;
+};
+RendererParts build_renderer_parts(const RendererShape& shape, const Project& project);
+
+// Puts `parts` in place under the engine lock, without allocating or freeing; `parts` then holds
+// what was replaced, for the caller to free after the unlock. False, with nothing changed, when
+// the renderer no longer has the shape the parts were built for.
+bool install_renderer_parts(Renderer& renderer, const RendererShape& shape, RendererParts& parts);
 
 // A lane's value at `beat`: flat outside its points, linear between neighbours, `fallback` when
 // it has no points. `hint` carries the last position between calls, so reading at rising beats

@@ -5,8 +5,22 @@
 namespace quivertane {
 
 void publish_project(EngineShared& engine, const Project& project) {
-  std::shared_ptr<const Project> old = swap_snapshot(engine, std::make_shared<const Project>(clone_project(project)));
-  // `old` is the last reference to the previous snapshot; it is freed here, outside the lock.
+  std::shared_ptr<const Project> fresh = std::make_shared<const Project>(clone_project(project));
+  // The renderer's per-track state for the new project is built here, so that the audio thread
+  // never allocates for a track count or an effect switched on, nor frees what a removal drops.
+  RendererShape shape;
+  {
+    std::lock_guard lock(engine.mutex);
+    shape = renderer_shape(engine.renderer);
+  }
+  RendererParts parts = build_renderer_parts(shape, *fresh);
+  {
+    std::lock_guard lock(engine.mutex);
+    install_renderer_parts(engine.renderer, shape, parts);
+    engine.project.swap(fresh);
+  }
+  // `fresh` now holds the last reference to the previous snapshot and `parts` what the renderer
+  // gave up: both are freed here, outside the lock.
 }
 
 std::shared_ptr<const Project> swap_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh) {

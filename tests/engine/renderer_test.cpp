@@ -326,6 +326,7 @@ TEST(Renderer, NonFiniteValuesNeverReachTheOutputOrEffectState) {
 TEST(Renderer, SampleRateChangeRebuildsEffectStates) {
   Project p;
   p.tracks.push_back(audio_track({1.0f}));
+  p.tracks[0].effect_settings.delay.on = true;  // a delay that is off has no lines
   Renderer r;
   render_block(r, p, 0, true, 16);
   EXPECT_EQ(r.track_effects.size(), 1u);
@@ -337,6 +338,46 @@ TEST(Renderer, SampleRateChangeRebuildsEffectStates) {
   p.tracks.clear();
   render_block(r, p, 0, true, 16);
   EXPECT_TRUE(r.track_effects.empty());
+}
+
+// The live renderer gets a track's reverb and delay lines only when the effect is first switched
+// on, from the publish; tracks added and removed get their state the same way. Played through
+// it, the song sounds exactly as through a renderer that held every line from the start.
+TEST(Renderer, LinesMadeWhenFirstSwitchedOnRenderAsIfAlwaysThere) {
+  Project p = beat_per_block();
+  p.tracks.push_back(midi_track({{0, 1, 0.9f, 60}, {2, 3, 0.7f, 67}, {6, 1, 1.0f, 64}}));
+  p.tracks.push_back(audio_track({0.5f, -0.25f, 1.0f, 0.75f}, 1));
+  Renderer always;  // every position holds all its lines before its first block
+  always.effects_rate = p.sample_rate;
+  const auto grow_always = [&] {
+    while (always.track_effects.size() < p.tracks.size()) always.track_effects.push_back(make_track_effects(p.sample_rate));
+  };
+  EngineShared live;
+  for (uint64_t block = 0; block < 12; ++block) {
+    EffectSettings& a = p.tracks[0].effect_settings;
+    if (block == 2) a.reverb.on = a.delay.on = true;
+    if (block == 5) a.reverb.on = false;  // off keeps the tail in its lines, on again goes on with it
+    if (block == 7) a.reverb.on = true;
+    if (block == 8) p.tracks.push_back(midi_track({{8.5, 2, 0.8f, 72}}, 0, 16));
+    if (block == 8) p.tracks.back().effect_settings.reverb.on = true;
+    if (block == 10) p.tracks.erase(p.tracks.begin() + 1);
+    grow_always();
+    publish_project(live, p);
+    render_block(always, p, block * 512, true, 512);
+    render_block(live.renderer, *live.project, block * 512, true, 512);
+    ASSERT_EQ(live.renderer.master_left, always.master_left) << "block " << block;
+    ASSERT_EQ(live.renderer.master_right, always.master_right) << "block " << block;
+  }
+  EXPECT_FALSE(all_zero(live.renderer.master_left));
+  // Position 1 now plays the added track: its reverb got lines, its delay (never on there) none.
+  EXPECT_FALSE(live.renderer.track_effects[1].comb_left[0].line.empty());
+  EXPECT_TRUE(live.renderer.track_effects[1].delay_left.empty());
+  Project quiet = beat_per_block();
+  quiet.tracks.push_back(audio_track({1.0f}));
+  EngineShared fresh;
+  publish_project(fresh, quiet);
+  EXPECT_TRUE(fresh.renderer.track_effects[0].delay_left.empty());
+  EXPECT_TRUE(fresh.renderer.track_effects[0].comb_left[0].line.empty());
 }
 
 TEST(Renderer, ReleasingSequencedVoicesSparesHeldKeys) {

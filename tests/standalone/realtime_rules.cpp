@@ -189,6 +189,39 @@ TEST(RealtimeRules, GuiChangesBetweenBuffersCostTheCallbackNothing) {
   EXPECT_EQ(c.foreign_locks, 0u);
 }
 
+// Tracks come and go, change places and switch their effects between buffers: the publish
+// builds the renderer's state for each new shape, so the callback neither allocates for it nor
+// frees what a removal drops.
+TEST(RealtimeRules, PublishesThatReshapeTheSongCostTheCallbackNothing) {
+  PlayingEngine p;
+  std::vector<float> buffer(2 * 512);
+  p.probe()->pull_into(buffer.data(), buffer.size());
+  const Track model = p.song.tracks[0];  // every effect on
+  reset();
+  size_t published = 0;
+  for (int i = 0; i < 120; ++i) {
+    std::vector<Track>& tracks = p.song.tracks;
+    switch (i % 6) {
+      case 0: tracks.push_back(model); break;                                   // add, effects on
+      case 1: tracks.insert(tracks.begin(), tracks.back()); tracks.pop_back(); break;  // reorder
+      case 2: tracks[1].effect_settings.reverb.on = !tracks[1].effect_settings.reverb.on; break;
+      case 3: tracks[2].effect_settings.delay.on = !tracks[2].effect_settings.delay.on; break;
+      case 4: tracks.erase(tracks.begin()); break;                              // remove the first
+      case 5: tracks.insert(tracks.end(), 3, model); tracks.resize(tracks.size() - 2); break;  // +3 -2
+    }
+    publish_project(*p.engine, p.song);
+    ++published;
+    watched_pull(p.probe(), buffer.data(), buffer.size());
+  }
+  const Counts c = counts();
+  EXPECT_EQ(published, 120u);
+  EXPECT_EQ(c.allocations, 0u);
+  EXPECT_EQ(c.frees, 0u);
+  EXPECT_EQ(c.foreign_locks, 0u);
+  std::lock_guard lock(p.engine->mutex);
+  EXPECT_EQ(p.engine->renderer.track_effects.size(), p.song.tracks.size());
+}
+
 TEST(RealtimeRules, MetronomeCallbacksAllocateAndLockNothing) {
   for (SampleFormat format : {SampleFormat::F32, SampleFormat::I16, SampleFormat::U16}) {
     SCOPED_TRACE(sample_format_name(format));
