@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/engine_stream.h"
+#include "engine/transport.h"
 #include "mcp/stdio_server.h"
 #include "metronome/metronome_stream.h"
 #include "midi_in/midi_input.h"
@@ -91,7 +92,8 @@ std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& de
   app->project = demo_project(rate);
   // 4. State shared with the engine, held whatever happens to the stream.
   app->audio_output.engine = std::make_shared<EngineShared>();
-  app->audio_output.engine->project = std::make_shared<const Project>(app->project);
+  // Published, so that the renderer holds the state of the song's tracks before the first buffer.
+  publish_project(*app->audio_output.engine, app->project);
   app->audio_output.analyzer = std::make_shared<AnalyzerBuffer>();
   // 5. The engine output stream.
   open_engine_output(deps.audio, app->audio_output);

@@ -11,7 +11,6 @@
 #include "edit/command.h"
 #include "audio_io/wav_reader.h"
 #include "audio_io/wav_writer.h"
-#include "edit/undo.h"
 #include "engine/mixdown.h"
 #include "files/dialogs.h"
 #include "model/numeric.h"
@@ -84,14 +83,14 @@ void import_audio_file(AppState& app, const std::filesystem::path& path) {
   try {
     Track track = new_track(name, AUDIO_TRACK, app.project.tracks.size());
     track.clips.push_back(make_audio_clip(name, std::floor(app.playhead), make_audio_buffer(std::move(*samples))));
-    push_undo(app);
-    app.project.tracks.push_back(std::move(track));  // leaves the list as it was when it fails
+    apply_edit(app, [&] {
+      app.project.tracks.push_back(std::move(track));  // leaves the list as it was when it fails
+      app.current_track = app.project.tracks.size() - 1;
+    });
   } catch (const std::bad_alloc&) {
     app.status = "Could not import: " + std::string(OUT_OF_MEMORY_TEXT);
     return;
   }
-  app.current_track = app.project.tracks.size() - 1;
-  publish_project(app);
   app.status = "Imported " + name;
 }
 

@@ -13,14 +13,16 @@ namespace {
 
 const FileFilter PROJECT_FILTER{"Quivertane project", std::string(PROJECT_EXTENSION)};
 
-// After the whole song was replaced: nothing selected on the first track, the engine playing
-// the new song from its start.
-void start_over_on_new_song(AppState& app) {
+// After the whole song was replaced: nothing selected on the first track.
+void forget_old_song_view(AppState& app) {
   app.current_track = 0;
   app.selection = Selection::none();
   clear_note_selection(app);
   note_project_replaced(app);
-  publish_project(app);
+}
+
+// The engine, already given the new song, plays it from its start.
+void rewind_engine(AppState& app) {
   if (app.audio_output.engine)
     seek_to_beats(*app.audio_output.engine, 0.0, app.project.bpm, app.project.sample_rate);
 }
@@ -77,7 +79,9 @@ void open_project_file(AppState& app, GuiContext& ctx, const std::filesystem::pa
   store_loop_state(ctx, loop);
   app.undo_stack.clear();
   app.redo_stack.clear();
-  start_over_on_new_song(app);
+  forget_old_song_view(app);
+  publish_project(app);
+  rewind_engine(app);
   app.status = "Opened " + path.string();
   app.project_path = path;
 }
@@ -86,12 +90,14 @@ void new_project(AppState& app, GuiContext& ctx) {
   // The take goes into its clip first, so that the undo step below brings it back; left
   // running it would write into a clip of the empty song.
   finish_recording(app);
-  push_undo(app);
-  app.project.tracks.clear();
-  app.project.loop_region.reset();
-  store_loop_state(ctx, LoopState{});
-  app.project_path.reset();
-  start_over_on_new_song(app);
+  apply_edit(app, [&] {
+    app.project.tracks.clear();
+    app.project.loop_region.reset();
+    store_loop_state(ctx, LoopState{});
+    app.project_path.reset();
+    forget_old_song_view(app);
+  });
+  rewind_engine(app);
   app.status = "New project. Drag an instrument onto the timeline to begin.";
 }
 
