@@ -1,11 +1,20 @@
 #include "effects/track_effects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "effects/decibels.h"
 #include "model/numeric.h"
 #include "platform/denormals.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUIVERTANE_FX_LANES 1
+#define FX_AVX2 __attribute__((target("avx2")))
+#else
+#define QUIVERTANE_FX_LANES 0
+#endif
 
 namespace quivertane {
 
@@ -20,6 +29,21 @@ namespace {
 
 // Frames the compressor converts at once (its scratch lives on the stack).
 constexpr size_t COMPRESSOR_CHUNK = 256;
+// Frames the reverb's lane path takes at once (its scratch lives on the stack).
+constexpr size_t REVERB_CHUNK = 256;
+
+std::atomic<bool> scalar_forced{false};
+
+// The eight-lane paths do the scalar formulas' operations in the same order on each value, so
+// both give the same bits; the lanes only run more of them at once.
+bool lanes_active() {
+#if QUIVERTANE_FX_LANES
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && !scalar_forced.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
 
 // Line sizes follow the rate, but a project file can bring any rate: above this one the lines
 // would ask for gigabytes on the audio thread, so sizing stops growing here.
@@ -141,6 +165,86 @@ void run_equalizer(TrackEffects& fx, float* left, float* right, size_t n) {
   fx.high_shelf = hi;
 }
 
+#if QUIVERTANE_FX_LANES
+// The six equalizer filters side by side in one register: low shelf, peaking and high shelf,
+// each left and right (lanes 6 and 7 stay zero). They are skewed in time: at step t the low
+// shelf takes frame t, the peaking the low shelf's frame t - 1 (its output of the step before)
+// and the high shelf frame t - 2, so each step runs all six recurrences at once.
+struct EqLanes {
+  __m256 b0, b1, b2, a1, a2, z1, z2, y;
+};
+
+FX_AVX2 inline __m256 six_lanes(float lo_l, float lo_r, float mid_l, float mid_r, float hi_l, float hi_r) {
+  return _mm256_setr_ps(lo_l, lo_r, mid_l, mid_r, hi_l, hi_r, 0.0f, 0.0f);
+}
+
+FX_AVX2 inline __m256 biquad_coefficients(const TrackEffects& fx, float StereoBiquad::*c) {
+  return six_lanes(fx.low_shelf.*c, fx.low_shelf.*c, fx.peaking.*c, fx.peaking.*c, fx.high_shelf.*c,
+                   fx.high_shelf.*c);
+}
+
+// One step; the lanes set in `keep` (filters whose frame lies outside the block) stay as they were.
+template <bool Masked>
+FX_AVX2 inline void eq_step(EqLanes& q, float in_l, float in_r, __m256 keep) {
+  const __m256 shifted = _mm256_permutevar8x32_ps(q.y, _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 6, 7));
+  const __m256 fresh = _mm256_castps128_ps256(_mm_unpacklo_ps(_mm_set_ss(in_l), _mm_set_ss(in_r)));
+  const __m256 x = _mm256_blend_ps(shifted, fresh, 0x03);
+  // The scalar step's formulas, term for term.
+  const __m256 y = _mm256_add_ps(_mm256_mul_ps(q.b0, x), q.z1);
+  const __m256 z1 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(q.b1, x), _mm256_mul_ps(q.a1, y)), q.z2);
+  const __m256 z2 = _mm256_sub_ps(_mm256_mul_ps(q.b2, x), _mm256_mul_ps(q.a2, y));
+  if constexpr (Masked) {
+    q.y = _mm256_blendv_ps(y, q.y, keep);
+    q.z1 = _mm256_blendv_ps(z1, q.z1, keep);
+    q.z2 = _mm256_blendv_ps(z2, q.z2, keep);
+  } else {
+    q.y = y;
+    q.z1 = z1;
+    q.z2 = z2;
+  }
+}
+
+FX_AVX2 void run_equalizer_lanes(TrackEffects& fx, float* left, float* right, size_t n) {
+  EqLanes q;
+  q.b0 = biquad_coefficients(fx, &StereoBiquad::b0);
+  q.b1 = biquad_coefficients(fx, &StereoBiquad::b1);
+  q.b2 = biquad_coefficients(fx, &StereoBiquad::b2);
+  q.a1 = biquad_coefficients(fx, &StereoBiquad::a1);
+  q.a2 = biquad_coefficients(fx, &StereoBiquad::a2);
+  const StereoBiquad &lo = fx.low_shelf, &mid = fx.peaking, &hi = fx.high_shelf;
+  q.z1 = six_lanes(lo.z1_left, lo.z1_right, mid.z1_left, mid.z1_right, hi.z1_left, hi.z1_right);
+  q.z2 = six_lanes(lo.z2_left, lo.z2_right, mid.z2_left, mid.z2_right, hi.z2_left, hi.z2_right);
+  q.y = _mm256_setzero_ps();
+  for (size_t t = 0; t < n + 2; ++t) {
+    const float in_l = t < n ? left[t] : 0.0f, in_r = t < n ? right[t] : 0.0f;
+    if (t >= 2 && t < n) {
+      eq_step<false>(q, in_l, in_r, __m256{});
+    } else {
+      // The first two and the last two steps: a filter works only on frames of the block.
+      const auto idle = [&](size_t g) { return t < g || t - g >= n ? -1 : 0; };
+      const __m256 keep = _mm256_castsi256_ps(
+          _mm256_setr_epi32(idle(0), idle(0), idle(1), idle(1), idle(2), idle(2), -1, -1));
+      eq_step<true>(q, in_l, in_r, keep);
+    }
+    if (t >= 2) {
+      const __m128 out = _mm256_extractf128_ps(q.y, 1);
+      left[t - 2] = _mm_cvtss_f32(out);
+      right[t - 2] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+    }
+  }
+  alignas(32) float z1[8], z2[8];
+  _mm256_store_ps(z1, q.z1);
+  _mm256_store_ps(z2, q.z2);
+  StereoBiquad* filters[3] = {&fx.low_shelf, &fx.peaking, &fx.high_shelf};
+  for (size_t g = 0; g < 3; ++g) {
+    filters[g]->z1_left = z1[2 * g];
+    filters[g]->z1_right = z1[2 * g + 1];
+    filters[g]->z2_left = z2[2 * g];
+    filters[g]->z2_right = z2[2 * g + 1];
+  }
+}
+#endif
+
 // The detector's logarithm and the gain's power work on the whole block in vector lanes; only
 // the envelope, which depends on the frame before, runs frame by frame in between.
 void run_compressor(TrackEffects& fx, const CompressorParams& p, float* left, float* right, size_t n) {
@@ -254,21 +358,169 @@ void run_reverb(TrackEffects& fx, const ReverbParams& p, float* left, float* rig
   side_r.save(fx.comb_right, fx.allpass_right);
 }
 
+#if QUIVERTANE_FX_LANES
+// Rows of eight become columns of eight: r[k][f] moves to r[f][k].
+FX_AVX2 inline void transpose8(__m256 r[8]) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+  r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+  r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+  r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+  r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+  r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+  r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+  r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+struct CombGains {
+  __m256 feedback, damp1, damp2;
+};
+
+// Eight frames of one side's eight combs, from `at` in each comb's line (no line wraps inside):
+// the comb outputs summed in comb order into x, and the damping recurrence with the combs as
+// lanes, `store` carrying the eight damping states.
+FX_AVX2 inline void comb_group(float* const line[REVERB_COMBS], size_t at, const float* input, const CombGains& g,
+                               __m256& store, float* x) {
+  __m256 r[8];
+  __m256 sum = _mm256_setzero_ps();
+  for (size_t k = 0; k < REVERB_COMBS; ++k) {
+    r[k] = _mm256_loadu_ps(line[k] + at);
+    sum = _mm256_add_ps(sum, r[k]);
+  }
+  _mm256_storeu_ps(x, sum);
+  transpose8(r);
+  for (size_t f = 0; f < 8; ++f) {
+    store = _mm256_add_ps(_mm256_mul_ps(store, g.damp1), _mm256_mul_ps(r[f], g.damp2));
+    r[f] = _mm256_add_ps(_mm256_mul_ps(store, g.feedback), _mm256_set1_ps(input[f]));
+  }
+  transpose8(r);
+  for (size_t k = 0; k < REVERB_COMBS; ++k) _mm256_storeu_ps(line[k] + at, r[k]);
+}
+
+// One frame of one side's combs at `at`, as the scalar step takes it; returns their summed output.
+inline float comb_frame(float* const line[REVERB_COMBS], size_t at, float input, float feedback, float damp1,
+                        float damp2, float* store) {
+  float x = 0.0f;
+  for (size_t k = 0; k < REVERB_COMBS; ++k) {
+    const float out = line[k][at];
+    store[k] = store[k] * damp1 + out * damp2;
+    line[k][at] = store[k] * feedback + input;
+    x += out;
+  }
+  return x;
+}
+
+// Both sides' combs over m frames, in stretches in which no comb's cursor wraps; the two sides'
+// recurrences interleave, so that each hides the other's latency.
+FX_AVX2 void combs_lanes(ReverbSide& a, ReverbSide& b, const float* input, size_t m, float feedback, float damp1,
+                         float damp2, float* xa, float* xb) {
+  const CombGains g{_mm256_set1_ps(feedback), _mm256_set1_ps(damp1), _mm256_set1_ps(damp2)};
+  size_t i = 0;
+  while (i < m) {
+    size_t s = m - i;
+    float* la[REVERB_COMBS];
+    float* lb[REVERB_COMBS];
+    for (size_t k = 0; k < REVERB_COMBS; ++k) {
+      s = std::min({s, a.comb_len[k] - a.comb_cur[k], b.comb_len[k] - b.comb_cur[k]});
+      la[k] = a.comb[k] + a.comb_cur[k];
+      lb[k] = b.comb[k] + b.comb_cur[k];
+    }
+    size_t j = 0;
+    if (s >= 8) {
+      __m256 store_a = _mm256_loadu_ps(a.store), store_b = _mm256_loadu_ps(b.store);
+      for (; j + 8 <= s; j += 8) {
+        comb_group(la, j, input + i + j, g, store_a, xa + i + j);
+        comb_group(lb, j, input + i + j, g, store_b, xb + i + j);
+      }
+      _mm256_storeu_ps(a.store, store_a);
+      _mm256_storeu_ps(b.store, store_b);
+    }
+    for (; j < s; ++j) {
+      xa[i + j] = comb_frame(la, j, input[i + j], feedback, damp1, damp2, a.store);
+      xb[i + j] = comb_frame(lb, j, input[i + j], feedback, damp1, damp2, b.store);
+    }
+    for (ReverbSide* side : {&a, &b})
+      for (size_t k = 0; k < REVERB_COMBS; ++k)
+        if ((side->comb_cur[k] += s) == side->comb_len[k]) side->comb_cur[k] = 0;
+    i += s;
+  }
+}
+
+// One side's allpasses in series over m frames of x. Within a stretch that does not wrap, each
+// frame reads its line before writing it and no frame reads what another wrote, so the frames
+// run side by side.
+FX_AVX2 void allpasses_lanes(ReverbSide& side, float* x, size_t m) {
+  for (size_t k = 0; k < REVERB_ALLPASSES; ++k) {
+    const size_t len = side.ap_len[k];
+    size_t cur = side.ap_cur[k];
+    for (size_t i = 0; i < m;) {
+      const size_t s = std::min(m - i, len - cur);
+      float* line = side.ap[k] + cur;
+      float* xi = x + i;
+      for (size_t j = 0; j < s; ++j) {
+        const float v = line[j];
+        line[j] = v * 0.5f + xi[j];
+        xi[j] = v - xi[j];
+      }
+      if ((cur += s) == len) cur = 0;
+      i += s;
+    }
+    side.ap_cur[k] = cur;
+  }
+}
+
+FX_AVX2 void run_reverb_lanes(TrackEffects& fx, const ReverbParams& p, float* left, float* right, size_t n) {
+  const float feedback = p.size * 0.28f + 0.7f;
+  const float damp1 = p.damp * 0.4f;
+  const float damp2 = 1.0f - damp1;
+  ReverbSide side_l(fx.comb_left, fx.allpass_left), side_r(fx.comb_right, fx.allpass_right);
+  float input[REVERB_CHUNK], wet_l[REVERB_CHUNK], wet_r[REVERB_CHUNK];
+  for (size_t at = 0; at < n; at += REVERB_CHUNK) {
+    const size_t m = std::min(REVERB_CHUNK, n - at);
+    float* l = left + at;
+    float* r = right + at;
+    for (size_t i = 0; i < m; ++i) input[i] = (l[i] + r[i]) * 0.015f;
+    combs_lanes(side_l, side_r, input, m, feedback, damp1, damp2, wet_l, wet_r);
+    allpasses_lanes(side_l, wet_l, m);
+    allpasses_lanes(side_r, wet_r, m);
+    for (size_t i = 0; i < m; ++i) {
+      l[i] += wet_l[i] * p.mix * 3.0f;
+      r[i] += wet_r[i] * p.mix * 3.0f;
+    }
+  }
+  side_l.save(fx.comb_left, fx.allpass_left);
+  side_r.save(fx.comb_right, fx.allpass_right);
+}
+#endif
+
 void run_delay(TrackEffects& fx, const DelayParams& p, float* left, float* right, size_t n) {
   const size_t len = fx.delay_left.size();
   size_t d = saturating_cast<size_t>(p.time * 0.001f * fx.rate);
   d = d == 0 ? 1 : std::min(d, len - 1);
   const size_t offset = len - d;
+  // Lines, cursor and knobs in locals: the writes into the lines cannot be taken to alias them.
+  float* line_l = fx.delay_left.data();
+  float* line_r = fx.delay_right.data();
+  const float feedback = p.feedback, mix = p.mix;
+  size_t w = fx.delay_write;
   for (size_t i = 0; i < n; ++i) {
-    size_t r = fx.delay_write + offset;
+    size_t r = w + offset;
     if (r >= len) r -= len;
-    const float rl = fx.delay_left[r], rr = fx.delay_right[r];
-    fx.delay_left[fx.delay_write] = p.feedback * rr + left[i];
-    fx.delay_right[fx.delay_write] = p.feedback * rl + right[i];
-    if (++fx.delay_write == len) fx.delay_write = 0;
-    left[i] += rl * p.mix;
-    right[i] += rr * p.mix;
+    const float rl = line_l[r], rr = line_r[r];
+    line_l[w] = feedback * rr + left[i];
+    line_r[w] = feedback * rl + right[i];
+    if (++w == len) w = 0;
+    left[i] += rl * mix;
+    right[i] += rr * mix;
   }
+  fx.delay_write = w;
 }
 
 }  // namespace
@@ -331,10 +583,27 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
   if (!fx.cached_settings || *fx.cached_settings != s) refresh_coefficients(fx, s);
   // Each effect depends only on its input and its own state, so running them one after the
   // other over the block gives exactly the per-frame chain, with tighter loops.
+  const bool lanes = lanes_active();
+#if QUIVERTANE_FX_LANES
+  if (s.eq.on) (lanes ? run_equalizer_lanes : run_equalizer)(fx, left, right, n);
+#else
   if (s.eq.on) run_equalizer(fx, left, right, n);
+#endif
   if (s.comp.on) run_compressor(fx, s.comp, left, right, n);
+#if QUIVERTANE_FX_LANES
+  if (s.reverb.on && has_reverb_lines(fx)) (lanes ? run_reverb_lanes : run_reverb)(fx, s.reverb, left, right, n);
+#else
   if (s.reverb.on && has_reverb_lines(fx)) run_reverb(fx, s.reverb, left, right, n);
+#endif
   if (s.delay.on && has_delay_lines(fx)) run_delay(fx, s.delay, left, right, n);
 }
+
+}  // namespace quivertane
+
+namespace quivertane {
+
+void force_scalar_effects(bool scalar) { scalar_forced.store(scalar, std::memory_order_relaxed); }
+
+bool effect_lanes_active() { return lanes_active(); }
 
 }  // namespace quivertane

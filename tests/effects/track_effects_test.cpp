@@ -320,29 +320,39 @@ TEST(TrackEffects, ChainMatchesTheFrameByFrameStagesExactly) {
   b.reverb.mix = 0.71f;
   b.delay.time = 23.3f;
   const ScopedFlushDenormals flush;  // as the chain itself runs
+  // Blocks of uneven lengths, down to one frame, so that the vector paths' stretches, line wraps
+  // and ends all fall at varied places; at 8000 Hz the shortest lines are shorter than a block.
+  const size_t blocks[] = {500, 1, 7, 64, 333, 2, 96};
   // Without the compressor the chain is exact; the compressor's block-wise logarithm and power
   // keep its output (and so everything after it) within 1e-5 of the frame-by-frame formulas.
-  for (const bool comp : {false, true}) {
-    SCOPED_TRACE(comp);
-    a.comp.on = b.comp.on = comp;
-    const float tolerance = comp ? 1e-5f : 0.0f;
-    for (float rate : {44100.0f, 48000.0f}) {
-      SCOPED_TRACE(rate);
-      TrackEffects fx = make_track_effects(rate);
-      ReferenceChain ref{make_track_effects(rate)};
-      std::vector<float> l = noise(6000, 8), r = noise(6000, 9);
-      std::vector<float> want_l = l, want_r = r;
-      for (size_t p = 0; p < l.size(); p += 500) {
-        const EffectSettings& s = p < 3000 ? a : b;
-        run_track_effects(fx, s, l.data() + p, r.data() + p, 500);
-        ref.run(s, want_l.data() + p, want_r.data() + p, 500, fx);
-      }
-      for (size_t i = 0; i < l.size(); ++i) {
-        ASSERT_NEAR(l[i], want_l[i], tolerance) << i;
-        ASSERT_NEAR(r[i], want_r[i], tolerance) << i;
+  // The scalar and the vector paths both meet the formulas.
+  for (const bool scalar : {false, true}) {
+    SCOPED_TRACE(scalar ? "scalar" : "vector");
+    force_scalar_effects(scalar);
+    for (const bool comp : {false, true}) {
+      SCOPED_TRACE(comp);
+      a.comp.on = b.comp.on = comp;
+      const float tolerance = comp ? 1e-5f : 0.0f;
+      for (float rate : {8000.0f, 44100.0f, 48000.0f}) {
+        SCOPED_TRACE(rate);
+        TrackEffects fx = make_track_effects(rate);
+        ReferenceChain ref{make_track_effects(rate)};
+        std::vector<float> l = noise(6000, 8), r = noise(6000, 9);
+        std::vector<float> want_l = l, want_r = r;
+        for (size_t p = 0, k = 0; p < l.size(); p += blocks[k++ % std::size(blocks)]) {
+          const size_t n = std::min(blocks[k % std::size(blocks)], l.size() - p);
+          const EffectSettings& s = p < 3000 ? a : b;
+          run_track_effects(fx, s, l.data() + p, r.data() + p, n);
+          ref.run(s, want_l.data() + p, want_r.data() + p, n, fx);
+        }
+        for (size_t i = 0; i < l.size(); ++i) {
+          ASSERT_NEAR(l[i], want_l[i], tolerance) << i;
+          ASSERT_NEAR(r[i], want_r[i], tolerance) << i;
+        }
       }
     }
   }
+  force_scalar_effects(false);
 }
 
 TEST(TrackEffects, CompressorStaysWithinToleranceOfItsFormulas) {
