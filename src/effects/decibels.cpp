@@ -1,8 +1,13 @@
 #include "effects/decibels.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+// The vector helpers below are internal and always inlined into their callers, so the note
+// that an eight-float vector passes differently with and without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quivertane {
 
@@ -80,9 +85,16 @@ void by_lanes(size_t n, Step step) {
   if (i < n) step(i, n - i);
 }
 
-}  // namespace
+// Whether any lane of a comparison result is set.
+bool any_lane(i8 m) {
+  int32_t lanes[LANES];
+  std::memcpy(lanes, &m, sizeof lanes);
+  int32_t any = 0;
+  for (int32_t v : lanes) any |= v;
+  return any != 0;
+}
 
-void peak_db(const float* left, const float* right, float* db, size_t n) {
+inline void peak_db_body(const float* left, const float* right, float* db, size_t n) {
   by_lanes(n, [&](size_t i, size_t lanes) {
     float pad_l[LANES] = {}, pad_r[LANES] = {}, out[LANES];
     const bool full = lanes == LANES;
@@ -93,7 +105,11 @@ void peak_db(const float* left, const float* right, float* db, size_t n) {
     const f8 al = abs8(load(full ? left + i : pad_l)), ar = abs8(load(full ? right + i : pad_r));
     f8 level = ar > al ? ar : al;  // a NaN right side compares false: |left|
     level = level > FLOOR ? level : splat(FLOOR);
-    store(out, ln8(level) * DB_PER_NEPER);
+    const f8 lanes_db = ln8(level) * DB_PER_NEPER;
+    // Levels past the lanes' range (or NaN) take the library; in a mix none are, and the group
+    // is stored whole.
+    if (full && !any_lane(!(level <= LEVEL_LIMIT))) return store(db + i, lanes_db);
+    store(out, lanes_db);
     float lv[LANES];
     store(lv, level);
     for (size_t k = 0; k < lanes; ++k)
@@ -101,16 +117,62 @@ void peak_db(const float* left, const float* right, float* db, size_t n) {
   });
 }
 
-void db_to_gain(float* db, size_t n) {
+inline void db_to_gain_body(float* db, size_t n) {
   by_lanes(n, [&](size_t i, size_t lanes) {
     float pad[LANES] = {}, out[LANES];
-    std::memcpy(pad, db + i, lanes * sizeof(float));
-    const f8 y = load(pad) * OCTAVES_PER_DB;
+    const bool full = lanes == LANES;
+    if (!full) std::memcpy(pad, db + i, lanes * sizeof(float));
+    const f8 y = load(full ? db + i : pad) * OCTAVES_PER_DB;
     const f8 safe = y > EXP_LIMIT || y < -EXP_LIMIT ? splat(0.0f) : y;  // NaN stays NaN
-    store(out, exp2_8(safe));
+    const f8 gain = exp2_8(safe);
+    // Powers past the lanes' range (or NaN) take the library, as above.
+    if (full && !any_lane(!(abs8(y) <= EXP_LIMIT))) return store(db + i, gain);
+    if (full) std::memcpy(pad, db + i, sizeof pad);
+    store(out, gain);
     for (size_t k = 0; k < lanes; ++k)
       db[i + k] = std::fabs(pad[k] * OCTAVES_PER_DB) <= EXP_LIMIT ? out[k] : std::pow(10.0f, pad[k] / 20.0f);
   });
 }
+
+#if defined(__x86_64__)
+// The same bodies compiled for AVX2: flattened into these, the eight-lane vectors take one
+// register each instead of two SSE halves; the operations, and so the bits, are the same.
+__attribute__((target("avx2"), flatten)) void peak_db_avx2(const float* left, const float* right, float* db,
+                                                           size_t n) {
+  peak_db_body(left, right, db, n);
+}
+__attribute__((target("avx2"), flatten)) void db_to_gain_avx2(float* db, size_t n) { db_to_gain_body(db, n); }
+#endif
+
+}  // namespace
+
+void peak_db(const float* left, const float* right, float* db, size_t n) {
+#if defined(__x86_64__)
+  if (effect_lanes_active()) return peak_db_avx2(left, right, db, n);
+#endif
+  peak_db_body(left, right, db, n);
+}
+
+void db_to_gain(float* db, size_t n) {
+#if defined(__x86_64__)
+  if (effect_lanes_active()) return db_to_gain_avx2(db, n);
+#endif
+  db_to_gain_body(db, n);
+}
+
+namespace {
+std::atomic<bool> scalar_forced{false};
+}  // namespace
+
+bool effect_lanes_active() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && !scalar_forced.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+void force_scalar_effects(bool scalar) { scalar_forced.store(scalar, std::memory_order_relaxed); }
 
 }  // namespace quivertane

@@ -1,7 +1,6 @@
 #include "effects/track_effects.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "effects/decibels.h"
@@ -31,19 +30,6 @@ namespace {
 constexpr size_t COMPRESSOR_CHUNK = 256;
 // Frames the reverb's lane path takes at once (its scratch lives on the stack).
 constexpr size_t REVERB_CHUNK = 256;
-
-std::atomic<bool> scalar_forced{false};
-
-// The eight-lane paths do the scalar formulas' operations in the same order on each value, so
-// both give the same bits; the lanes only run more of them at once.
-bool lanes_active() {
-#if QUIVERTANE_FX_LANES
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && !scalar_forced.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
-}
 
 // Line sizes follow the rate, but a project file can bring any rate: above this one the lines
 // would ask for gigabytes on the audio thread, so sizing stops growing here.
@@ -255,11 +241,21 @@ void run_compressor(TrackEffects& fx, const CompressorParams& p, float* left, fl
     float* l = left + at;
     float* r = right + at;
     peak_db(l, r, db, m);
+    // Both candidates' (1 - c) * target are taken ahead, over the whole chunk; the frame-by-frame
+    // loop then only picks one and adds c * env, the same products and sum as the formula.
+    const float attack = fx.attack_coef, release = fx.release_coef;
+    const float attack_rest = 1.0f - attack, release_rest = 1.0f - release;
+    float target[COMPRESSOR_CHUNK], toward_attack[COMPRESSOR_CHUNK], toward_release[COMPRESSOR_CHUNK];
+    for (size_t i = 0; i < m; ++i) {
+      target[i] = std::max(db[i] - p.threshold, 0.0f) * k;
+      toward_attack[i] = attack_rest * target[i];
+      toward_release[i] = release_rest * target[i];
+    }
     float env = fx.comp_envelope;
     for (size_t i = 0; i < m; ++i) {
-      const float target = std::max(db[i] - p.threshold, 0.0f) * k;
-      const float c = target <= env ? fx.release_coef : fx.attack_coef;
-      env = (1.0f - c) * target + c * env;
+      const float by_release = toward_release[i] + release * env;
+      const float by_attack = toward_attack[i] + attack * env;
+      env = target[i] <= env ? by_release : by_attack;
       db[i] = p.makeup - env;  // now the gain in dB
     }
     fx.comp_envelope = env;
@@ -464,7 +460,13 @@ FX_AVX2 void allpasses_lanes(ReverbSide& side, float* x, size_t m) {
       const size_t s = std::min(m - i, len - cur);
       float* line = side.ap[k] + cur;
       float* xi = x + i;
-      for (size_t j = 0; j < s; ++j) {
+      size_t j = 0;
+      for (; j + 8 <= s; j += 8) {
+        const __m256 v = _mm256_loadu_ps(line + j), in = _mm256_loadu_ps(xi + j);
+        _mm256_storeu_ps(line + j, _mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(0.5f)), in));
+        _mm256_storeu_ps(xi + j, _mm256_sub_ps(v, in));
+      }
+      for (; j < s; ++j) {
         const float v = line[j];
         line[j] = v * 0.5f + xi[j];
         xi[j] = v - xi[j];
@@ -583,7 +585,9 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
   if (!fx.cached_settings || *fx.cached_settings != s) refresh_coefficients(fx, s);
   // Each effect depends only on its input and its own state, so running them one after the
   // other over the block gives exactly the per-frame chain, with tighter loops.
-  const bool lanes = lanes_active();
+  // The lane paths do the scalar formulas' operations in the same order on each value, so both
+  // give the same bits; the lanes only run more of them at once.
+  const bool lanes = effect_lanes_active();
 #if QUIVERTANE_FX_LANES
   if (s.eq.on) (lanes ? run_equalizer_lanes : run_equalizer)(fx, left, right, n);
 #else
@@ -597,13 +601,5 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
 #endif
   if (s.delay.on && has_delay_lines(fx)) run_delay(fx, s.delay, left, right, n);
 }
-
-}  // namespace quivertane
-
-namespace quivertane {
-
-void force_scalar_effects(bool scalar) { scalar_forced.store(scalar, std::memory_order_relaxed); }
-
-bool effect_lanes_active() { return lanes_active(); }
 
 }  // namespace quivertane

@@ -74,11 +74,4 @@ bool any_effect_on(const EffectSettings& settings);
 void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* left, float* right,
                        size_t n);
 
-// Whether the chain runs its equalizer and reverb on eight-lane vectors (chosen once from the
-// processor); both paths give the same bits.
-bool effect_lanes_active();
-// Forces the scalar path (true) or returns to the processor's choice (false); for tests, never
-// while a render runs.
-void force_scalar_effects(bool scalar);
-
 }  // namespace quivertane

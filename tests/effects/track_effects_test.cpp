@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <span>
@@ -430,9 +432,12 @@ TEST(Decibels, FollowTheLibraryOverTheRangeAndBeyond) {
   for (float x = 1e-8f; x < 1e4f; x *= 1.0137f) levels.push_back(x);
   const float big = std::numeric_limits<float>::max();
   levels.insert(levels.end(), {0.0f, -0.5f, 1e31f, big});
-  std::vector<float> right(levels.size(), 0.0f), db(levels.size());
+  std::vector<float> right(levels.size(), 0.0f), db(levels.size()), portable_db(levels.size());
   right[1] = std::numeric_limits<float>::quiet_NaN();  // |left| then counts
   peak_db(levels.data(), right.data(), db.data(), levels.size());
+  force_scalar_effects(true);
+  peak_db(levels.data(), right.data(), portable_db.data(), levels.size());
+  force_scalar_effects(false);
   for (size_t i = 0; i < levels.size(); ++i) {
     const float want = 20.0f * std::log10(std::max(std::fabs(levels[i]), 0.000001f));
     ASSERT_NEAR(db[i], want, 2e-5f + 1e-7f * std::fabs(want)) << levels[i];
@@ -440,8 +445,19 @@ TEST(Decibels, FollowTheLibraryOverTheRangeAndBeyond) {
   std::vector<float> gains;
   for (float d = -200.0f; d < 60.0f; d += 0.37f) gains.push_back(d);
   gains.insert(gains.end(), {-800.0f, 800.0f, std::numeric_limits<float>::quiet_NaN()});
-  std::vector<float> g = gains;
+  std::vector<float> g = gains, portable_g = gains;
   db_to_gain(g.data(), g.size());
+  force_scalar_effects(true);
+  db_to_gain(portable_g.data(), portable_g.size());
+  force_scalar_effects(false);
+  // The processor's vector path and the portable one give the same bits.
+  const auto bits = [](const std::vector<float>& v) {
+    std::vector<uint32_t> b(v.size());
+    std::memcpy(b.data(), v.data(), v.size() * sizeof(float));
+    return b;
+  };
+  EXPECT_EQ(bits(db), bits(portable_db));
+  EXPECT_EQ(bits(g), bits(portable_g));
   for (size_t i = 0; i + 3 < gains.size(); ++i) {
     const float want = std::pow(10.0f, gains[i] / 20.0f);
     // Both round dB / 20 (or its octaves) to a float first: 1e-8 relative per dB of input.
