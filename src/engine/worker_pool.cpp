@@ -1,5 +1,8 @@
 #include "engine/worker_pool.h"
 
+#include <sched.h>
+
+#include <chrono>
 #include <system_error>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -27,9 +30,41 @@ void write_csr([[maybe_unused]] unsigned csr) {
 #endif
 }
 
+void spin_pause() {
+#if QUIVERTANE_HAVE_CSR
+  _mm_pause();
+#endif
+}
+
+// Jobs come back to back in a mixdown, one per block: a thread that waits spins this long for
+// the next one before it sleeps, as a sleep and its wake-up can cost more than a block's work.
+constexpr auto SPIN_LIMIT = std::chrono::microseconds(200);
+
+// Spins until `ready()` holds (true) or the limit passes (false), yielding now and then so
+// that a machine with fewer free cores than threads still runs the ones with work.
+template <class Ready>
+bool spin_until(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + SPIN_LIMIT;
+  for (unsigned i = 1;; ++i) {
+    if (ready()) return true;
+    if (i % 64 == 0) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    } else {
+      spin_pause();
+    }
+  }
+}
+
 }  // namespace
 
 size_t WorkerPool::core_count() {
+  // The cores this process may run on: fewer than the machine's under an affinity mask.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<size_t>(n);
+  }
   const unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
 }
@@ -80,6 +115,7 @@ void WorkerPool::run_erased(size_t count, TaskFn fn, void* data) {
   }
   wake_.notify_all();
   take_tasks();
+  spin_until([&] { return finished_.load(std::memory_order_acquire) == count_; });
   std::unique_lock lock(mutex_);
   // Also waits for every worker to leave the job, so that none still hands itself an index
   // when the next job resets the counters.
@@ -89,6 +125,7 @@ void WorkerPool::run_erased(size_t count, TaskFn fn, void* data) {
 void WorkerPool::work_loop() {
   uint64_t seen = 0;
   for (;;) {
+    spin_until([&] { return generation_.load(std::memory_order_acquire) != seen; });
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_relaxed) != seen; });
