@@ -4,7 +4,15 @@
 #include <cmath>
 #include <span>
 
+#include "engine/vector_math.h"
 #include "model/numeric.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUIVERTANE_SUM_AVX2 1
+#else
+#define QUIVERTANE_SUM_AVX2 0
+#endif
 
 namespace quivertane {
 
@@ -144,6 +152,38 @@ void run_effects_if_on(Renderer& r, const Track& track, size_t t, size_t frames)
                       frames);
 }
 
+// dst[i] += src[i] over [from, to); each sum is the one the scalar loop takes.
+void add_into_scalar(float* dst, const float* src, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) dst[i] += src[i];
+}
+
+#if QUIVERTANE_SUM_AVX2
+__attribute__((target("avx2"))) void add_into_avx2(float* dst, const float* src, size_t from, size_t to) {
+  size_t i = from;
+  for (; i + 8 <= to; i += 8) _mm256_storeu_ps(dst + i, _mm256_add_ps(_mm256_loadu_ps(dst + i), _mm256_loadu_ps(src + i)));
+  add_into_scalar(dst, src, i, to);
+}
+#endif
+
+// The audible tracks summed into the master over frames [from, to), in track order, so that
+// every frame's sum is the same whichever frames are summed together.
+void sum_into_master(Renderer& r, const Project& project, bool any_solo, size_t from, size_t to) {
+#if QUIVERTANE_SUM_AVX2
+  const auto add = vector_math_active() ? add_into_avx2 : add_into_scalar;
+#else
+  const auto add = add_into_scalar;
+#endif
+  for (size_t t = 0; t < project.tracks.size(); ++t) {
+    if (!audible(project.tracks[t], any_solo)) continue;
+    add(r.master_left.data(), r.track_left[t].data(), from, to);
+    add(r.master_right.data(), r.track_right[t].data(), from, to);
+  }
+}
+
+// Tracks from which the master sum is shared out over the pool by frame ranges; below, one
+// thread sums faster than the hand-out costs.
+constexpr size_t SHARED_SUM_TRACKS = 16;
+
 // Groups the voices by track (list order kept within each track) into workers.voice_order.
 void group_voices(const Renderer& r, size_t tracks, TrackWorkers& w) {
   w.track_first.assign(tracks + 1, 0);
@@ -171,6 +211,8 @@ void render_tracks_parallel(Renderer& r, const Project& project, TrackWorkers& w
   auto task = [&](size_t t) {
     const Track& track = project.tracks[t];
     const bool heard = audible(track, any_solo);
+    r.track_left[t].assign(frames, 0.0f);  // within the capacity the first block gave them
+    r.track_right[t].assign(frames, 0.0f);
     if (playing && heard)
       for (const Clip& clip : track.clips)
         if (clip.is_audio()) mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
@@ -191,17 +233,13 @@ void render_tracks_parallel(Renderer& r, const Project& project, TrackWorkers& w
   }
   r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
 
-  float* master_l = r.master_left.data();
-  float* master_r = r.master_right.data();
-  for (size_t t = 0; t < tracks; ++t) {
-    if (!audible(project.tracks[t], any_solo)) continue;
-    const float* l = r.track_left[t].data();
-    const float* rr = r.track_right[t].data();
-    for (size_t i = 0; i < frames; ++i) {
-      master_l[i] += l[i];
-      master_r[i] += rr[i];
-    }
-  }
+  if (tracks < SHARED_SUM_TRACKS) return sum_into_master(r, project, any_solo, 0, frames);
+  const size_t parts = w.pool->size();
+  const size_t span = (frames + parts - 1) / parts;
+  auto sum_part = [&](size_t k) {
+    sum_into_master(r, project, any_solo, std::min(frames, k * span), std::min(frames, (k + 1) * span));
+  };
+  w.pool->run(parts, sum_part);
 }
 
 // Gives the renderer the per-track state `project` needs; nothing when it has it already, as
@@ -382,15 +420,17 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   r.master_left.assign(frames, 0.0f);
   r.master_right.assign(frames, 0.0f);
   r.track_peaks.assign(tracks, 0.0f);
-  for (size_t t = 0; t < tracks; ++t) {
-    r.track_left[t].assign(frames, 0.0f);
-    r.track_right[t].assign(frames, 0.0f);
-  }
-
   const double frames_per_beat = static_cast<double>(rate) * (60.0 / project.bpm);
   const float dt = 1.0f / rate;
   const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
   const bool parallel = workers && workers->pool && workers->pool->size() > 1 && tracks > 1;
+  // Spread over the pool, each track's task clears its own buffers.
+  if (!parallel) {
+    for (size_t t = 0; t < tracks; ++t) {
+      r.track_left[t].assign(frames, 0.0f);
+      r.track_right[t].assign(frames, 0.0f);
+    }
+  }
 
   if (playing) {
     for (size_t t = 0; t < tracks; ++t) {
