@@ -1,7 +1,9 @@
 // The melodic recipes a chunk of frames at a time, on the 8-lane path: additive sums from
 // phasor banks, exponentials, tanh and sines as vectors over the chunk, and only the truly
 // sequential parts (phase steps, filters) frame by frame.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -9,6 +11,7 @@
 
 #include "engine/lanes.h"
 #include "engine/synth_recipes.h"
+#include "engine/vector_math.h"
 #include "model/numeric.h"
 
 // Vectors pass between the inlined helpers only, never across a call boundary.
@@ -16,13 +19,6 @@
 
 namespace quivertane {
 namespace {
-
-using lanes::f8;
-using lanes::splat;
-constexpr float TAU = TWO_PI_F;
-constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
-
-size_t groups_of(size_t n) { return (n + lanes::WIDTH - 1) / lanes::WIDTH; }
 
 // z x w in double.
 void turn(double& re, double& im, double w_re, double w_im) {
@@ -40,8 +36,34 @@ void power(double step_re, double step_im, size_t n, double& out_re, double& out
   }
 }
 
-// Moves every phasor n frames on.
-void advance(PhasorBank& b, int sines, size_t n) {
+#if QUIVERTANE_VECTOR_RECIPES
+using lanes::f8;
+using lanes::splat;
+constexpr float TAU = TWO_PI_F;
+constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+
+size_t groups_of(size_t n) { return (n + lanes::WIDTH - 1) / lanes::WIDTH; }
+
+typedef double d4 __attribute__((vector_size(32)));
+
+// Moves every phasor n frames on; a whole chunk four phasors at a time (the same products as
+// one at a time: the unused entries past `sines` are zero and stay zero).
+QUIVERTANE_AVX2 void advance(PhasorBank& b, int sines, size_t n) {
+  if (n == VOICE_CHUNK) {
+    static_assert(MAX_PARTIAL_SINES % 4 == 0);
+    for (int j = 0; j < sines; j += 4) {
+      d4 zr, zi, wr, wi;
+      std::memcpy(&zr, &b.z_re[j], sizeof zr);
+      std::memcpy(&zi, &b.z_im[j], sizeof zi);
+      std::memcpy(&wr, &b.chunk_re[j], sizeof wr);
+      std::memcpy(&wi, &b.chunk_im[j], sizeof wi);
+      const d4 r = zr * wr - zi * wi;
+      zi = zr * wi + zi * wr;
+      std::memcpy(&b.z_re[j], &r, sizeof r);
+      std::memcpy(&b.z_im[j], &zi, sizeof zi);
+    }
+    return;
+  }
   for (int j = 0; j < sines; ++j) {
     double w_re = b.chunk_re[j], w_im = b.chunk_im[j];
     if (n != VOICE_CHUNK) power(b.step_re[j], b.step_im[j], n, w_re, w_im);
@@ -64,37 +86,96 @@ QUIVERTANE_LANES_INLINE void step_lanes(Lanes& l) {
   l.re = r;
 }
 
-#if QUIVERTANE_VECTOR_RECIPES
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 fma(f8 a, f8 b, f8 c) { return _mm256_fmadd_ps(a, b, c); }
+// *p in every lane, as one load (the compiler sometimes assembles a splat lane by lane).
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 broadcast(const float* p) { return _mm256_broadcast_ss(p); }
 
 // The formulas take the sine of w x t rounded to a float, at t rounded to a float; the phasor
 // turns at the exact time. delta is the difference of the two arguments (the rounding error of
 // the product, exact by a fused multiply-add, and w times the time's rounding error), and
 // sin(theta + delta) = sin theta (1 - delta^2 / 2) + delta cos theta brings the phasor to the
 // formula's argument, so that both paths agree to float rounding.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(float w, f8 t, f8 dts) {
-  const f8 wv = splat(w);
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(f8 wv, f8 t, f8 dts) {
   const f8 p = wv * t;
-  return wv * dts - fma(wv, t, -p);
+  return fma(wv, dts, -fma(wv, t, -p));
+}
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(float w, f8 t, f8 dts) {
+  return argument_error(splat(w), t, dts);
+}
+// im (1 - delta^2 / 2) + delta re, as im + delta (re - delta im / 2).
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(f8 re, f8 im, f8 delta) {
+  return fma(delta, fma(delta * -0.5f, im, re), im);
 }
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 delta) {
-  return fma(delta, l.re, l.im * (1.0f - 0.5f * delta * delta));
+  return corrected_sine(l.re, l.im, delta);
 }
 
-// acc[g] = the sum of the bank's sines over the chunk's groups of eight frames.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const f8* t,
-                                                      const f8* dts, f8* acc) {
-  const size_t groups = groups_of(n);
-  for (size_t g = 0; g < groups; ++g) acc[g] = splat(0.0f);
-  for (int j = 0; j < plan.sines; ++j) {
-    Lanes l = start_lanes(b, j);
-    const float w = plan.omega[j];
-    for (size_t g = 0; g < groups; ++g) {
-      acc[g] += corrected_sine(l, argument_error(w, t[g], dts[g]));
-      step_lanes(l);
-    }
+#define QUIVERTANE_AVX512 __attribute__((target("avx512f,avx2,fma")))
+
+// bank_sum sixteen frames to a vector: out[0..n rounded up to 16) (out holds VOICE_CHUNK
+// floats, as do t and dts). The same arithmetic lane by lane as the eight-frame form.
+QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(PhasorBank& b, const VoicePlan& plan, size_t n,
+                                                             const float* t, const float* dts, float* out) {
+  const size_t groups = (n + 15) / 16;
+  const int sines = plan.sines;
+  __m512 re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
+  for (int j = 0; j < sines; ++j) {
+    const __m512 zr = _mm512_set1_ps(static_cast<float>(b.z_re[j])), zi = _mm512_set1_ps(static_cast<float>(b.z_im[j]));
+    const __m512 lr = _mm512_loadu_ps(b.lane_re[j].data()), li = _mm512_loadu_ps(b.lane_im[j].data());
+    re[j] = _mm512_sub_ps(_mm512_mul_ps(zr, lr), _mm512_mul_ps(zi, li));
+    im[j] = _mm512_add_ps(_mm512_mul_ps(zr, li), _mm512_mul_ps(zi, lr));
   }
-  advance(b, plan.sines, n);
+  const __m512 minus_half = _mm512_set1_ps(-0.5f);
+  for (size_t g = 0; g < groups; ++g) {
+    const __m512 tg = _mm512_loadu_ps(t + 16 * g), dg = _mm512_loadu_ps(dts + 16 * g);
+    __m512 sum = _mm512_setzero_ps();
+    for (int j = 0; j < sines; ++j) {
+      const __m512 r = re[j], i = im[j];
+      const __m512 w = _mm512_set1_ps(plan.omega[j]);
+      const __m512 p = _mm512_mul_ps(w, tg);
+      const __m512 delta = _mm512_fmsub_ps(w, dg, _mm512_fmsub_ps(w, tg, p));
+      const __m512 h = _mm512_fmadd_ps(_mm512_mul_ps(delta, minus_half), i, r);
+      sum = _mm512_add_ps(sum, _mm512_fmadd_ps(delta, h, i));
+      const __m512 sr = _mm512_set1_ps(b.step16_re[j]), si = _mm512_set1_ps(b.step16_im[j]);
+      re[j] = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, si));
+      im[j] = _mm512_fmadd_ps(r, si, _mm512_mul_ps(i, sr));
+    }
+    _mm512_storeu_ps(out + 16 * g, sum);
+  }
+}
+
+// acc[g] = the sum of the bank's sines over the chunk's groups of eight frames. The groups
+// are the outer loop, so that the sines' recurrences, independent of one another, follow each
+// other in the pipeline instead of each waiting on its own previous step.
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const float* times,
+                                                      const float* dts_v, const f8* t, const f8* dts, f8* acc) {
+  const size_t groups = groups_of(n);
+  const int sines = plan.sines;
+  if (wide_vector_math_active()) {
+    alignas(64) float sums[VOICE_CHUNK];
+    bank_sum16(b, plan, n, times, dts_v, sums);
+    for (size_t g = 0; g < groups; ++g) acc[g] = lanes::load(sums + g * lanes::WIDTH);
+    advance(b, sines, n);
+    return;
+  }
+  f8 re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
+  for (int j = 0; j < sines; ++j) {
+    const Lanes l = start_lanes(b, j);
+    re[j] = l.re, im[j] = l.im;
+  }
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 tg = t[g], dg = dts[g];
+    f8 sum = splat(0.0f);
+    for (int j = 0; j < sines; ++j) {
+      const f8 r = re[j], i = im[j];
+      sum += corrected_sine(r, i, argument_error(broadcast(&plan.omega[j]), tg, dg));
+      const f8 sr = broadcast(&b.step8_re[j]), si = broadcast(&b.step8_im[j]);
+      re[j] = fma(r, sr, -(i * si));
+      im[j] = fma(r, si, i * sr);
+    }
+    acc[g] = sum;
+  }
+  advance(b, sines, n);
 }
 
 // sin and cos of phi = float(float(w x t) + m) from phasor 0 (amplitude 1), m = modulation(sin):
@@ -102,7 +183,8 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const Voice
 struct Modulated {
   f8 sin, cos, phi;
 };
-template <class M>
+// `SMALL`: the modulation stays within pi / 4, where the sine and cosine need no reduction.
+template <bool SMALL, class M>
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE Modulated modulated(const Lanes& l, float w, f8 t, f8 dts, M modulation) {
   const f8 delta = argument_error(w, t, dts);
   const f8 s0 = corrected_sine(l, delta);
@@ -114,12 +196,14 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE Modulated modulated(const Lanes& l, floa
   const f8 bb = phi - a;
   const f8 e = (a - (phi - bb)) + (m - bb);
   f8 sm, cm;
-  lanes::sincos(m, sm, cm);
+  if (SMALL)
+    sm = lanes::sin_kernel(m), cm = lanes::cos_kernel(m);
+  else
+    lanes::sincos(m, sm, cm);
   const f8 sp = s0 * cm + c0 * sm, cp = c0 * cm - s0 * sm;  // at a + m
   const f8 d = -e;  // from a + m to phi
   return {fma(d, cp, sp), fma(-d, sp, cp), phi};
 }
-#endif
 
 // cos and sin (times its amplitude) of phasor 0 over the chunk.
 QUIVERTANE_LANES_INLINE void bank_pair(PhasorBank& b, size_t n, Lanes* out) {
@@ -130,7 +214,7 @@ QUIVERTANE_LANES_INLINE void bank_pair(PhasorBank& b, size_t n, Lanes* out) {
   }
 }
 
-QUIVERTANE_LANES_INLINE f8 decay(float k, f8 t) { return lanes::exp(-k * t); }
+using DecayRun = lanes::DecayRun<GROUPS>;
 // 2 pi x hz x t with 2 pi x hz as one constant, as a sine at hz Hz is defined.
 QUIVERTANE_LANES_INLINE f8 sine_at(float hz, f8 t) { return lanes::sin((TAU * hz) * t); }
 
@@ -147,59 +231,116 @@ struct Chunk {
   QUIVERTANE_LANES_INLINE f8 get(size_t g) const { return lanes::load(v + g * lanes::WIDTH); }
 };
 
-QUIVERTANE_LANES_INLINE float step_phase(Voice& v, int j, float r, float inc) {
-  float p = v.phases[j] + r * inc;
-  p = p - std::trunc(p);
-  v.phases[j] = p;
-  return p;
+// The band-limited oscillators eight frames at a time, in the formulas' order; divisions are
+// products with the reciprocal (within a unit in the last place: a division costs several
+// products).
+QUIVERTANE_LANES_INLINE f8 blep(f8 p, float d) {
+  const lanes::i8 low = p < d, high = p > 1.0f - d;
+  const f8 x = lanes::select(low, p, p - 1.0f) * (1.0f / d);
+  const f8 rise = 2.0f * x - x * x - 1.0f, fall = x * x + 2.0f * x + 1.0f;
+  return lanes::select(low, rise, lanes::select(high, fall, splat(0.0f)));
+}
+QUIVERTANE_LANES_INLINE f8 saw(f8 p, float d) { return 2.0f * p - 1.0f - blep(p, d); }
+// q - trunc(q) for q in [0, 2).
+QUIVERTANE_LANES_INLINE f8 wrap(f8 q) { return lanes::select(q >= 1.0f, q - 1.0f, q); }
+QUIVERTANE_LANES_INLINE f8 square(f8 p, float d) {
+  const f8 q = wrap(p + 0.5f);
+  return lanes::select(p < 0.5f, splat(1.0f), splat(-1.0f)) + blep(p, d) - blep(q, d);
 }
 
-QUIVERTANE_LANES_INLINE float blep(float p, float d) {
-  if (p < d) {
-    const float x = p / d;
-    return 2.0f * x - x * x - 1.0f;
-  }
-  if (p > 1.0f - d) {
-    const float x = (p - 1.0f) / d;
-    return x * x + 2.0f * x + 1.0f;
-  }
-  return 0.0f;
-}
-QUIVERTANE_LANES_INLINE float saw(float p, float d) { return 2.0f * p - 1.0f - blep(p, d); }
-QUIVERTANE_LANES_INLINE float square(float p, float d) {
-  float q = p + 0.5f;
-  q = q - std::trunc(q);
-  return (p < 0.5f ? 1.0f : -1.0f) + blep(p, d) - blep(q, d);
-}
-QUIVERTANE_LANES_INLINE float lowpass(Voice& v, int j, float x, float a) {
-  v.filter[j] = v.filter[j] + (x - v.filter[j]) * (1.0f - a);
-  return v.filter[j];
-}
-
-// Saws at the given ratios, each divided by the count, summed as the recipes sum them.
+// N <= 8 oscillators' phases over the chunk, stepped before they are read (p + r x inc less
+// its integer part): the one truly sequential part, all oscillators in one vector frame by
+// frame, then turned into one vector of eight frames per oscillator. Frames past the chunk's
+// end repeat its last phases and leave the voice's alone.
 template <int N>
-QUIVERTANE_LANES_INLINE float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
-  float p[N];
-  for (int j = 0; j < N; ++j) p[j] = step_phase(v, j, ratio[j], inc);
-  float sum = 0.0f;
-  for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
-  return sum;
-}
-
-// The filtered oscillator instruments (all inlined into the 8-lane function, so that even the
-// frame-by-frame parts use its instructions): `osc(i)` gives frame i's mix, through `poles` low-pass
-// steps with coefficients a[i], times gain[i].
-template <class Osc>
-QUIVERTANE_LANES_INLINE void filtered(Voice& v, size_t n, const Chunk& a, const Chunk* gain, int poles, float* out,
-                                      Osc osc) {
-  for (size_t i = 0; i < n; ++i) {
-    float y = lowpass(v, 0, osc(i), a.v[i]);
-    if (poles == 2) y = lowpass(v, 1, y, a.v[i]);
-    out[i] = gain ? y * gain->v[i] : y;
+struct Phases {
+  static_assert(N <= lanes::WIDTH);
+  f8 step, at;
+  bool wraps_once = true;  // every step below 1, so p + step < 2 and its integer part is 0 or 1
+  QUIVERTANE_LANES_INLINE Phases(const Voice& v, const float (&ratio)[N], float inc) {
+    alignas(32) float s[lanes::WIDTH] = {}, a[lanes::WIDTH] = {};
+    for (int j = 0; j < N; ++j) {
+      s[j] = ratio[j] * inc, a[j] = v.phases[static_cast<size_t>(j)];
+      wraps_once = wraps_once && s[j] < 1.0f;
+    }
+    step = lanes::load(s), at = lanes::load(a);
   }
+  QUIVERTANE_LANES_INLINE f8 next(f8 p) const {
+    const f8 q = p + step;
+    return lanes::select(q >= 1.0f, q - 1.0f, q);
+  }
+  // The next m <= 8 frames: p[j] holds oscillator j's.
+  QUIVERTANE_LANES_INLINE void group(size_t m, f8 (&p)[lanes::WIDTH]) {
+    if (!wraps_once) {
+      alignas(32) float x[lanes::WIDTH];
+      for (size_t l = 0; l < lanes::WIDTH; ++l) {
+        if (l < m) {
+          lanes::store(x, at + step);
+          for (float& e : x) e = e - std::trunc(e);
+          at = lanes::load(x);
+        }
+        p[l] = at;
+      }
+    } else if (m == lanes::WIDTH) {
+      f8 q = at;
+#pragma GCC unroll 8
+      for (size_t l = 0; l < lanes::WIDTH; ++l) p[l] = q = next(q);
+      at = q;
+    } else {
+      for (size_t l = 0; l < lanes::WIDTH; ++l) {
+        if (l < m) at = next(at);
+        p[l] = at;
+      }
+    }
+    lanes::transpose(p);
+  }
+  QUIVERTANE_LANES_INLINE void save(Voice& v) const {
+    alignas(32) float a[lanes::WIDTH];
+    lanes::store(a, at);
+    for (int j = 0; j < N; ++j) v.phases[static_cast<size_t>(j)] = a[j];
+  }
+};
+
+// The mean of saws at the given phases (the recipes divide each by the count, then sum).
+QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, int count, float inc, float divisor) {
+  f8 sum = saw(p[0], inc);
+  for (int j = 1; j < count; ++j) sum += saw(p[j], inc);
+  return sum * (1.0f / divisor);
 }
 
-#if QUIVERTANE_VECTOR_RECIPES
+// The filtered oscillator instruments: `osc(p, g)` gives the mix of group g's eight frames
+// from their phases p[j], through `poles` low-pass steps with coefficients a[i], then
+// `post(i, y)`. The phases of a group and the filter of the one before it are independent, so
+// their two sequential chains overlap.
+template <int N, class Osc, class Post>
+QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
+                                      int poles, float* out, Osc osc, Post post) {
+  Phases<N> ph(v, ratio, inc);
+  alignas(32) float bx[lanes::WIDTH], b[lanes::WIDTH], c[lanes::WIDTH];
+  f8 p[lanes::WIDTH];
+  // The filter states in locals: through the voice they would be stored and reloaded each frame.
+  float s0 = v.filter[0], s1 = v.filter[1];
+  for (size_t g = 0; g < groups_of(n); ++g) {
+    const size_t first = g * lanes::WIDTH, m = std::min(lanes::WIDTH * size_t{1}, n - first);
+    ph.group(m, p);
+    // s + (x - s) b as (1 - b) s + b x, one fused step on the sequential chain: the same
+    // filter, rounded differently by an amount that the filter's own decay keeps bounded.
+    const f8 bv = 1.0f - a.get(g);
+    lanes::store(b, bv);
+    lanes::store(c, 1.0f - bv);
+    lanes::store(bx, bv * osc(p, g));
+    for (size_t l = 0; l < m; ++l) {
+      s0 = std::fma(c[l], s0, bx[l]);
+      float y = s0;
+      if (poles == 2) y = s1 = std::fma(c[l], s1, b[l] * y);
+      out[first + l] = post(first + l, y);
+    }
+  }
+  v.filter[0] = s0, v.filter[1] = s1;
+  ph.save(v);
+}
+constexpr auto PLAIN = [](size_t, float y) QUIVERTANE_INLINE_LAMBDA { return y; };
+
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, float dt, float* out) {
   PhasorBank& bank = v.plan.bank;
   const VoicePlan& plan = v.plan;
@@ -211,71 +352,79 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
   // Each frame's time as the formulas round it, less the exact time the phasors turn at.
   f8 dts[GROUPS];
+  Chunk d;
   if (plan.sines > 0) {
-    Chunk d;
-    for (size_t i = 0; i < groups * lanes::WIDTH; ++i)
+    for (size_t i = 0; i < VOICE_CHUNK; ++i)
       d.v[i] = static_cast<float>(static_cast<double>(times[i]) -
                                   static_cast<double>(bank.clock + i) * static_cast<double>(dt));
     for (size_t g = 0; g < groups; ++g) dts[g] = d.get(g);
   }
   Chunk y, a, gain;
-  auto finish = [&](auto value) {
+  auto finish = [&](auto value) QUIVERTANE_INLINE_LAMBDA {
     for (size_t g = 0; g < groups; ++g) y.set(g, value(g));
     for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
   };
   switch (v.instrument) {
     case 0: case 5: case 15: case 16: case 7: case 19: case 20:  // additive, decaying
-      bank_sum(bank, plan, n, t, dts, acc);
-      finish([&](size_t g) { return acc[g]; });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g]; });
       return true;
     case 8: case 9: case 2: case 18:  // additive with an output factor (1 for the drawbars)
-      bank_sum(bank, plan, n, t, dts, acc);
-      finish([&](size_t g) {
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
         return v.instrument == 18 ? 0.35f * acc[g] * v.plan.output : acc[g] * v.plan.output;
       });
       return true;
     case 21:
-      bank_sum(bank, plan, n, t, dts, acc);
-      finish([&](size_t g) { return acc[g] * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g] * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
       return true;
     case 10:
-      bank_sum(bank, plan, n, t, dts, acc);
-      finish([&](size_t g) { return acc[g] * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g] * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
       return true;
     case 13:
-      bank_sum(bank, plan, n, t, dts, acc);
-      finish([&](size_t g) { return acc[g]; });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g]; });
       return true;
     case 28: {  // the sum driven into tanh, then a fixed low-pass
-      bank_sum(bank, plan, n, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
       for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc[g]));
       const float c = plan_fixed_coefficient(v, 3500.0f, dt);
-      for (size_t i = 0; i < n; ++i) out[i] = lowpass(v, 0, y.v[i], c);
+      // As the oscillators' filter: the state in a register, one fused step a frame.
+      const float b = 1.0f - c, keep = 1.0f - b;
+      float s0 = v.filter[0];
+      for (size_t g = 0; g < groups; ++g) y.set(g, b * y.get(g));
+      for (size_t i = 0; i < n; ++i) out[i] = s0 = std::fma(keep, s0, y.v[i]);
+      v.filter[0] = s0;
       return true;
     }
     case 1: {  // FM tine: sin(wt + index x sin wt), and a bell partial 0.12 x sin 7wt x e(10)
+      const DecayRun e3_0(3.0f, t, groups, dt), e1_4(1.4f, t, groups, dt);
       Lanes carrier[GROUPS];
       bank_pair(bank, n, carrier);
       Lanes l = start_lanes(bank, 1);
       for (size_t g = 0; g < groups; ++g) {
-        const f8 index = 1.6f * decay(3.0f, t[g]);
-        const Modulated c = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) { return index * s; });
+        const f8 index = 1.6f * e3_0[g];
+        const Modulated c = modulated<false>(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) QUIVERTANE_INLINE_LAMBDA { return index * s; });
         const f8 bell = corrected_sine(l, argument_error(plan.omega[1], t[g], dts[g]));
         step_lanes(l);
-        y.set(g, (c.sin + bell) * decay(1.4f, t[g]));
+        y.set(g, (c.sin + bell) * e1_4[g]);
       }
       advance(bank, 2, n);
       for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
       return true;
     }
     case 23: {  // flute: phase-modulated sine, its overtones, breath noise kept exactly
+      const DecayRun e2_0(2.0f, t, groups, dt);
       Lanes carrier[GROUPS];
       bank_pair(bank, n, carrier);
       advance(bank, 1, n);
       for (size_t g = 0; g < groups; ++g) {
-        const f8 depth = 0.25f * (1.0f - decay(2.0f, t[g]));
+        const f8 depth = 0.25f * (1.0f - e2_0[g]);
         const f8 vibrato = depth * sine_at(5.0f, t[g]);
-        const Modulated p = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) { return vibrato; });
+        // |vibrato| <= 0.25
+        const Modulated p = modulated<true>(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) QUIVERTANE_INLINE_LAMBDA { return vibrato; });
         const f8 s2 = 2.0f * p.sin * p.cos;
         // sin 3 phi at 3 phi rounded to a float.
         const f8 three = 3.0f * p.phi;
@@ -283,110 +432,137 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
         const f8 s3 = p.sin * (3.0f - 4.0f * p.sin * p.sin), c3 = p.cos * (4.0f * p.cos * p.cos - 3.0f);
         y.set(g, p.sin + 0.15f * s2 + 0.05f * fma(-e3, c3, s3));
       }
-      for (size_t i = 0; i < n; ++i) {
-        // The breath is the fraction of a sine of a large argument: any change in its
-        // arithmetic is amplified, so it stays exactly as the scalar recipe computes it.
-        const float h = std::sin(12345.678f * times[i]) * 43758.547f;
-        const float breath = h - std::trunc(h) - 0.5f;
-        out[i] = y.v[i] + 0.06f * breath;
+      // The breath is the fraction of a sine of a large argument: any change in its arithmetic
+      // is amplified, so it stays exactly as the scalar recipe computes it (the library's sine
+      // of the same product; the integer part by conversion, exact below 2^31).
+      Chunk sine;
+      for (size_t g = 0; g < groups; ++g) sine.set(g, 12345.678f * t[g]);
+      for (size_t i = 0; i < n; ++i) sine.v[i] = std::sin(sine.v[i]);
+      for (size_t g = 0; g < groups; ++g) {
+        const f8 h = sine.get(g) * 43758.547f;
+        const f8 whole = __builtin_convertvector(__builtin_convertvector(h, lanes::i8), f8);
+        const f8 breath = h - whole - 0.5f;
+        y.set(g, y.get(g) + 0.06f * breath);
       }
+      for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
       return true;
     }
-    case 3:
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(900.0f + 4000.0f * decay(3.0f, t[g]), dt));
-      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 0.997f, inc), p1 = step_phase(v, 1, 1.003f, inc);
-        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      });
+    case 3: {
+      const DecayRun e3_0(3.0f, t, groups, dt);
+      static constexpr float R[] = {0.997f, 1.003f};
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(900.0f + 4000.0f * e3_0[g], dt));
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+      }, PLAIN);
       return true;
-    case 4:
+    }
+    case 4: {
+      const DecayRun e9_0(9.0f, t, groups, dt), e5_0(5.0f, t, groups, dt);
+      static constexpr float R[] = {1.0f, 0.5f};
       for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(250.0f + 1600.0f * decay(9.0f, t[g]), dt));
-        gain.set(g, 0.75f + 0.25f * decay(5.0f, t[g]));
+        a.set(g, coefficient(250.0f + 1600.0f * e9_0[g], dt));
+        gain.set(g, 0.75f + 0.25f * e5_0[g]);
       }
-      filtered(v, n, a, &gain, 1, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 0.5f, inc);
-        return 0.7f * saw(p0, inc) + 0.6f * square(p1, 0.5f * inc);
-      });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return 0.7f * saw(p[0], inc) + 0.6f * square(p[1], 0.5f * inc);
+      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
       return true;
+    }
     case 6: {
       static constexpr float R[] = {0.995f, 1.0f, 1.005f};
       const float c = plan_fixed_coefficient(v, 2000.0f, dt);
-      for (size_t i = 0; i < n; ++i) out[i] = lowpass(v, 0, saw_stack(v, R, inc, 3.0f), c);
+      for (size_t g = 0; g < groups; ++g) a.set(g, splat(c));
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack(p, 3, inc, 3.0f); },
+               PLAIN);
       return true;
     }
-    case 11:
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(1500.0f + 3500.0f * decay(4.0f, t[g]), dt));
-      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);
-        return (square(p0, inc) + square(p1, 1.004f * inc)) * 0.5f;
-      });
+    case 11: {
+      const DecayRun e4_0(4.0f, t, groups, dt);
+      static constexpr float R[] = {1.0f, 1.004f};
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(1500.0f + 3500.0f * e4_0[g], dt));
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return (square(p[0], inc) + square(p[1], 1.004f * inc)) * 0.5f;
+      }, PLAIN);
       return true;
+    }
     case 12: {
+      const DecayRun e2_0(2.0f, t, groups, dt);
       static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(3000.0f + 5000.0f * decay(2.0f, t[g]), dt));
-      filtered(v, n, a, nullptr, 1, out, [&](size_t) { return saw_stack(v, R, inc, 5.0f); });
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(3000.0f + 5000.0f * e2_0[g], dt));
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack(p, 5, inc, 5.0f); },
+               PLAIN);
       return true;
     }
-    case 14:
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(200.0f + 2800.0f * decay(7.0f, t[g]), dt));
-      for (size_t i = 0; i < n; ++i) {
-        const float p0 = step_phase(v, 0, 1.0f, inc);
-        out[i] = lowpass(v, 1, lowpass(v, 0, saw(p0, inc), a.v[i]), a.v[i]) * 1.8f;
-      }
+    case 14: {
+      const DecayRun e7_0(7.0f, t, groups, dt);
+      static constexpr float R[] = {1.0f};
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(200.0f + 2800.0f * e7_0[g], dt));
+      filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw(p[0], inc); },
+               [](size_t, float y) QUIVERTANE_INLINE_LAMBDA { return y * 1.8f; });
       return true;
+    }
     case 17: {
+      const DecayRun e0_8(0.8f, t, groups, dt);
       static constexpr float R[] = {0.997f, 1.0f, 1.003f};
       Lanes sine[GROUPS];
       bank_pair(bank, n, sine);  // 0.4 x sin wt
       advance(bank, 1, n);
       for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(600.0f + 900.0f * (1.0f - decay(0.8f, t[g])), dt));
+        a.set(g, coefficient(600.0f + 900.0f * (1.0f - e0_8[g]), dt));
         gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
       }
-      filtered(v, n, a, nullptr, 1, out, [&](size_t i) { return saw_stack(v, R, inc, 3.0f) + gain.v[i]; });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
+        return saw_stack(p, 3, inc, 3.0f) + gain.get(g);
+      }, PLAIN);
       return true;
     }
-    case 22:
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(400.0f + 3000.0f * (1.0f - decay(8.0f, t[g])), dt));
-      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.002f, inc);
-        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      });
+    case 22: {
+      const DecayRun e8_0(8.0f, t, groups, dt);
+      static constexpr float R[] = {1.0f, 1.002f};
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(400.0f + 3000.0f * (1.0f - e8_0[g]), dt));
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+      }, PLAIN);
       return true;
+    }
     case 27: {
-      Chunk phase;
-      for (size_t i = 0; i < n; ++i) phase.v[i] = step_phase(v, 0, 1.0f, inc);
+      const DecayRun e8_0(8.0f, t, groups, dt), e2_5(2.5f, t, groups, dt);
+      static constexpr float R[] = {1.0f};
       for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(300.0f + 1800.0f * decay(8.0f, t[g]), dt));
-        gain.set(g, 0.35f + 0.65f * decay(2.5f, t[g]));
-        y.set(g, 0.5f * lanes::sin(TAU * phase.get(g)));
+        a.set(g, coefficient(300.0f + 1800.0f * e8_0[g], dt));
+        gain.set(g, 0.35f + 0.65f * e2_5[g]);
       }
-      filtered(v, n, a, &gain, 1, out, [&](size_t i) { return y.v[i] + 0.6f * saw(phase.v[i], inc); });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        const f8 p0 = p[0];
+        return 0.5f * lanes::sin(TAU * p0) + 0.6f * saw(p0, inc);
+      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
       return true;
     }
-    case 29:
+    case 29: {
+      const DecayRun e14_0(14.0f, t, groups, dt), e5_0(5.0f, t, groups, dt);
+      static constexpr float R[] = {0.996f, 1.004f};
       for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(500.0f + 7000.0f * decay(14.0f, t[g]), dt));
-        gain.set(g, 0.25f + 0.75f * decay(5.0f, t[g]));
+        a.set(g, coefficient(500.0f + 7000.0f * e14_0[g], dt));
+        gain.set(g, 0.25f + 0.75f * e5_0[g]);
       }
-      filtered(v, n, a, &gain, 2, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 0.996f, inc), p1 = step_phase(v, 1, 1.004f, inc);
-        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      });
+      filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
       return true;
+    }
     case 26: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
+      const DecayRun e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
       Chunk phase;
-      for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * decay(40.0f, t[g])) * dt);
+      for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * e40_0[g]) * dt);
       for (size_t i = 0; i < n; ++i) {
         float p = v.phases[0] + a.v[i];
         p = p - std::trunc(p);
         v.phases[0] = p;
         phase.v[i] = p;
       }
-      finish([&](size_t g) {
-        const f8 drive = 1.8f + 1.2f * decay(3.0f, t[g]);
-        return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * decay(0.6f, t[g]);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
+        const f8 drive = 1.8f + 1.2f * e3_0[g];
+        return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * e0_6[g];
       });
       return true;
     }
@@ -415,13 +591,14 @@ void build_phasor_bank(Voice& v, float dt) {
     b.step_im[j] = d * std::sin(w * step);
     power(b.step_re[j], b.step_im[j], VOICE_CHUNK, b.chunk_re[j], b.chunk_im[j]);
     double p_re = 1.0, p_im = 0.0;
-    for (int l = 0; l < 8; ++l) {
+    for (int l = 0; l < 16; ++l) {
+      if (l == 8) b.step8_re[j] = static_cast<float>(p_re), b.step8_im[j] = static_cast<float>(p_im);
       b.lane_re[j][l] = static_cast<float>(p_re);
       b.lane_im[j][l] = static_cast<float>(p_im);
       turn(p_re, p_im, b.step_re[j], b.step_im[j]);
     }
-    b.step8_re[j] = static_cast<float>(p_re);
-    b.step8_im[j] = static_cast<float>(p_im);
+    b.step16_re[j] = static_cast<float>(p_re);
+    b.step16_im[j] = static_cast<float>(p_im);
   }
 }
 

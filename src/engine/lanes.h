@@ -3,6 +3,7 @@
 // it. Everything here is always inlined, so one body compiled inside a function marked
 // `QUIVERTANE_AVX2` becomes AVX2 code and the same body elsewhere becomes the baseline
 // instructions (two SSE halves); both give the same results lane by lane.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,9 @@
 namespace quivertane::lanes {
 
 #define QUIVERTANE_LANES_INLINE inline __attribute__((always_inline))
+// Every lambda that takes or returns vectors: one left out of line would be compiled for the
+// baseline and pass its vectors differently from the AVX2 code that calls it.
+#define QUIVERTANE_INLINE_LAMBDA __attribute__((always_inline))
 // Whether code written directly in vectors may live inside the AVX2 functions: clang refuses
 // vector arguments between functions of different targets even when they are inlined, so a
 // clang build (the fuzz targets) keeps to the scalar formulas there.
@@ -30,7 +34,8 @@ inline constexpr int WIDTH = 8;
 typedef float f8 __attribute__((vector_size(32)));
 typedef int32_t i8 __attribute__((vector_size(32)));
 
-QUIVERTANE_LANES_INLINE f8 splat(float x) { return f8{} + x; }
+// A broadcast (0 + x would cost an addition: it is not x for x = -0).
+QUIVERTANE_LANES_INLINE f8 splat(float x) { return f8{x, x, x, x, x, x, x, x}; }
 QUIVERTANE_LANES_INLINE f8 load(const float* p) {
   f8 v;
   std::memcpy(&v, p, sizeof v);
@@ -48,6 +53,32 @@ QUIVERTANE_LANES_INLINE f8 copy_sign(f8 magnitude, f8 sign) {
 QUIVERTANE_LANES_INLINE f8 round_near(f8 x) {
   const f8 magic = splat(12582912.0f);
   return (x + magic) - magic;
+}
+
+// Lanes of a and b (b's numbered from 8) picked by constant indices.
+#if defined(__clang__)
+#define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, i8{__VA_ARGS__})
+#endif
+
+// The columns of the 8 x 8 matrix whose rows are r (unpack, pair and half shuffles).
+QUIVERTANE_LANES_INLINE void transpose(f8 (&r)[8]) {
+  f8 t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = QUIVERTANE_SHUFFLE(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[k + 1] = QUIVERTANE_SHUFFLE(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    u[k] = QUIVERTANE_SHUFFLE(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);          // columns 0 and 4
+    u[k + 1] = QUIVERTANE_SHUFFLE(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);    // 1 and 5
+    u[k + 2] = QUIVERTANE_SHUFFLE(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);  // 2 and 6
+    u[k + 3] = QUIVERTANE_SHUFFLE(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);  // 3 and 7
+  }
+  for (int c = 0; c < 4; ++c) {
+    r[c] = QUIVERTANE_SHUFFLE(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    r[c + 4] = QUIVERTANE_SHUFFLE(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
 }
 
 // exp(x), about 1 ulp; arguments below -87 give exp(-87) (silence, never a subnormal) and
@@ -126,6 +157,20 @@ QUIVERTANE_LANES_INLINE f8 sin(f8 x) {
   sincos(x, s, c);
   return s;
 }
+
+// e(k) = exp(-k t) over up to G groups of eight consecutive frames (times t[g]): exact over the
+// first group, then stepped eight frames at a time. Against the formula at each frame's rounded
+// time this differs by a few units in the last place, less than 1e-7.
+template <size_t G>
+struct DecayRun {
+  f8 v[G];
+  QUIVERTANE_LANES_INLINE DecayRun(float k, const f8* t, size_t groups, float dt) {
+    v[0] = exp(-k * t[0]);
+    const f8 step = exp(splat(-k * (static_cast<float>(WIDTH) * dt)));
+    for (size_t g = 1; g < groups; ++g) v[g] = v[g - 1] * step;
+  }
+  QUIVERTANE_LANES_INLINE f8 operator[](size_t g) const { return v[g]; }
+};
 
 }  // namespace quivertane::lanes
 

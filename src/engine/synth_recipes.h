@@ -19,8 +19,9 @@ inline float sine_at(float hz, float t) { return std::sin(TWO_PI_F * hz * t); }
 void prepare_melodic_plan(Voice& voice);
 // The raw sample of a melodic instrument (ids 0..23, 26..29) at elapsed time t.
 float melodic_sample(Voice& voice, float t, float dt);
-// The raw samples of n consecutive frames at times t[0..n) (readable up to n rounded up to a
-// multiple of 8), on the 8-lane path; false, with nothing done, where it is not available.
+// The raw samples of n consecutive frames at times t[0..n) (t holds VOICE_CHUNK frames' times
+// and out room for as many), on the 8-lane path; false, with nothing done, where it is not
+// available.
 bool melodic_chunk(Voice& voice, const float* t, size_t n, float dt, float* out);
 // Sets up the voice's phasor bank at its current frame and time step.
 void build_phasor_bank(Voice& voice, float dt);
@@ -46,7 +47,15 @@ DrumFrame kit_sample(Voice& voice, float t, float dt);
 // nothing done, for a pad without an 8-lane form.
 size_t kit_chunk(Voice& voice, const float* t, size_t n, float dt, float* out, bool& done);
 
-// One xorshift step on a bare state, a value in [-1, 1).
-float next_noise_state(uint32_t& state);
+// One xorshift step on a bare state, a value in [-1, 1). Inline: the drums draw one a frame.
+inline float next_noise_state(uint32_t& state) {
+  uint32_t x = state;
+  if (x == 0) x = 0x12345678u;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  state = x;
+  return static_cast<float>(x) * 4.656612873077393e-10f - 1.0f;  // x * 2^-31 - 1
+}
 
 }  // namespace quivertane

@@ -42,7 +42,10 @@ have() {
       *) fail "have: unknown need '$what'" ;;
     esac
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ ${#missing[@]} -eq 0 ]; then
+    case " $* " in *" jack "*) jack_quiet ;; esac
+    return 0
+  fi
   local text="${missing[*]}"
   text=${text// a / and a }
   [ "${CI:-}" = true ] && fail "needs $text, and under CI nothing is skipped"
