@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "arrangement/timeline_geometry.h"
+#include "arrangement/track_header_view.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -366,6 +367,9 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
             TEXT_GREY, "Add an instrument from the left to begin");
   }
   paint_clips(dl, app, f);
+  // 15-16. The header cards with the reorder drag and their actions; an instrument's drop feedback.
+  track_headers_step(app, ctx, f.rects, f.view);
+  instrument_drop_feedback(app, f.rects, f.view);
   paint_scroll_indicator(dl, app, f);
   paint_playhead(dl, app, f);
 }
