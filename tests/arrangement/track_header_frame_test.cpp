@@ -107,6 +107,17 @@ TEST_F(TrackHeaderFrameTest, ACardClickSelectsItsTrackAndKeepsTheClipSelection) 
   EXPECT_EQ(app->selection, before);
 }
 
+TEST_F(TrackHeaderFrameTest, ACardUnderTheRulerReactsOnlyBelowIt) {
+  app->timeline_vscroll = 20;  // the first card's toggles straddle the lanes' top
+  const Rect m = card(0).mute;
+  ASSERT_LT(m.min_y, app->lane_origin.min_y);
+  ASSERT_GT(m.max_y, app->lane_origin.min_y + 2);
+  click((m.min_x + m.max_x) / 2, app->lane_origin.min_y - 4);
+  EXPECT_FALSE(app->project.tracks[0].mute);
+  click((m.min_x + m.max_x) / 2, app->lane_origin.min_y + 2);
+  EXPECT_TRUE(app->project.tracks[0].mute);
+}
+
 TEST_F(TrackHeaderFrameTest, DeleteButtonThenUndo) {
   click(centre(card(2).remove));
   EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", "Synth Bass"}));
