@@ -34,15 +34,11 @@ enum Channel { CARDS = 0, WIDGETS = 1, FADE = 2, CHANNELS = 3 };
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 ImVec2 lo(const Rect& r) { return v2(r.min_x, r.min_y); }
 ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
-Rect clipped(const Rect& a, const Rect& b) {
-  return {std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
-          std::min(a.max_y, b.max_y)};
-}
 Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
 
 // A widget over the visible part of `r` with its hover text.
 PointerGesture sensed(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, const char* hover_text) {
-  const PointerGesture g = pointer_widget(ctx, salt, clipped(r, clip));
+  const PointerGesture g = pointer_widget(ctx, salt, intersect(r, clip));
   if (g.hovered) ImGui::SetTooltip("%s", hover_text);
   return g;
 }
@@ -143,7 +139,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   const SliderChange pan =
       track_slider(ctx, "p", l.pan, column, t.pan, -1, 1, TEXT_GREY, "Pan (double-click to center)", true);
 
-  const PointerGesture card = pointer_widget(ctx, "hdr", clipped(l.card, column));
+  const PointerGesture card = pointer_widget(ctx, "hdr", intersect(l.card, column));
   if (card.clicked) actions.push_back({K::Select, i});
   if (card.drag_started) {
     ctx.temp.set(DRAGGED_TRACK_ID, DraggedTrack{i, app.project_generation});

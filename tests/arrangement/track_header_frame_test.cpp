@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/update.h"
-#include "arrangement/timeline_geometry.h"
 #include "arrangement/track_header.h"
 #include "edit/undo.h"
-#include "support/headless_gui.h"
 #include "support/test_app.h"
+#include "support/window_frames.h"
 #include "widgets/category_icons.h"
 #include "widgets/imgui_colors.h"
 
@@ -24,33 +22,11 @@ std::vector<std::string> track_names(const AppState& app) {
   return names;
 }
 
-// The whole window at 1360 x 920 on the demo song (Grand Piano, Synth Bass, Reggaeton Kit),
-// driven by pointer frames over the header column.
-struct TrackHeaderFrameTest : ::testing::Test {
-  test::HeadlessGui gui;
-  std::unique_ptr<AppState> app = test::make_test_app();
-
-  void SetUp() override {
-    frame();
-    frame();  // the panels settle on their content heights
-  }
-  void frame() { gui.frame([&](GuiContext& ctx) { update_app(*app, ctx); }); }
-  void pointer(float x, float y, bool down, int button = 0) {
-    ImGui::GetIO().MousePos = ImVec2(x, y);
-    ImGui::GetIO().MouseDown[button] = down;
-    frame();
-  }
-  void click(float x, float y, int button = 0) {
-    pointer(x, y, false, button);
-    pointer(x, y, true, button);
-    pointer(x, y, false, button);
-  }
+// The header column of the whole window, driven by pointer frames.
+struct TrackHeaderFrameTest : test::WindowFrames {
+  using WindowFrames::click;
   void click(Point p, int button = 0) { click(p.x, p.y, button); }
   Point centre(const Rect& r) const { return {(r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2}; }
-  TimelineView view() const {
-    return {app->lane_origin.min_x, app->lane_origin.min_y, app->timeline_scroll, app->px_per_beat,
-            app->timeline_vscroll};
-  }
   HeaderCardLayout card(size_t t) const { return header_card_layout(app->timeline_rect.min_x, row_top(view(), t)); }
   // A point of the card itself, clear of its widgets.
   Point card_body(size_t t) const { return {card(t).card.min_x + 60, card(t).card.min_y + 50}; }
@@ -216,8 +192,7 @@ TEST_F(TrackHeaderFrameTest, DropFeedbackShowsWhatTheReleaseDoes) {
   };
   for (const Case& c : cases) {
     app = test::make_test_app();
-    frame();
-    frame();
+    settle();
     const float lanes_top = app->lane_origin.min_y;
     const float y = c.y == below_timeline ? app->timeline_rect.max_y + 40 : lanes_top + c.y;
     const float x = x_of_beat(view(), 9.5);
