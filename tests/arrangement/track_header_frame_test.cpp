@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,20 +123,32 @@ TEST_F(TrackHeaderFrameTest, DraggingACardToAGapMovesItInOneUndoStep) {
   EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", "Synth Bass", "Reggaeton Kit"}));
 }
 
-TEST_F(TrackHeaderFrameTest, AReorderDragEndsWhenTheProjectIsReplacedUnderIt) {
-  const Point from = card_body(0);
-  const float gap2 = row_top(view(), 2);
-  pointer(from.x, from.y, false);
-  pointer(from.x, from.y, true);
-  pointer(from.x, from.y + 30, true);
-  pointer(from.x, gap2, true);
-  ASSERT_TRUE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID));
-  push_undo(*app);  // as an assistant's edit does
-  pointer(from.x, gap2, true);
-  EXPECT_FALSE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID));
-  pointer(from.x, gap2, false);
-  EXPECT_EQ(track_names(*app)[0], "Grand Piano");
-  EXPECT_EQ(app->undo_stack.size(), 1u);
+TEST_F(TrackHeaderFrameTest, AReorderDragEndsWithoutAMoveWhenItLosesItsGround) {
+  struct Case {
+    const char* name;
+    std::function<void()> interrupt;
+  };
+  const Case cases[] = {
+      {"the project replaced under it, as an assistant's edit does", [&] { push_undo(*app); }},
+      {"the pointer gone from the window", [&] { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }},
+  };
+  for (const Case& c : cases) {
+    app = test::make_test_app();
+    settle();
+    const Point from = card_body(0);
+    const float gap2 = row_top(view(), 2);
+    pointer(from.x, from.y, false);
+    pointer(from.x, from.y, true);
+    pointer(from.x, from.y + 30, true);
+    pointer(from.x, gap2, true);
+    ASSERT_TRUE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID)) << c.name;
+    c.interrupt();
+    frame();
+    EXPECT_FALSE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID)) << c.name;
+    pointer(from.x, gap2, false);
+    EXPECT_EQ(track_names(*app)[0], "Grand Piano") << c.name;
+    EXPECT_NE(app->status, "Track moved.") << c.name;
+  }
 }
 
 TEST_F(TrackHeaderFrameTest, CardMenuDeletesAndChangesTheInstrument) {
