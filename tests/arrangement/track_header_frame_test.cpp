@@ -111,7 +111,7 @@ TEST_F(TrackHeaderFrameTest, DraggingACardToAGapMovesItInOneUndoStep) {
   pointer(from.x, from.y, true);
   for (int i = 1; i <= 4; ++i) pointer(from.x + 80, from.y + (gap2 - from.y) * static_cast<float>(i) / 4, true);
   EXPECT_EQ(gui.ctx.cursor, CursorKind::Grabbing);
-  EXPECT_TRUE(drew(with_alpha(ACCENT, 40)));  // the band's glow
+  EXPECT_TRUE(drew(with_alpha(ACCENT, 40), app->timeline_rect));  // the band's glow
   EXPECT_TRUE(drew(with_alpha(Rgba{0, 0, 0}, 28)));  // the ghost card's shadow
   EXPECT_EQ(track_names(*app)[0], "Grand Piano");  // nothing moves before the release
   pointer(from.x + 80, gap2, false);
@@ -121,6 +121,19 @@ TEST_F(TrackHeaderFrameTest, DraggingACardToAGapMovesItInOneUndoStep) {
   EXPECT_FALSE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID));
   undo(*app);
   EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", "Synth Bass", "Reggaeton Kit"}));
+}
+
+TEST_F(TrackHeaderFrameTest, ACardReleasedInItsOwnGapStaysWithoutABand) {
+  const Point from = card_body(1);
+  pointer(from.x, from.y, false);
+  pointer(from.x, from.y, true);
+  for (float dy : {10.0f, 20.0f, 30.0f}) pointer(from.x, from.y + dy, true);  // the gap below it
+  EXPECT_FALSE(drew(with_alpha(ACCENT, 40), app->timeline_rect));  // the browser's icons share the tint
+  EXPECT_TRUE(drew(with_alpha(Rgba{0, 0, 0}, 28)));  // the ghost all the same
+  pointer(from.x, from.y + 30, false);
+  EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", "Synth Bass", "Reggaeton Kit"}));
+  EXPECT_TRUE(app->undo_stack.empty());
+  EXPECT_EQ(app->current_track, 1u);  // the drag's start selected it
 }
 
 TEST_F(TrackHeaderFrameTest, AReorderDragEndsWithoutAMoveWhenItLosesItsGround) {
