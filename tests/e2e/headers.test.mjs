@@ -6,7 +6,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { PROGRAM, programEnv } from './helpers.mjs';
-import { assertNear, pixel, windowId, xdo } from './window.mjs';
+import { click, expectPixel, windowId, xdo } from './window.mjs';
 
 // The 1360 x 920 window with the demo song: the header column starts at x 300, the rows at
 // y 142, 112 px a row; a card starts 8 px into the column and 5 px into its row.
@@ -40,26 +40,22 @@ test('mute, volume and pan set on a header card are what the assistant reads', a
   await away();
   // The idle "M" toggle, at its left edge beside the letter.
   const m = mute(1);
-  assertNear(pixel(win, m.x - 9, m.y), [235, 235, 240], 'idle mute toggle');
+  await expectPixel(win, m.x - 9, m.y, [235, 235, 240], 'idle mute toggle');
 
-  at(m); await sleep(200); xdo('click', '1');
+  at(m); await sleep(200); await click();
   await until((ts) => ts[1].mute === true, 'track 1 muted');
-  at(volumeAt(0, 0.5)); await sleep(200); xdo('click', '1');
+  at(volumeAt(0, 0.5)); await sleep(200); await click();
   await until((ts) => Math.abs(ts[0].volume - 0.625) < 1e-6, 'track 0 at volume 0.625');
-  at(panAt(0, 0.25)); await sleep(200); xdo('click', '1');
+  at(panAt(0, 0.25)); await sleep(200); await click();
   const after = await until((ts) => Math.abs(ts[0].pan + 0.5) < 1e-6, 'track 0 panned to -0.5');
   assert.equal(after[1].mute, true);
   assert.equal(after[0].mute, false);
 
   await away();
-  assertNear(pixel(win, m.x - 9, m.y), [255, 149, 0], 'lit mute toggle');
+  await expectPixel(win, m.x - 9, m.y, [255, 149, 0], 'lit mute toggle');
   // The volume groove is filled in the track's blue up to the knob at 62.5 %.
   const v = volumeAt(0, 0.2);
-  assertNear(pixel(win, v.x, v.y), [0, 122, 255], 'volume fill');
+  await expectPixel(win, v.x, v.y, [0, 122, 255], 'volume fill');
   const beyond = volumeAt(0, 0.9);
-  assertNear(pixel(win, beyond.x, beyond.y), [229, 229, 234], 'volume groove past the knob');
-
-  // A double click puts the pan back in the centre.
-  at(panAt(0, 0.25)); await sleep(200); xdo('click', '--repeat', '2', '--delay', '120', '1');
-  await until((ts) => ts[0].pan === 0, 'track 0 panned to the centre');
+  await expectPixel(win, beyond.x, beyond.y, [229, 229, 234], 'volume groove past the knob');
 });

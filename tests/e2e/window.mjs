@@ -16,6 +16,14 @@ export async function windowId() {
   throw new Error('no Quivertane window');
 }
 
+// A click of the primary button held for a moment, so that a busy program sees the press in
+// one frame and the release in a later one.
+export async function click() {
+  xdo('mousedown', '1');
+  await sleep(60);
+  xdo('mouseup', '1');
+}
+
 // "r,g,b" of one pixel of a fresh screenshot of the window.
 export function pixel(win, px, py) {
   const out = execFileSync('import', ['-window', win, '-crop', `1x1+${px}+${py}`, '-depth', '8', 'txt:-']).toString();
@@ -23,6 +31,13 @@ export function pixel(win, px, py) {
   assert.ok(m, `no pixel in ${out}`);
   return [Number(m[1]), Number(m[2]), Number(m[3])];
 }
+const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 3);
 export function assertNear(got, want, what) {
-  assert.ok(got.every((v, i) => Math.abs(v - want[i]) <= 3), `${what}: ${got} is not ${want}`);
+  assert.ok(near(got, want), `${what}: ${got} is not ${want}`);
+}
+// Waits up to five seconds for one pixel to show `want`: a busy machine may draw late.
+export async function expectPixel(win, px, py, want, what) {
+  let got = pixel(win, px, py);
+  for (let i = 0; i < 50 && !near(got, want); i++) { await sleep(100); got = pixel(win, px, py); }
+  assertNear(got, want, what);
 }
