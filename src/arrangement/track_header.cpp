@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "edit/command.h"
 #include "arrangement/drop_target.h"
 #include "edit/track_instrument.h"
 #include "edit/track_order.h"
+#include "edit/track_settings.h"
 #include "record/recording.h"
 
 namespace quivertane {
@@ -53,16 +53,17 @@ namespace {
 
 // The mixer fields: they publish at once but take no undo snapshot.
 void apply_mix_change(AppState& app, const TrackHeaderAction& a) {
-  Track& t = app.project.tracks[a.track];
+  const Track& t = app.project.tracks[a.track];
+  TrackMixChange change;
   using K = TrackHeaderAction::Kind;
   switch (a.kind) {
-    case K::ToggleMute: t.mute = !t.mute; break;
-    case K::ToggleSolo: t.solo = !t.solo; break;
-    case K::SetVolume: t.volume = a.value; break;
-    case K::SetPan: t.pan = pan_with_dead_zone(a.value); break;
+    case K::ToggleMute: change.mute = !t.mute; break;
+    case K::ToggleSolo: change.solo = !t.solo; break;
+    case K::SetVolume: change.volume = a.value; break;
+    case K::SetPan: change.pan = pan_with_dead_zone(a.value); break;
     default: return;
   }
-  publish_project(app);
+  set_track_mix_live(app, a.track, change);
 }
 
 }  // namespace
