@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "arrangement/timeline_geometry.h"
+#include "arrangement/track_header_view.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -32,10 +33,6 @@ constexpr float ZOOM_PER_NOTCH = 1.1f;
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 ImVec2 lo(const Rect& r) { return v2(r.min_x, r.min_y); }
 ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
-Rect intersect(const Rect& a, const Rect& b) {
-  return {std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
-          std::min(a.max_y, b.max_y)};
-}
 Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
 
 // Text with its left edge at x, centred vertically on y.
@@ -366,6 +363,9 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
             TEXT_GREY, "Add an instrument from the left to begin");
   }
   paint_clips(dl, app, f);
+  // 15-16. The header cards with the reorder drag and their actions; an instrument's drop feedback.
+  track_headers_step(app, ctx, f.rects, f.view);
+  instrument_drop_feedback(app, f.rects, f.view);
   paint_scroll_indicator(dl, app, f);
   paint_playhead(dl, app, f);
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "edit/command.h"
 #include "arrangement/drop_target.h"
 #include "edit/track_instrument.h"
 #include "edit/track_order.h"
+#include "edit/track_settings.h"
 #include "record/recording.h"
 
 namespace quivertane {
@@ -14,6 +14,25 @@ namespace quivertane {
 std::string_view track_header_subtitle(const Track& t) {
   if (t.is_audio()) return "Audio";
   return t.instrument < INSTRUMENT_COUNT ? instrument_description(t.instrument) : std::string_view();
+}
+
+HeaderCardLayout header_card_layout(float column_left, float row_top) {
+  const float cl = column_left + 8, ct = row_top + 5, cb = row_top + 107;
+  HeaderCardLayout l;
+  l.card = {cl, ct, cl + 234, cb};
+  l.stripe = {cl + 8, ct + 10, cl + 12, cb - 10};
+  l.name = {cl + 20, ct + 15};
+  l.subtitle = {cl + 20, ct + 31};
+  l.mute = {cl + 142, ct + 7, cl + 166, ct + 27};
+  l.solo = {cl + 170, ct + 7, cl + 194, ct + 27};
+  l.remove = {cl + 200, ct + 7, cl + 222, ct + 27};
+  l.remove_glyph = {cl + 211, ct + 17};
+  l.level_left = cl + 20;
+  l.level_top = cb - 33;
+  l.level_bottom = cb - 30;
+  l.volume = {cl + 20, cb - 27, cl + 116, cb - 9};
+  l.pan = {cl + 142, cb - 27, cl + 218, cb - 9};
+  return l;
 }
 
 float pan_with_dead_zone(float value) { return std::fabs(value) < PAN_DEAD_ZONE ? 0.0f : value; }
@@ -34,16 +53,17 @@ namespace {
 
 // The mixer fields: they publish at once but take no undo snapshot.
 void apply_mix_change(AppState& app, const TrackHeaderAction& a) {
-  Track& t = app.project.tracks[a.track];
+  const Track& t = app.project.tracks[a.track];
+  TrackMixChange change;
   using K = TrackHeaderAction::Kind;
   switch (a.kind) {
-    case K::ToggleMute: t.mute = !t.mute; break;
-    case K::ToggleSolo: t.solo = !t.solo; break;
-    case K::SetVolume: t.volume = a.value; break;
-    case K::SetPan: t.pan = pan_with_dead_zone(a.value); break;
+    case K::ToggleMute: change.mute = !t.mute; break;
+    case K::ToggleSolo: change.solo = !t.solo; break;
+    case K::SetVolume: change.volume = a.value; break;
+    case K::SetPan: change.pan = pan_with_dead_zone(a.value); break;
     default: return;
   }
-  publish_project(app);
+  set_track_mix_live(app, a.track, change);
 }
 
 }  // namespace

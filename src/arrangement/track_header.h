@@ -8,6 +8,8 @@
 
 #include "state/app_state.h"
 #include "model/instruments.h"
+#include "platform/rect.h"
+#include "platform/widget_store.h"
 
 namespace quivertane {
 
@@ -19,6 +21,24 @@ struct TrackHeaderAction {
   InstrumentId instrument = 0;      // ChangeInstrument
   size_t target = 0;                // MoveTrack: the track's index after the move
 };
+
+// The header card being dragged to reorder the tracks, kept between frames. The drag belongs to
+// the project it started on: once the project was replaced under it (an undo, an assistant's
+// edit) it ends without a move.
+struct DraggedTrack {
+  size_t track = 0;
+  uint64_t generation = 0;
+};
+inline constexpr WidgetId DRAGGED_TRACK_ID = widget_id("timeline.dragged_track");
+
+// One card and its parts, for the column's left edge and the row's top.
+struct HeaderCardLayout {
+  Rect card, stripe, mute, solo, remove, volume, pan;
+  Point name, subtitle;  // left edge, vertical centre
+  Point remove_glyph;    // centre of the "×"
+  float level_left = 0, level_top = 0, level_bottom = 0;
+};
+HeaderCardLayout header_card_layout(float column_left, float row_top);
 
 inline constexpr float PAN_DEAD_ZONE = 0.06f;
 inline constexpr float LEVEL_BAR_WIDTH = 96;

@@ -25,6 +25,16 @@ Status set_track_mix(AppState& app, size_t track, const TrackMixChange& change) 
   });
 }
 
+void set_track_mix_live(AppState& app, size_t track, const TrackMixChange& change) {
+  if (track >= app.project.tracks.size()) return;
+  Track& t = app.project.tracks[track];
+  if (change.volume) t.volume = static_cast<float>(*change.volume);
+  if (change.pan) t.pan = static_cast<float>(*change.pan);
+  if (change.mute) t.mute = *change.mute;
+  if (change.solo) t.solo = *change.solo;
+  publish_project(app);
+}
+
 Status set_track_effects(AppState& app, size_t track, const EffectSettings& settings) {
   return run_edit(app, check_track(app, track), [&] { app.project.tracks[track].effect_settings = settings; });
 }

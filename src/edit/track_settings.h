@@ -20,6 +20,11 @@ struct TrackMixChange {
 // One snapshot (also when nothing is given), the given settings, one publish.
 Status set_track_mix(AppState& app, size_t track, const TrackMixChange& change);
 
+// The timeline header's controls: the given settings as they come (the header keeps volume
+// within 0..1.25 and pan within -1..1), published at once with no undo snapshot, so that a
+// slider drag publishes in every frame. Nothing for a missing track.
+void set_track_mix_live(AppState& app, size_t track, const TrackMixChange& change);
+
 // Replaces the track's effect settings (already in their ranges) under one snapshot.
 Status set_track_effects(AppState& app, size_t track, const EffectSettings& settings);
 

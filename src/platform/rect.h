@@ -1,5 +1,6 @@
 #pragma once
 // An axis-aligned rectangle in points, by its minimum and maximum corners.
+#include <algorithm>
 #include <limits>
 
 namespace quivertane {
@@ -24,5 +25,11 @@ struct Rect {
   bool contains(float x, float y) const { return x >= min_x && x < max_x && y >= min_y && y < max_y; }
   bool operator==(const Rect&) const = default;
 };
+
+// The part two rectangles share; empty when they do not meet.
+inline Rect intersect(const Rect& a, const Rect& b) {
+  return {std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
+          std::min(a.max_y, b.max_y)};
+}
 
 }  // namespace quivertane

@@ -2,11 +2,11 @@
 // with the pointer is read back by get_notes, and the screen shows the note and its badge.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { PROGRAM, programEnv } from './helpers.mjs';
+import { assertNear, pixel, windowId, xdo } from './window.mjs';
 
 // The roll in the 1360 x 920 window with the demo song: its grid starts at x = GRID_LEFT,
 // its top row (key TOP_KEY) at y = GRID_TOP, 15 px a row, 90 px a beat.
@@ -15,30 +15,6 @@ const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 545.5);
 const TOP_KEY = 68;
 const x = (beat) => GRID_LEFT + beat * 90;
 const rowTop = (key) => GRID_TOP + (TOP_KEY - key) * 15;
-
-const xdo = (...args) => execFileSync('xdotool', args).toString().trim();
-
-async function windowId() {
-  for (let i = 0; i < 150; i++) {
-    try {
-      const id = xdo('search', '--name', '^Quivertane$').split('\n')[0];
-      if (id) return id;
-    } catch { /* not mapped yet */ }
-    await sleep(100);
-  }
-  throw new Error('no Quivertane window');
-}
-
-// "r,g,b" of one pixel of a fresh screenshot of the window.
-function pixel(win, px, py) {
-  const out = execFileSync('import', ['-window', win, '-crop', `1x1+${px}+${py}`, '-depth', '8', 'txt:-']).toString();
-  const m = out.match(/\((\d+),(\d+),(\d+)/);
-  assert.ok(m, `no pixel in ${out}`);
-  return [Number(m[1]), Number(m[2]), Number(m[3])];
-}
-function assertNear(got, want, what) {
-  assert.ok(got.every((v, i) => Math.abs(v - want[i]) <= 3), `${what}: ${got} is not ${want}`);
-}
 
 test('a pen click in the roll is an edit the assistant reads back', async (t) => {
   assert.ok(process.env.DISPLAY, 'needs the test display');
