@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "edit/loop.h"
 #include "support/timeline_frame.h"
 
@@ -59,6 +61,25 @@ TEST_F(LoopBarFrameTest, AClickInsideTheBraceTurnsTheLoopOnAndOff) {
     EXPECT_FALSE(load_loop_state(gui.ctx).enabled) << at;
   }
   EXPECT_EQ(app->status, "kept");
+}
+
+TEST_F(LoopBarFrameTest, TheCursorFollowsTheZoneAndADragKeepsItsKind) {
+  const std::pair<float, CursorKind> zones[] = {
+      {x(0) + 2, CursorKind::ResizeHorizontal},  // the start edge
+      {x(8) - 2, CursorKind::ResizeHorizontal},  // the end edge
+      {x(4), CursorKind::OpenHand},              // the body
+      {x(12), CursorKind::Crosshair},            // outside
+  };
+  for (auto [at, kind] : zones) {
+    pointer(at, loop_bar_y(), false);
+    EXPECT_EQ(gui.ctx.cursor, kind) << at;
+  }
+  pointer(x(4), loop_bar_y(), true);
+  pointer(x(6), loop_bar_y(), true);
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::Grabbing);
+  pointer(x(12), loop_bar_y() + 100, true);  // off the bar, still the body's drag
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::Grabbing);
+  pointer(x(12), loop_bar_y() + 100, false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "automation/automation_strips.h"
 #include "edit/automation_edit.h"
 #include "edit/undo.h"
 #include "mcp/json_io.h"
@@ -86,6 +87,31 @@ TEST_F(AutomationFrameTest, ADragEndsUntouchedWhenTheProjectChangesUnderIt) {
   pointer(x(10), strip_y(0, 0.9f), true);
   pointer(x(10), strip_y(0, 0.9f), false);
   EXPECT_EQ(points(0), (std::vector<AutomationPoint>{{4, 0.5f}}));
+}
+
+TEST_F(AutomationFrameTest, HoverShowsTheGhostOrThePointUnderThePointer) {
+  set_points(1, {{4, 0.5f}});
+  auto state = [&] { return gui.ctx.temp.get_or(AUTOMATION_EDIT_STATE_ID, AutomationEditState{}); };
+  pointer(x(6.1), strip_y(1, 0.25f), false);
+  ASSERT_TRUE(state().ghost);
+  EXPECT_EQ(state().ghost->row, 1u);
+  EXPECT_EQ(state().ghost->beat, 6);
+  EXPECT_EQ(state().ghost->value, 0.25f);
+  EXPECT_FALSE(state().hover);
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::Crosshair);
+
+  pointer(x(4) + 4, strip_y(1, 0.5f) - 4, false);
+  EXPECT_EQ(state().hover, (AutomationEditState::PointRef{1, 0}));
+  EXPECT_FALSE(state().ghost);
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::OpenHand);
+
+  pointer(x(4) + 4, strip_y(1, 0.5f) - 4, true);
+  pointer(x(5), strip_y(1, 0.5f), true);  // dragging the point: no ghost anywhere
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::Grabbing);
+  pointer(x(9), strip_y(0, 0.5f), true);
+  EXPECT_FALSE(state().ghost);
+  pointer(x(9), strip_y(0, 0.5f), false);
+  EXPECT_FALSE(state().drag);
 }
 
 }  // namespace
