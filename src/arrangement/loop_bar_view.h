@@ -16,7 +16,7 @@ namespace quivertane {
 inline constexpr const char* LOOP_BAR_HOVER_TEXT =
     "Drag to set the loop · click the brace to turn it on/off · right-click for more";
 
-// The loop bar's input, painting, hover text and stored state for one frame of the view `R`.
+// The loop bar's input, painting, hover text and stored state, for one frame of the view.
 void loop_bar_step(AppState& app, GuiContext& ctx, ImDrawList* dl, const TimelineRects& rects,
                    const TimelineView& view, bool alt);
 
