@@ -1,6 +1,7 @@
 #pragma once
-// The timeline (arrangement view): ruler, playhead, lanes with their clips and the clip
-// gestures, redrawn every frame into the current panel's whole remaining area.
+// The timeline (arrangement view): loop bar, ruler, playhead, lanes with their clips, the clip
+// gestures and the automation strips, redrawn every frame into the current panel's whole
+// remaining area.
 #include "state/app_state.h"
 #include "platform/gui_context.h"
 

@@ -7,8 +7,10 @@
 
 #include <imgui.h>
 
+#include "arrangement/loop_bar_view.h"
 #include "arrangement/timeline_geometry.h"
 #include "arrangement/track_header_view.h"
+#include "automation/automation_strips.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -58,6 +60,17 @@ struct Frame {
   std::optional<Beat> seek_target;
   std::optional<ClipRef> hovered_clip;
 };
+
+StripFrame automation_frame(const Frame& f) {
+  StripFrame s;
+  s.axis = {f.view.lanes_left, f.view.scroll, f.view.px_per_beat};
+  s.lanes = f.rects.lanes;
+  s.first_row_top = row_top(f.view, 0);
+  s.row_height = ROW_HEIGHT;
+  s.snap_step = f.snap_step;
+  s.alt = f.alt;
+  return s;
+}
 
 Beat snap(const Frame& f, Beat b) { return f.alt ? b : snap_beat(b, f.snap_step); }
 
@@ -323,7 +336,6 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   app.lane_origin = f.rects.lanes;
   // Widgets on top are submitted first: the toolkit gives them the pointer where they overlap.
   const PointerGesture ruler = pointer_widget(ctx, "timeline.ruler", f.rects.ruler);
-  const PointerGesture lanes = pointer_widget(ctx, "timeline.lanes", f.rects.lanes);
   f.view = {f.rects.lanes.min_x, f.rects.lanes.min_y, app.timeline_scroll, app.px_per_beat, app.timeline_vscroll};
   if (ImGui::IsMousePosValid()) f.hover = Point{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
 
@@ -340,6 +352,10 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   f.near_ruler_playhead = f.hover && std::abs(f.hover->x - f.playhead_x) <= PLAYHEAD_GRAB_RULER &&
                           f.hover->y >= R.min_y + LOOP_BAR_HEIGHT && f.hover->y <= R.min_y + RULER_BOTTOM;
   f.playhead_drag_at_start = ctx.temp.get_or(PLAYHEAD_DRAG_ID, false);
+  // The automation strips lie over each row's lower part: their widgets go before the lanes'.
+  const StripFrame strip_frame = automation_frame(f);
+  const std::vector<StripGesture> strips = automation_strip_widgets(ctx, strip_frame, app.project.tracks.size());
+  const PointerGesture lanes = pointer_widget(ctx, "timeline.lanes", f.rects.lanes);
 
   // 4. Cursor and the hovered clip.
   cursor_step(app, ctx, f, ruler, lanes, f.playhead_drag_at_start);
@@ -349,6 +365,8 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   if ((ruler.clicked || ruler.dragged) && ruler.pos) seek(app, f, ruler.pos->x);
   // 6-9. The lanes: playhead grab, clip drags, clicks.
   lanes_step(app, ctx, f, lanes);
+  // 10. The automation strips.
+  handle_automation_strips(app, ctx, strip_frame, strips);
 
   // Painting.
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -362,6 +380,9 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
     centred(dl, text_font(15), 15, (f.rects.lanes.min_x + R.max_x) / 2, (f.rects.lanes.min_y + R.max_y) / 2,
             TEXT_GREY, "Add an instrument from the left to begin");
   }
+  loop_bar_step(app, ctx, dl, f.rects, f.view, f.alt);
+  paint_loop_shading(dl, ctx, f.rects, f.view);
+  paint_automation_strips(dl, app.project, strip_frame, ctx);
   paint_clips(dl, app, f);
   // 15-16. The header cards with the reorder drag and their actions; an instrument's drop feedback.
   track_headers_step(app, ctx, f.rects, f.view);

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/numeric.h"
+
 namespace quivertane {
-
-namespace {
-
-// The multiple of `step` nearest to b (a tie away from zero); b itself without a step.
-Beat snap_to(Beat b, Beat step) { return step > 0 ? step * std::round(b / step) : b; }
-
-}  // namespace
 
 Beat loop_snap_step(float px_per_beat, bool alt) {
   if (alt) return 0;
@@ -30,7 +25,7 @@ uint8_t loop_zone(float x, float sx, float ex) {
 void start_loop_drag(LoopState& s, uint8_t kind, Beat b, Beat step) {
   s.drag_kind = kind;
   s.drag_offset = b - s.start;
-  s.drag_anchor = std::max(snap_to(b, step), 0.0);
+  s.drag_anchor = std::max(snap_beat(b, step), 0.0);
   s.drag_length = s.end - s.start;
   s.enabled = true;
 }
@@ -40,15 +35,15 @@ void update_loop_drag(LoopState& s, Beat b, Beat step) {
     case LOOP_ZONE_START:
       // The floor at 0 comes last: a loop under a beat (files keep them) would otherwise
       // put its start before beat 0.
-      s.start = std::max(std::min(snap_to(b, step), s.end - 1), 0.0);
+      s.start = std::max(std::min(snap_beat(b, step), s.end - 1), 0.0);
       break;
-    case LOOP_ZONE_END: s.end = std::max(snap_to(b, step), s.start + 1); break;
+    case LOOP_ZONE_END: s.end = std::max(snap_beat(b, step), s.start + 1); break;
     case LOOP_ZONE_BODY:
-      s.start = std::max(snap_to(b - s.drag_offset, step), 0.0);
+      s.start = std::max(snap_beat(b - s.drag_offset, step), 0.0);
       s.end = s.start + s.drag_length;
       break;
     case LOOP_ZONE_OUTSIDE: {
-      const Beat v = std::max(snap_to(b, step), 0.0);
+      const Beat v = std::max(snap_beat(b, step), 0.0);
       s.start = std::min(s.drag_anchor, v);
       s.end = std::max(s.start + 1, std::max(s.drag_anchor, v));
       break;

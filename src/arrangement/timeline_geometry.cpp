@@ -49,11 +49,6 @@ Beat timeline_snap_step(float px_per_beat) {
   return 1.0;
 }
 
-Beat snap_beat(Beat b, Beat step) {
-  if (!(step > 0)) return b;
-  return step * std::round(b / step);
-}
-
 void apply_wheel(TimelineView& v, const WheelInput& in, size_t track_count, float visible_lanes_height) {
   if (in.zoom == 1.0f) {
     const float beats = in.dx / v.px_per_beat;

@@ -10,6 +10,7 @@
 
 #include "state/drag_state.h"
 #include "arrangement/drop_target.h"
+#include "model/numeric.h"
 #include "model/project.h"
 #include "platform/rect.h"
 
@@ -54,8 +55,6 @@ std::optional<size_t> clip_body_row(const TimelineView& v, float y, size_t track
 
 // 0.25 beat from 64 px per beat, 0.5 from 28, else 1.
 Beat timeline_snap_step(float px_per_beat);
-// The multiple of `step` nearest to `b`, a tie away from zero; `b` itself when step <= 0.
-Beat snap_beat(Beat b, Beat step);
 
 // The wheel's effect on the view: a zoom factor other than 1 zooms about the pointer,
 // otherwise the deltas scroll (the vertical offset kept within the rows).

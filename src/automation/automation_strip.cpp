@@ -34,13 +34,4 @@ std::optional<size_t> hit_automation_point(const std::vector<AutomationPoint>& p
   return best;
 }
 
-bool drag_automation_point(std::vector<AutomationPoint>& points, size_t i, Beat beat, float value) {
-  if (i >= points.size()) return false;
-  beat = std::max(beat, 0.0);
-  if (i > 0) beat = std::max(beat, points[i - 1].beat);
-  if (i + 1 < points.size()) beat = std::min(beat, points[i + 1].beat);
-  points[i] = {beat, value};
-  return true;
-}
-
 }  // namespace quivertane

@@ -30,6 +30,8 @@ struct AutomationAxis {
   Beat scroll = 0;
   float px_per_beat = 36;
   float x_of(Beat b) const { return lanes_left + static_cast<float>(b - scroll) * px_per_beat; }
+  // The offset in 32 bits, widened before the scroll is added, as the timeline maps it.
+  Beat beat_at(float x) const { return static_cast<Beat>((x - lanes_left) / px_per_beat) + scroll; }
 };
 
 float automation_y_of_value(const AutomationStrip& s, float v);
@@ -41,8 +43,5 @@ float automation_magnet(float v, bool alt);
 // The point drawn within 9 px of the pointer, the nearest; a tie goes to the lower index.
 std::optional<size_t> hit_automation_point(const std::vector<AutomationPoint>& points, const AutomationStrip& s,
                                            const AutomationAxis& axis, float x, float y);
-
-// Moves point i to (beat, value) without passing its neighbours or beat 0; false when i names no point.
-bool drag_automation_point(std::vector<AutomationPoint>& points, size_t i, Beat beat, float value);
 
 }  // namespace quivertane

@@ -35,4 +35,29 @@ bool remove_automation_point(AppState& app, size_t track, size_t point) {
   return true;
 }
 
+std::optional<size_t> begin_automation_drag(AppState& app, size_t track, std::optional<size_t> hit, Beat beat,
+                                            float value) {
+  if (track >= app.project.tracks.size()) return std::nullopt;
+  push_undo(app);
+  if (hit) return hit;
+  return add_automation_point(app, track, beat, value);
+}
+
+bool move_automation_point(AppState& app, size_t track, size_t point, Beat beat, float value) {
+  if (track >= app.project.tracks.size()) return false;
+  AutomationLane* lane = volume_lane(app.project.tracks[track]);
+  if (!lane || !drag_automation_point(lane->points, point, beat, value)) return false;
+  publish_project(app);
+  return true;
+}
+
+bool drag_automation_point(std::vector<AutomationPoint>& points, size_t i, Beat beat, float value) {
+  if (i >= points.size()) return false;
+  beat = std::max(beat, 0.0);
+  if (i > 0) beat = std::max(beat, points[i - 1].beat);
+  if (i + 1 < points.size()) beat = std::min(beat, points[i + 1].beat);
+  points[i] = {beat, value};
+  return true;
+}
+
 }  // namespace quivertane

@@ -27,11 +27,17 @@ void toggle_loop(AppState& app, GuiContext& ctx) {
   store_loop_state(ctx, state);
 }
 
-void loop_selected_clip(AppState& app, GuiContext& ctx) {
+std::optional<std::pair<Beat, Beat>> selected_clip_span(const AppState& app) {
   const Clip* clip = app.selection.has_clip ? clip_at(app.project, app.selection.track, app.selection.clip) : nullptr;
-  const Beat a = clip ? clip->start : 0;
-  const Beat b = clip ? a + clip_span(*clip, app.project.bpm, app.project.sample_rate) : 0;
-  if (!clip || !(b - a >= 1.0)) {
+  if (!clip) return std::nullopt;
+  return std::pair{clip->start, clip->start + clip_span(*clip, app.project.bpm, app.project.sample_rate)};
+}
+
+void loop_selected_clip(AppState& app, GuiContext& ctx) {
+  const auto span = selected_clip_span(app);
+  const Beat a = span ? span->first : 0;
+  const Beat b = span ? span->second : 0;
+  if (!span || !(b - a >= 1.0)) {
     app.status = "Select a clip to loop it.";
     return;
   }

@@ -3,7 +3,9 @@
 // GUI context's temporary store under one fixed id, and every user loads a copy, changes it
 // and stores it back.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "state/app_state.h"
 #include "model/project.h"
@@ -37,6 +39,9 @@ void store_loop_state(GuiContext& ctx, const LoopState& state);
 
 // "bars {first}-{last}": first = floor(start / 4) + 1, last = max(ceil(end / 4), 1), saturating.
 std::string loop_range_text(Beat start, Beat end);
+
+// The selected clip's span (start, start + its length in beats), when the selection names a clip.
+std::optional<std::pair<Beat, Beat>> selected_clip_span(const AppState& app);
 
 // Ctrl+L and the loop chip: turns the loop on or off, keeping its region; sets the status.
 void toggle_loop(AppState& app, GuiContext& ctx);

@@ -16,6 +16,9 @@ inline double round_half_away(double x) { return std::round(x); }
 // A beat snapped to the quarter beat: round(beat x 4) / 4.
 inline double snap_quarter(double beat) { return std::round(beat * 4.0) / 4.0; }
 
+// The multiple of `step` nearest to `b`, a tie away from zero; `b` itself when step <= 0.
+inline double snap_beat(double b, double step) { return step > 0 ? step * std::round(b / step) : b; }
+
 // Float to integer with saturation: NaN gives 0, out-of-range values give the nearest bound,
 // the rest truncate toward zero. A raw cast would be undefined for NaN and out-of-range values.
 template <class I, class F>

@@ -87,8 +87,9 @@ expect_pixel() {
 }
 expect_pixel $((lanes_left + 300)) $((lanes_top + 12)) "0,122,255" "first clip's name bar"
 expect_pixel $((lanes_left + 5)) $((lanes_top - 22)) "255,59,48" "playhead's head"
-# Bar 2's line at beat 4 in track 1's lower part, where no clip is drawn.
+# Bar 2's line at beat 4 in track 1, between its clip body and its automation strip, where
+# no clip is drawn.
 x4=$(bx 4)
-expect_pixel "$x4" $((lanes_top + 112 + 90)) "214,214,220" "bar line"
-expect_pixel $((x4 + 1)) $((lanes_top + 112 + 90)) "245,250,255" "current track's tinted row beside the bar line"
+expect_pixel "$x4" $((lanes_top + 112 + 70)) "214,214,220" "bar line"
+expect_pixel $((x4 + 1)) $((lanes_top + 112 + 70)) "245,250,255" "current track's tinted row beside the bar line"
 echo "timeline: edge and body drags by pointer read back; name bar, playhead and bar line pixels ($shot)"

@@ -1,0 +1,77 @@
+#pragma once
+// The volume automation strips of the timeline's rows: one pass handles the pointer on every
+// visible strip before the frame paints, a second paints them. The strips' widgets are
+// submitted before the lanes widget, so they take the pointer over the lower part of each row.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "automation/automation_strip.h"
+#include "gesture/pointer_gesture.h"
+#include "platform/gui_context.h"
+#include "platform/rect.h"
+#include "state/app_state.h"
+
+struct ImDrawList;
+
+namespace quivertane {
+
+// The strips' interface state between frames and between the two passes of a frame.
+struct AutomationEditState {
+  struct PointRef {
+    size_t row = 0, point = 0;
+    bool operator==(const PointRef&) const = default;
+  };
+  struct Ghost {
+    size_t row = 0;
+    Beat beat = 0;
+    float value = 0;
+  };
+  std::optional<PointRef> drag;   // from drag start to drag stop
+  std::optional<PointRef> hover;  // this frame only
+  std::optional<Ghost> ghost;     // where a click would add a point, this frame only
+  uint64_t drag_generation = 0;   // the project generation the drag edits
+};
+inline constexpr WidgetId AUTOMATION_EDIT_STATE_ID = widget_id("timeline.automation.state");
+
+// What the timeline's frame hands the strips.
+struct StripFrame {
+  AutomationAxis axis;
+  Rect lanes;                // the lanes rectangle; its right edge is the view's
+  float first_row_top = 0;   // row 0's top, after the vertical scroll
+  float row_height = 112;
+  Beat snap_step = 1;        // the timeline's snap step
+  bool alt = false;          // no snapping, no magnet
+  AutomationStrip strip(size_t row) const {
+    return automation_strip(first_row_top + static_cast<float>(row) * row_height);
+  }
+  // The strip of `row` within the lanes: empty when it is scrolled away.
+  Rect strip_rect(size_t row) const;
+};
+
+// One strip's widget this frame.
+struct StripGesture {
+  size_t row = 0;
+  PointerGesture g;
+};
+
+// The rows whose strip shows more than 1 px within the lanes (none when the lanes are 1 px
+// wide or less), plus the row of a drag in progress so that its widget sees the drag end.
+std::vector<size_t> automation_strip_rows(const StripFrame& f, size_t track_count, const GuiContext& ctx);
+
+// Submits the strips' widgets (toolkit side); call before the lanes widget.
+std::vector<StripGesture> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, size_t track_count);
+
+// The pointer handling of every strip: hover, ghost, cursor, current track, drags, clicks,
+// right-clicks; the state is stored at the end.
+void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& f,
+                              const std::vector<StripGesture>& strips);
+
+// Paints one row's strip (toolkit side).
+void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, const StripFrame& f,
+                            const AutomationEditState& state);
+// Paints every visible row's strip with the state the handling pass stored.
+void paint_automation_strips(ImDrawList* dl, const Project& project, const StripFrame& f, const GuiContext& ctx);
+
+}  // namespace quivertane
