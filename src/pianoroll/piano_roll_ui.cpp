@@ -12,9 +12,9 @@
 #include "edit/clip_ops.h"
 #include "edit/note_ops.h"
 #include "engine/live_notes.h"
+#include "gesture/pointer_widget.h"
 #include "keyboard/live_notes.h"
 #include "pianoroll/piano_roll.h"
-#include "pianoroll/pointer_gesture.h"
 #include "pianoroll/roll_editing.h"
 #include "pianoroll/roll_header.h"
 #include "pianoroll/roll_tables.h"
@@ -58,35 +58,6 @@ std::optional<Point> pointer() {
   const ImVec2 m = ImGui::GetIO().MousePos;
   if (!ImGui::IsMousePosValid(&m)) return std::nullopt;
   return Point{m.x, m.y};
-}
-
-// The toolkit's input for one widget, hovered as the toolkit decided at its submission.
-PointerFrame pointer_frame(bool hovered) {
-  const ImGuiIO& io = ImGui::GetIO();
-  PointerFrame f;
-  f.pos = pointer();
-  f.hovered = hovered;
-  for (int b = 0; b < 2; ++b) {
-    f.down[b] = io.MouseDown[b];
-    f.pressed[b] = io.MouseClicked[b];
-  }
-  f.click_count = io.MouseDoubleClicked[0] ? 2 : 1;
-  f.time = ImGui::GetTime();
-  return f;
-}
-
-// An invisible widget over `r` for the recogniser kept under `id`.
-Gesture sense(GuiContext& ctx, WidgetId id, const char* name, const Rect& r) {
-  ImGui::SetCursorScreenPos(v2(r.min_x, r.min_y));
-  ImGui::InvisibleButton(name, v2(std::max(r.width(), 1.0f), std::max(r.height(), 1.0f)),
-                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
-  // The toolkit's item test alone ignores an overlapping widget submitted earlier; the
-  // hovered id is the one that won the pointer.
-  const bool hovered = ImGui::IsItemHovered() && GImGui->HoveredId == ImGui::GetItemID();
-  GestureState s = ctx.temp.get_or(id, GestureState{});
-  const Gesture g = recognise_pointer(s, pointer_frame(hovered));
-  ctx.temp.set(id, s);
-  return g;
 }
 
 void empty_roll() {
@@ -546,15 +517,15 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
     ImGui::SetCursorScreenPos(v2(sq.min_x, sq.min_y));
     badge_clicked = ImGui::InvisibleButton("##badge", v2(sq.width(), sq.height()));
     if (ImGui::IsItemHovered() && GImGui->HoveredId == ImGui::GetItemID()) {
-      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+      set_cursor(ctx, CursorKind::PointingHand);
     } else {
       badge_hit.reset();
     }
     ImGui::PopID();
     ImGui::PopID();
   }
-  const Gesture grid = sense(ctx, ROLL_GRID_GESTURE_ID, "##roll_grid", roll.view.grid());
-  const Gesture keys = sense(ctx, ROLL_KEYS_GESTURE_ID, "##roll_keys", roll.view.key_column());
+  const PointerGesture grid = pointer_widget(ctx, ROLL_GRID_GESTURE_ID, "pianoroll.grid", roll.view.grid());
+  const PointerGesture keys = pointer_widget(ctx, ROLL_KEYS_GESTURE_ID, "pianoroll.keys", roll.view.key_column());
 
   // Scroll and zoom while the grid holds the pointer, then the top key.
   if (grid.hovered) {
@@ -572,21 +543,15 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   roll.view = {region, app.roll_scroll, app.roll_px_per_beat, app.roll_top_key};
 
   // Pointer editing on the grid.
-  if (grid.drag_started && grid.origin) roll.drag_start(*grid.origin);
+  if (grid.drag_started && grid.press_origin) roll.drag_start(*grid.press_origin);
   if (grid.dragged && grid.pos) roll.dragged(*grid.pos);
   if (grid.drag_stopped) {
     roll.st.marquee_start.reset();
     if (is_note_drag(app.timeline_drag.mode)) app.timeline_drag = DragState{};
   }
   if (grid.hovered || grid.dragged) {
-    bool resize = app.timeline_drag.mode == DragMode::ResizeNoteEnd || app.timeline_drag.mode == DragMode::ResizeNoteStart;
-    if (ptr && !resize) {
-      if (const auto hit = hit_note(roll.notes(), roll.view, ptr->x, ptr->y)) {
-        const Note& n = roll.notes()[*hit];
-        resize = note_zone(roll.view.x_of_beat(n.start), roll.view.x_of_beat(n.start + n.length), ptr->x) != NoteZone::Body;
-      }
-    }
-    if (resize) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (const auto cursor = grid_cursor(roll.notes(), roll.view, ptr, app.timeline_drag.mode, app.pen_mode))
+      set_cursor(ctx, *cursor);
   }
   if (grid.clicked && grid.pos) roll.click(*grid.pos, grid.double_clicked);
   if (grid.secondary_clicked && grid.pos) roll.secondary_click(*grid.pos);

@@ -31,6 +31,20 @@ NoteZone note_zone(float x0, float x1, float x) {
   return NoteZone::Body;
 }
 
+std::optional<CursorKind> grid_cursor(const std::vector<Note>& notes, const RollView& view, std::optional<Point> pointer,
+                                      DragMode drag, bool pen) {
+  if (drag == DragMode::ResizeNoteEnd || drag == DragMode::ResizeNoteStart) return CursorKind::ResizeHorizontal;
+  if (pointer) {
+    if (const auto hit = hit_note(notes, view, pointer->x, pointer->y)) {
+      const Note& n = notes[*hit];
+      if (note_zone(view.x_of_beat(n.start), view.x_of_beat(n.start + n.length), pointer->x) != NoteZone::Body)
+        return CursorKind::ResizeHorizontal;
+    }
+  }
+  if (pen) return CursorKind::Crosshair;
+  return std::nullopt;
+}
+
 Beat snap_nearest(Beat b, Beat grid, bool alt) { return alt ? b : std::round(b / grid) * grid; }
 Beat snap_down(Beat b, Beat grid, bool alt) { return alt ? b : std::floor(b / grid) * grid; }
 Beat resize_minimum(Beat grid, bool alt) { return alt ? FREE_RESIZE_MINIMUM : grid; }
