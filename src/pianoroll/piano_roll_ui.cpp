@@ -17,6 +17,7 @@
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/roll_editing.h"
 #include "pianoroll/roll_header.h"
+#include "pianoroll/roll_stamps.h"
 #include "pianoroll/roll_tables.h"
 
 namespace quivertane {
@@ -27,7 +28,6 @@ constexpr const char* EMPTY_ROLL_TEXT =
 constexpr const char* CUT_REFUSED = "Ctrl+click inside a note, away from its edges, to cut it.";
 constexpr float CARD_RADIUS = 14;
 constexpr float NOTE_RADIUS = 4;
-constexpr float BADGE_RADIUS = 3;
 constexpr float WHEEL_STEP = 50;     // px of scroll per wheel notch
 constexpr float WHEEL_ZOOM = 200;    // px of Ctrl+wheel scroll per factor e of zoom
 constexpr int32_t POPUP_FALLBACK_VELOCITY = 102;
@@ -282,9 +282,11 @@ void Roll::paint() {
   std::vector<bool> selected(ns.size(), false);
   for (size_t i : st.working_selection)
     if (i < ns.size()) selected[i] = true;
+  const KeyBand band = view.visible_keys();
+  std::optional<SelectedNotePainter> selected_note;  // made at the first selected note
   for (size_t i = 0; i < ns.size(); ++i) {
     const Note& note = ns[i];
-    if (!view.key_visible(note.key)) continue;
+    if (!band.contains(note.key)) continue;
     const float x0 = view.x_of_beat(note.start), x1 = view.x_of_beat(note.start + note.length);
     if (x1 < L || x0 > r.max_x) continue;
     const float y = view.row_top(note.key);
@@ -292,8 +294,8 @@ void Roll::paint() {
     // half a pixel: a note that narrow is a plain rectangle, drawn as one.
     const float radius = x1 - x0 < 3 ? 0 : NOTE_RADIUS;
     if (selected[i]) {
-      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour), radius);
-      dl->AddRect(v2(x0, y + 1), v2(x1, y + 14), col(TEXT_DARK), radius, 0, 1.5f);
+      if (!selected_note) selected_note.emplace(dl, col(track_colour), col(TEXT_DARK), NOTE_RADIUS);
+      selected_note->paint(dl, v2(x0, y + 1), v2(x1, y + 14), radius);
     } else {
       dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour, note_alpha(note.velocity)), radius);
     }
@@ -344,36 +346,6 @@ void Roll::paint() {
   dl->PopClipRect();
 }
 
-// One shape tessellated once at the origin and copied to many places: a dense selection
-// draws thousands of identical badge squares, and copying their vertices costs a fraction
-// of building them again. The copies are the toolkit's own geometry, moved.
-struct Stamp {
-  ImVector<ImDrawVert> vtx;
-  ImVector<ImDrawIdx> idx;
-};
-
-template <class Draw>
-Stamp make_stamp(const ImDrawList* like, Draw draw) {
-  ImDrawList scratch(like->_Data);
-  scratch._ResetForNewFrame();
-  scratch.Flags = like->Flags;
-  scratch.PushClipRectFullScreen();
-  draw(&scratch);
-  Stamp s;
-  s.vtx = scratch.VtxBuffer;
-  s.idx = scratch.IdxBuffer;
-  return s;
-}
-
-void stamp_at(ImDrawList* dl, const Stamp& s, ImVec2 at) {
-  if (s.vtx.Size == 0) return;
-  dl->PrimReserve(s.idx.Size, s.vtx.Size);
-  const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
-  for (const ImDrawVert& v : s.vtx) *dl->_VtxWritePtr++ = {v2(v.pos.x + at.x, v.pos.y + at.y), v.uv, v.col};
-  for (const ImDrawIdx i : s.idx) *dl->_IdxWritePtr++ = static_cast<ImDrawIdx>(base + i);
-  dl->_VtxCurrentIdx += static_cast<unsigned>(s.vtx.Size);
-}
-
 void velocity_field(int32_t& value) {
   ImFont* font = text_font(10.5f);
   ImGui::PushFont(font);
@@ -400,34 +372,25 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
   const std::vector<Note>& ns = notes();
   const Rgba track_colour = TRACK_COLORS[app.project.tracks[track].color_index & 7];
   std::optional<Rect> popup_badge;
-  ImFont* v_font = text_font(9.5f);
-  const ImVec2 v_extent = v_font->CalcTextSizeA(9.5f, FLT_MAX, 0, "V");
-  const auto badge_letter = [&](ImVec2 a, ImVec2 b, ImU32 colour) {
-    dl->AddText(v_font, 9.5f, v2((a.x + b.x - v_extent.x) / 2, (a.y + b.y - v_extent.y) / 2), colour, "V");
-  };
-  const ImVec2 side = v2(12, 12);
-  const Stamp face = make_stamp(dl, [&](ImDrawList* d) { d->AddRectFilled(v2(0, 0), side, col(WHITE), BADGE_RADIUS); });
-  const Stamp outline =
-      make_stamp(dl, [&](ImDrawList* d) { d->AddRect(v2(0, 0), side, col(track_colour), BADGE_RADIUS, 0, 1); });
-  dl->PushClipRect(v2(view.grid_left(), view.top()), v2(view.region.max_x, view.region.max_y), true);
+  ImFont* letter_font = text_font(BADGE_LETTER_SIZE);
   const std::optional<size_t> hovered = hover.hover_active ? std::optional<size_t>(hover.hover_note) : std::nullopt;
-  for (size_t i : badge_notes(st.working_selection, hovered, hover.popup_note)) {
-    if (i >= ns.size() || !view.key_visible(ns[i].key)) continue;
+  const std::vector<size_t> listed = badge_notes(st.working_selection, hovered, hover.popup_note);
+  std::optional<BadgePainter> closed;  // made at the first closed badge
+  const KeyBand band = view.visible_keys();
+  dl->PushClipRect(v2(view.grid_left(), view.top()), v2(view.region.max_x, view.region.max_y), true);
+  for (size_t i : listed) {
+    if (i >= ns.size() || !band.contains(ns[i].key)) continue;
     const std::optional<Rect> sq = badge_square(ns[i], view);
     if (!sq) continue;
     const ImVec2 a = v2(sq->min_x, sq->min_y), b = v2(sq->max_x, sq->max_y);
-    const bool open = hover.popup_note == i;
-    if (open) {
+    if (hover.popup_note == i) {
       popup_badge = sq;
-      dl->AddRectFilled(a, b, col(track_colour), BADGE_RADIUS);
-      dl->AddRect(a, b, col(track_colour), BADGE_RADIUS, 0, 1);
-      badge_letter(a, b, col(WHITE));
+      paint_badge_shapes(dl, a, b, 0, {col(track_colour), 0, col(track_colour), col(WHITE)}, letter_font);
     } else {
-      stamp_at(dl, face, a);
-      const float level = 12 * std::clamp(ns[i].velocity, 0.0f, 1.0f);
-      if (level > 0) dl->AddRectFilled(v2(a.x, b.y - level), b, col(track_colour, 90), BADGE_RADIUS);
-      stamp_at(dl, outline, a);
-      badge_letter(a, b, col(TEXT_DARK));
+      if (!closed)
+        closed.emplace(dl, BadgeColours{col(WHITE), col(track_colour, 90), col(track_colour), col(TEXT_DARK)},
+                       letter_font);
+      closed->paint(dl, a, b, BADGE_SIDE * std::clamp(ns[i].velocity, 0.0f, 1.0f));
     }
   }
   dl->PopClipRect();
@@ -501,8 +464,9 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   bool badge_clicked = false;
   if (ptr && roll.view.grid().contains(ptr->x, ptr->y)) {
     // Badges paint in index order: the highest index under the pointer is the one on top.
+    const KeyBand band = roll.view.visible_keys();
     const auto consider = [&](size_t i) {
-      if (i >= roll.notes().size() || !roll.view.key_visible(roll.notes()[i].key)) return;
+      if (i >= roll.notes().size() || !band.contains(roll.notes()[i].key)) return;
       const std::optional<Rect> sq = badge_square(roll.notes()[i], roll.view);
       if (sq && sq->contains(ptr->x, ptr->y) && (!badge_hit || i > *badge_hit)) badge_hit = i;
     };

@@ -198,11 +198,16 @@ std::vector<RollKey> take_roll_keys(FrameInput& input, bool has_selection) {
 
 std::vector<size_t> badge_notes(const std::vector<size_t>& selection, std::optional<size_t> hovered,
                                 std::optional<size_t> popup) {
+  // A rectangle or Ctrl+A leaves the selection in list order: then only the two extras need
+  // a place, and a selection of thousands is not sorted again every frame.
   std::vector<size_t> out = selection;
-  if (hovered) out.push_back(*hovered);
-  if (popup) out.push_back(*popup);
-  std::sort(out.begin(), out.end());
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  for (const std::optional<size_t> extra : {hovered, popup}) {
+    if (!extra) continue;
+    const auto at = std::lower_bound(out.begin(), out.end(), *extra);
+    if (at == out.end() || *at != *extra) out.insert(at, *extra);
+  }
   return out;
 }
 
