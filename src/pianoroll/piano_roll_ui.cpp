@@ -450,6 +450,8 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   const Rect region{origin.x, origin.y, std::max(body_max.x, origin.x + ROLL_MARGIN + KEY_COLUMN_WIDTH + 1),
                     std::max(body_max.y, origin.y + 1)};
   ctx.temp.set(PIANO_ROLL_RECT_ID, region);
+  // The roll takes the rest of the body in the panel's layout; its widgets only sense.
+  ImGui::Dummy(v2(region.width(), region.height()));
   roll.view = {region, app.roll_scroll, app.roll_px_per_beat, app.roll_top_key};
   const ImGuiIO& io = ImGui::GetIO();
   roll.alt = io.KeyAlt;
