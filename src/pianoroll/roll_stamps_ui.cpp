@@ -52,10 +52,11 @@ void copy_indices(ImDrawList* dl, const Stamp& s) {
 // (x, y, then two zeros that leave the texture place as it is).
 void move_vertices(ImDrawVert* __restrict w, const ImDrawVert* __restrict r, int n, const uint8_t* side,
                    const float (&offset)[4][4]) {
-  static_assert(sizeof(ImDrawVert) == 20 && offsetof(ImDrawVert, uv) == 8 && offsetof(ImDrawVert, col) == 16);
   for (int i = 0; i < n; ++i) {
     const float* o = offset[side ? side[i] : 0];
 #if defined(__SSE2__)
+    // Position and texture place in one go: they are the vertex's first four floats.
+    static_assert(offsetof(ImDrawVert, pos) == 0 && offsetof(ImDrawVert, uv) == 8);
     _mm_storeu_ps(&w[i].pos.x, _mm_add_ps(_mm_loadu_ps(&r[i].pos.x), _mm_loadu_ps(o)));
 #else
     w[i].pos = ImVec2(r[i].pos.x + o[0], r[i].pos.y + o[1]);
