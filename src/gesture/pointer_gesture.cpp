@@ -54,6 +54,7 @@ PointerGesture recognise_pointer(PointerTracker& t, const PointerFrame& f) {
     t.secondary_pressed = false;
   }
   g.dragging = t.dragging;
+  g.held = t.pressed;
   return g;
 }
 

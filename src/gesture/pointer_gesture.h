@@ -37,6 +37,7 @@ struct PointerGesture {
   bool dragged = false;       // every frame of a drag, the first included
   bool drag_stopped = false;  // the drag ended: a release, or the toolkit let the widget go
   bool dragging = false;      // a drag is in progress after this frame
+  bool held = false;          // a primary press on the widget lasts after this frame
   std::optional<Point> pos;           // the interaction position
   std::optional<Point> press_origin;  // where the primary button went down, while pressed
 };

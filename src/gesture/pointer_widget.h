@@ -12,5 +12,8 @@ namespace quivertane {
 // Submits an interactive rectangle `r` (screen points) under `id`, scoped to the current
 // window and id stack, and returns this frame's gesture. The tracker lives in `ctx.temp`.
 PointerGesture pointer_widget(GuiContext& ctx, std::string_view id, const Rect& r);
+// The same with the tracker kept under the fixed `tracker`, so that code outside the widget's
+// window can drop a press in progress (`ctx.temp.remove(tracker)`) when the widget goes away.
+PointerGesture pointer_widget(GuiContext& ctx, WidgetId tracker, std::string_view id, const Rect& r);
 
 }  // namespace quivertane

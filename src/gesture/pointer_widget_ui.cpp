@@ -4,9 +4,10 @@
 #include <imgui_internal.h>
 
 namespace quivertane {
+namespace {
 
-PointerGesture pointer_widget(GuiContext& ctx, std::string_view id, const Rect& r) {
-  const ImGuiID iid = ImGui::GetID(id.data(), id.data() + id.size());
+// The toolkit's view of the rectangle under `iid` for this frame.
+PointerFrame widget_frame(ImGuiID iid, const Rect& r) {
   const ImRect bb(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y));
   PointerFrame f;
   if (!r.empty() && ImGui::ItemAdd(bb, iid)) {
@@ -24,12 +25,27 @@ PointerGesture pointer_widget(GuiContext& ctx, std::string_view id, const Rect& 
   f.secondary_released = io.MouseReleased[1];
   if (ImGui::IsMousePosValid()) f.pos = Point{io.MousePos.x, io.MousePos.y};
   f.time = ImGui::GetTime();
-  // Trackers sit beside other stored values: a salt keeps the toolkit's 32-bit ids apart.
-  const WidgetId key = (widget_id("pointer.tracker") & ~0xffffffffull) | iid;
+  return f;
+}
+
+PointerGesture advance(GuiContext& ctx, WidgetId key, const PointerFrame& f) {
   PointerTracker t = ctx.temp.get_or(key, PointerTracker{});
   const PointerGesture g = recognise_pointer(t, f);
   ctx.temp.set(key, t);
   return g;
+}
+
+}  // namespace
+
+PointerGesture pointer_widget(GuiContext& ctx, std::string_view id, const Rect& r) {
+  const ImGuiID iid = ImGui::GetID(id.data(), id.data() + id.size());
+  const PointerFrame f = widget_frame(iid, r);
+  // Trackers sit beside other stored values: a salt keeps the toolkit's 32-bit ids apart.
+  return advance(ctx, (widget_id("pointer.tracker") & ~0xffffffffull) | iid, f);
+}
+
+PointerGesture pointer_widget(GuiContext& ctx, WidgetId tracker, std::string_view id, const Rect& r) {
+  return advance(ctx, tracker, widget_frame(ImGui::GetID(id.data(), id.data() + id.size()), r));
 }
 
 }  // namespace quivertane

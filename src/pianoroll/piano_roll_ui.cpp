@@ -12,11 +12,12 @@
 #include "edit/clip_ops.h"
 #include "edit/note_ops.h"
 #include "engine/live_notes.h"
+#include "gesture/pointer_widget.h"
 #include "keyboard/live_notes.h"
 #include "pianoroll/piano_roll.h"
-#include "pianoroll/pointer_gesture.h"
 #include "pianoroll/roll_editing.h"
 #include "pianoroll/roll_header.h"
+#include "pianoroll/roll_stamps.h"
 #include "pianoroll/roll_tables.h"
 
 namespace quivertane {
@@ -27,7 +28,6 @@ constexpr const char* EMPTY_ROLL_TEXT =
 constexpr const char* CUT_REFUSED = "Ctrl+click inside a note, away from its edges, to cut it.";
 constexpr float CARD_RADIUS = 14;
 constexpr float NOTE_RADIUS = 4;
-constexpr float BADGE_RADIUS = 3;
 constexpr float WHEEL_STEP = 50;     // px of scroll per wheel notch
 constexpr float WHEEL_ZOOM = 200;    // px of Ctrl+wheel scroll per factor e of zoom
 constexpr int32_t POPUP_FALLBACK_VELOCITY = 102;
@@ -58,35 +58,6 @@ std::optional<Point> pointer() {
   const ImVec2 m = ImGui::GetIO().MousePos;
   if (!ImGui::IsMousePosValid(&m)) return std::nullopt;
   return Point{m.x, m.y};
-}
-
-// The toolkit's input for one widget, hovered as the toolkit decided at its submission.
-PointerFrame pointer_frame(bool hovered) {
-  const ImGuiIO& io = ImGui::GetIO();
-  PointerFrame f;
-  f.pos = pointer();
-  f.hovered = hovered;
-  for (int b = 0; b < 2; ++b) {
-    f.down[b] = io.MouseDown[b];
-    f.pressed[b] = io.MouseClicked[b];
-  }
-  f.click_count = io.MouseDoubleClicked[0] ? 2 : 1;
-  f.time = ImGui::GetTime();
-  return f;
-}
-
-// An invisible widget over `r` for the recogniser kept under `id`.
-Gesture sense(GuiContext& ctx, WidgetId id, const char* name, const Rect& r) {
-  ImGui::SetCursorScreenPos(v2(r.min_x, r.min_y));
-  ImGui::InvisibleButton(name, v2(std::max(r.width(), 1.0f), std::max(r.height(), 1.0f)),
-                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
-  // The toolkit's item test alone ignores an overlapping widget submitted earlier; the
-  // hovered id is the one that won the pointer.
-  const bool hovered = ImGui::IsItemHovered() && GImGui->HoveredId == ImGui::GetItemID();
-  GestureState s = ctx.temp.get_or(id, GestureState{});
-  const Gesture g = recognise_pointer(s, pointer_frame(hovered));
-  ctx.temp.set(id, s);
-  return g;
 }
 
 void empty_roll() {
@@ -311,9 +282,11 @@ void Roll::paint() {
   std::vector<bool> selected(ns.size(), false);
   for (size_t i : st.working_selection)
     if (i < ns.size()) selected[i] = true;
+  const KeyBand band = view.visible_keys();
+  std::optional<SelectedNotePainter> selected_note;  // made at the first selected note
   for (size_t i = 0; i < ns.size(); ++i) {
     const Note& note = ns[i];
-    if (!view.key_visible(note.key)) continue;
+    if (!band.contains(note.key)) continue;
     const float x0 = view.x_of_beat(note.start), x1 = view.x_of_beat(note.start + note.length);
     if (x1 < L || x0 > r.max_x) continue;
     const float y = view.row_top(note.key);
@@ -321,8 +294,8 @@ void Roll::paint() {
     // half a pixel: a note that narrow is a plain rectangle, drawn as one.
     const float radius = x1 - x0 < 3 ? 0 : NOTE_RADIUS;
     if (selected[i]) {
-      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour), radius);
-      dl->AddRect(v2(x0, y + 1), v2(x1, y + 14), col(TEXT_DARK), radius, 0, 1.5f);
+      if (!selected_note) selected_note.emplace(dl, col(track_colour), col(TEXT_DARK), NOTE_RADIUS);
+      selected_note->paint(dl, v2(x0, y + 1), v2(x1, y + 14), radius);
     } else {
       dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour, note_alpha(note.velocity)), radius);
     }
@@ -373,36 +346,6 @@ void Roll::paint() {
   dl->PopClipRect();
 }
 
-// One shape tessellated once at the origin and copied to many places: a dense selection
-// draws thousands of identical badge squares, and copying their vertices costs a fraction
-// of building them again. The copies are the toolkit's own geometry, moved.
-struct Stamp {
-  ImVector<ImDrawVert> vtx;
-  ImVector<ImDrawIdx> idx;
-};
-
-template <class Draw>
-Stamp make_stamp(const ImDrawList* like, Draw draw) {
-  ImDrawList scratch(like->_Data);
-  scratch._ResetForNewFrame();
-  scratch.Flags = like->Flags;
-  scratch.PushClipRectFullScreen();
-  draw(&scratch);
-  Stamp s;
-  s.vtx = scratch.VtxBuffer;
-  s.idx = scratch.IdxBuffer;
-  return s;
-}
-
-void stamp_at(ImDrawList* dl, const Stamp& s, ImVec2 at) {
-  if (s.vtx.Size == 0) return;
-  dl->PrimReserve(s.idx.Size, s.vtx.Size);
-  const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
-  for (const ImDrawVert& v : s.vtx) *dl->_VtxWritePtr++ = {v2(v.pos.x + at.x, v.pos.y + at.y), v.uv, v.col};
-  for (const ImDrawIdx i : s.idx) *dl->_IdxWritePtr++ = static_cast<ImDrawIdx>(base + i);
-  dl->_VtxCurrentIdx += static_cast<unsigned>(s.vtx.Size);
-}
-
 void velocity_field(int32_t& value) {
   ImFont* font = text_font(10.5f);
   ImGui::PushFont(font);
@@ -429,34 +372,25 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
   const std::vector<Note>& ns = notes();
   const Rgba track_colour = TRACK_COLORS[app.project.tracks[track].color_index & 7];
   std::optional<Rect> popup_badge;
-  ImFont* v_font = text_font(9.5f);
-  const ImVec2 v_extent = v_font->CalcTextSizeA(9.5f, FLT_MAX, 0, "V");
-  const auto badge_letter = [&](ImVec2 a, ImVec2 b, ImU32 colour) {
-    dl->AddText(v_font, 9.5f, v2((a.x + b.x - v_extent.x) / 2, (a.y + b.y - v_extent.y) / 2), colour, "V");
-  };
-  const ImVec2 side = v2(12, 12);
-  const Stamp face = make_stamp(dl, [&](ImDrawList* d) { d->AddRectFilled(v2(0, 0), side, col(WHITE), BADGE_RADIUS); });
-  const Stamp outline =
-      make_stamp(dl, [&](ImDrawList* d) { d->AddRect(v2(0, 0), side, col(track_colour), BADGE_RADIUS, 0, 1); });
-  dl->PushClipRect(v2(view.grid_left(), view.top()), v2(view.region.max_x, view.region.max_y), true);
+  ImFont* letter_font = text_font(BADGE_LETTER_SIZE);
   const std::optional<size_t> hovered = hover.hover_active ? std::optional<size_t>(hover.hover_note) : std::nullopt;
-  for (size_t i : badge_notes(st.working_selection, hovered, hover.popup_note)) {
-    if (i >= ns.size() || !view.key_visible(ns[i].key)) continue;
+  const std::vector<size_t> listed = badge_notes(st.working_selection, hovered, hover.popup_note);
+  std::optional<BadgePainter> closed;  // made at the first closed badge
+  const KeyBand band = view.visible_keys();
+  dl->PushClipRect(v2(view.grid_left(), view.top()), v2(view.region.max_x, view.region.max_y), true);
+  for (size_t i : listed) {
+    if (i >= ns.size() || !band.contains(ns[i].key)) continue;
     const std::optional<Rect> sq = badge_square(ns[i], view);
     if (!sq) continue;
     const ImVec2 a = v2(sq->min_x, sq->min_y), b = v2(sq->max_x, sq->max_y);
-    const bool open = hover.popup_note == i;
-    if (open) {
+    if (hover.popup_note == i) {
       popup_badge = sq;
-      dl->AddRectFilled(a, b, col(track_colour), BADGE_RADIUS);
-      dl->AddRect(a, b, col(track_colour), BADGE_RADIUS, 0, 1);
-      badge_letter(a, b, col(WHITE));
+      paint_badge_shapes(dl, a, b, 0, {col(track_colour), 0, col(track_colour), col(WHITE)}, letter_font);
     } else {
-      stamp_at(dl, face, a);
-      const float level = 12 * std::clamp(ns[i].velocity, 0.0f, 1.0f);
-      if (level > 0) dl->AddRectFilled(v2(a.x, b.y - level), b, col(track_colour, 90), BADGE_RADIUS);
-      stamp_at(dl, outline, a);
-      badge_letter(a, b, col(TEXT_DARK));
+      if (!closed)
+        closed.emplace(dl, BadgeColours{col(WHITE), col(track_colour, 90), col(track_colour), col(TEXT_DARK)},
+                       letter_font);
+      closed->paint(dl, a, b, BADGE_SIDE * std::clamp(ns[i].velocity, 0.0f, 1.0f));
     }
   }
   dl->PopClipRect();
@@ -516,6 +450,8 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   const Rect region{origin.x, origin.y, std::max(body_max.x, origin.x + ROLL_MARGIN + KEY_COLUMN_WIDTH + 1),
                     std::max(body_max.y, origin.y + 1)};
   ctx.temp.set(PIANO_ROLL_RECT_ID, region);
+  // The roll takes the rest of the body in the panel's layout; its widgets only sense.
+  ImGui::Dummy(v2(region.width(), region.height()));
   roll.view = {region, app.roll_scroll, app.roll_px_per_beat, app.roll_top_key};
   const ImGuiIO& io = ImGui::GetIO();
   roll.alt = io.KeyAlt;
@@ -530,8 +466,9 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   bool badge_clicked = false;
   if (ptr && roll.view.grid().contains(ptr->x, ptr->y)) {
     // Badges paint in index order: the highest index under the pointer is the one on top.
+    const KeyBand band = roll.view.visible_keys();
     const auto consider = [&](size_t i) {
-      if (i >= roll.notes().size() || !roll.view.key_visible(roll.notes()[i].key)) return;
+      if (i >= roll.notes().size() || !band.contains(roll.notes()[i].key)) return;
       const std::optional<Rect> sq = badge_square(roll.notes()[i], roll.view);
       if (sq && sq->contains(ptr->x, ptr->y) && (!badge_hit || i > *badge_hit)) badge_hit = i;
     };
@@ -546,15 +483,15 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
     ImGui::SetCursorScreenPos(v2(sq.min_x, sq.min_y));
     badge_clicked = ImGui::InvisibleButton("##badge", v2(sq.width(), sq.height()));
     if (ImGui::IsItemHovered() && GImGui->HoveredId == ImGui::GetItemID()) {
-      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+      set_cursor(ctx, CursorKind::PointingHand);
     } else {
       badge_hit.reset();
     }
     ImGui::PopID();
     ImGui::PopID();
   }
-  const Gesture grid = sense(ctx, ROLL_GRID_GESTURE_ID, "##roll_grid", roll.view.grid());
-  const Gesture keys = sense(ctx, ROLL_KEYS_GESTURE_ID, "##roll_keys", roll.view.key_column());
+  const PointerGesture grid = pointer_widget(ctx, ROLL_GRID_GESTURE_ID, "pianoroll.grid", roll.view.grid());
+  const PointerGesture keys = pointer_widget(ctx, ROLL_KEYS_GESTURE_ID, "pianoroll.keys", roll.view.key_column());
 
   // Scroll and zoom while the grid holds the pointer, then the top key.
   if (grid.hovered) {
@@ -572,21 +509,15 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   roll.view = {region, app.roll_scroll, app.roll_px_per_beat, app.roll_top_key};
 
   // Pointer editing on the grid.
-  if (grid.drag_started && grid.origin) roll.drag_start(*grid.origin);
+  if (grid.drag_started && grid.press_origin) roll.drag_start(*grid.press_origin);
   if (grid.dragged && grid.pos) roll.dragged(*grid.pos);
   if (grid.drag_stopped) {
     roll.st.marquee_start.reset();
     if (is_note_drag(app.timeline_drag.mode)) app.timeline_drag = DragState{};
   }
   if (grid.hovered || grid.dragged) {
-    bool resize = app.timeline_drag.mode == DragMode::ResizeNoteEnd || app.timeline_drag.mode == DragMode::ResizeNoteStart;
-    if (ptr && !resize) {
-      if (const auto hit = hit_note(roll.notes(), roll.view, ptr->x, ptr->y)) {
-        const Note& n = roll.notes()[*hit];
-        resize = note_zone(roll.view.x_of_beat(n.start), roll.view.x_of_beat(n.start + n.length), ptr->x) != NoteZone::Body;
-      }
-    }
-    if (resize) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (const auto cursor = grid_cursor(roll.notes(), roll.view, ptr, app.timeline_drag.mode, app.pen_mode))
+      set_cursor(ctx, *cursor);
   }
   if (grid.clicked && grid.pos) roll.click(*grid.pos, grid.double_clicked);
   if (grid.secondary_clicked && grid.pos) roll.secondary_click(*grid.pos);

@@ -31,6 +31,20 @@ NoteZone note_zone(float x0, float x1, float x) {
   return NoteZone::Body;
 }
 
+std::optional<CursorKind> grid_cursor(const std::vector<Note>& notes, const RollView& view, std::optional<Point> pointer,
+                                      DragMode drag, bool pen) {
+  if (drag == DragMode::ResizeNoteEnd || drag == DragMode::ResizeNoteStart) return CursorKind::ResizeHorizontal;
+  if (pointer) {
+    if (const auto hit = hit_note(notes, view, pointer->x, pointer->y)) {
+      const Note& n = notes[*hit];
+      if (note_zone(view.x_of_beat(n.start), view.x_of_beat(n.start + n.length), pointer->x) != NoteZone::Body)
+        return CursorKind::ResizeHorizontal;
+    }
+  }
+  if (pen) return CursorKind::Crosshair;
+  return std::nullopt;
+}
+
 Beat snap_nearest(Beat b, Beat grid, bool alt) { return alt ? b : std::round(b / grid) * grid; }
 Beat snap_down(Beat b, Beat grid, bool alt) { return alt ? b : std::floor(b / grid) * grid; }
 Beat resize_minimum(Beat grid, bool alt) { return alt ? FREE_RESIZE_MINIMUM : grid; }
@@ -184,11 +198,16 @@ std::vector<RollKey> take_roll_keys(FrameInput& input, bool has_selection) {
 
 std::vector<size_t> badge_notes(const std::vector<size_t>& selection, std::optional<size_t> hovered,
                                 std::optional<size_t> popup) {
+  // A rectangle or Ctrl+A leaves the selection in list order: then only the two extras need
+  // a place, and a selection of thousands is not sorted again every frame.
   std::vector<size_t> out = selection;
-  if (hovered) out.push_back(*hovered);
-  if (popup) out.push_back(*popup);
-  std::sort(out.begin(), out.end());
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  for (const std::optional<size_t> extra : {hovered, popup}) {
+    if (!extra) continue;
+    const auto at = std::lower_bound(out.begin(), out.end(), *extra);
+    if (at == out.end() || *at != *extra) out.insert(at, *extra);
+  }
   return out;
 }
 

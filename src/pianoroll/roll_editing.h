@@ -11,7 +11,9 @@
 #include "model/project.h"
 #include "pianoroll/roll_geometry.h"
 #include "pianoroll/roll_state.h"
+#include "platform/cursor.h"
 #include "platform/gui_context.h"
+#include "state/drag_state.h"
 
 namespace quivertane {
 
@@ -25,6 +27,11 @@ enum class NoteZone : uint8_t { Start, Body, End };
 std::optional<size_t> hit_note(const std::vector<Note>& notes, const RollView& view, float x, float y);
 // Which part of a note spanning x0..x1 the point x lies in.
 NoteZone note_zone(float x0, float x1, float x);
+
+// The grid's cursor while it is hovered or dragged: the resize arrow over a note's edge zone
+// or while an end is dragged, else the crosshair while the pen is on, else the toolkit's own.
+std::optional<CursorKind> grid_cursor(const std::vector<Note>& notes, const RollView& view, std::optional<Point> pointer,
+                                      DragMode drag, bool pen);
 
 // A pointer beat for moving, resizing or cutting: the nearest grid line, unchanged with Alt.
 Beat snap_nearest(Beat b, Beat grid, bool alt);

@@ -23,6 +23,12 @@ int32_t roll_rows(float height);
 // The top key kept so the bottom row is at least key 0 and the top row at most 127.
 int32_t clamp_top_key(int32_t top_key, int32_t rows);
 
+// Keys from just above `below` up to `top`, both as keys (so possibly past 0..127).
+struct KeyBand {
+  int32_t below, top;
+  bool contains(int32_t key) const { return key <= top && key > below; }
+};
+
 // One frame's placement of the roll in the rectangle R it was given.
 struct RollView {
   Rect region;  // R
@@ -43,8 +49,10 @@ struct RollView {
   float row_top(int32_t key) const;
   // top_key - floor((y - T) / 15), saturating (NaN counts as 0); callers clamp to 0..127.
   int32_t key_at_y(float y) const;
+  // The keys of the visible rows; loops over many notes take it once.
+  KeyBand visible_keys() const { return {top_key - rows(), top_key}; }
   // Whether `key` is one of the visible rows.
-  bool key_visible(int32_t key) const { return key <= top_key && key > top_key - rows(); }
+  bool key_visible(int32_t key) const { return visible_keys().contains(key); }
 };
 
 // The roll's scroll and zoom, as AppState keeps them.

@@ -17,11 +17,10 @@ struct Step {
   bool hovered = true;
 };
 
-// Runs `steps` and writes one letter per frame for what was reported:
-// c click, 2 double click, s drag start, d dragged, x drag stopped, . nothing.
-std::string run(const std::vector<Step>& steps) {
+// The gestures of `steps`, one a frame, as the toolkit would feed them.
+std::vector<PointerGesture> gestures(const std::vector<Step>& steps) {
   PointerTracker t;
-  std::string out;
+  std::vector<PointerGesture> out;
   bool held = false;
   for (const Step& s : steps) {
     PointerFrame f;
@@ -34,7 +33,16 @@ std::string run(const std::vector<Step>& steps) {
     f.active = held;
     f.pos = Point{s.x, 10};
     f.time = s.t;
-    const PointerGesture g = recognise_pointer(t, f);
+    out.push_back(recognise_pointer(t, f));
+  }
+  return out;
+}
+
+// Runs `steps` and writes one letter per frame for what was reported:
+// c click, 2 double click, s drag start, d dragged, x drag stopped, . nothing.
+std::string run(const std::vector<Step>& steps) {
+  std::string out;
+  for (const PointerGesture& g : gestures(steps)) {
     std::string e;
     if (g.double_clicked) e += '2';
     else if (g.clicked) e += 'c';
@@ -80,6 +88,26 @@ TEST(PointerRecogniser, EventSequences) {
       {"a lost release is no click", {{'P', 0, 0}, {'U', 0, 0.1}}, ". ."},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.steps), c.expected) << c.name;
+}
+
+// A press that lasts, for widgets that act while the button is held on them.
+TEST(PointerRecogniser, HeldLastsFromThePressOnTheWidgetToItsEnd) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* expected;  // one letter a frame: h held, . not
+  };
+  const std::vector<Case> cases = {
+      {"press, hold, drag, release", {{'P', 0, 0}, {'D', 0, 0.1}, {'D', 30, 0.2}, {'R', 30, 0.3}}, "hhh."},
+      {"held off the widget still holds", {{'P', 0, 0}, {'D', 30, 0.1, false}, {'R', 30, 0.2, false}}, "hh."},
+      {"a press elsewhere never holds", {{'P', 0, 0, false}, {'D', 0, 0.1}, {'R', 0, 0.2}}, "..."},
+      {"the toolkit letting go ends it", {{'P', 0, 0}, {'L', 0, 0.1}, {'L', 0, 0.2}}, "h.."},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    for (const PointerGesture& g : gestures(c.steps)) got += g.held ? 'h' : '.';
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
 }
 
 TEST(PointerRecogniser, ReportsThePressOriginWhileDragging) {

@@ -132,6 +132,27 @@ TEST_F(RollFrames, AMarqueeSelectsWithoutThePenAndShiftKeepsTheSelection) {
   EXPECT_EQ(app->undo_stack.size(), 0u);
   click(at(6.5, 58));  // a single click on empty grid clears it
   EXPECT_TRUE(app->selected_notes.empty());
+  EXPECT_EQ(notes().size(), 12u);
+  click(at(6.5, 58));  // and a double click adds a note there
+  ASSERT_EQ(notes().size(), 13u);
+  EXPECT_EQ(notes().back().start, 6.5);
+  EXPECT_EQ(notes().back().key, 58);
+}
+
+TEST_F(RollFrames, ThePenShowsTheCrosshairEdgesTheResizeArrowAndBadgesTheHand) {
+  move(at(6.5, 58));  // empty grid
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::Crosshair);
+  move(at(2.0, 64));  // E4's body
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::Crosshair);
+  const Point end = at(3.8, 64);
+  move({end.x - 2, end.y});
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::ResizeHorizontal);
+  click(at(1, 64));
+  move({view().x_of_beat(3.8) + 7, view().row_top(64) + 7.5f});
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::PointingHand);
+  app->pen_mode = false;
+  move(at(6.5, 58));
+  EXPECT_EQ(gui.ctx.cursor, std::nullopt);
 }
 
 // What must not outlive the frames in which the roll's editing runs.

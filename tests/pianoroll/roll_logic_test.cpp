@@ -204,6 +204,8 @@ TEST(RollEditing, BadgesFollowTheirNotesAndTheHoverCrossesToThem) {
   const RollView v = view_of();
   const std::vector<Note> notes{{0, 1, 0.8f, 70}, {10.9, 0.2, 0.8f, 70}};
   EXPECT_EQ(badge_notes({3, 1}, 1, 0), (std::vector<size_t>{0, 1, 3}));
+  EXPECT_EQ(badge_notes({1, 4, 7}, 5, 4), (std::vector<size_t>{1, 4, 5, 7}));  // already in order
+  EXPECT_EQ(badge_notes({1, 4, 7}, 9, 0), (std::vector<size_t>{0, 1, 4, 7, 9}));
   const auto sq = badge_square(notes[0], v);
   ASSERT_TRUE(sq);
   EXPECT_EQ(*sq, (Rect{76 + 90 + 1, 31.5f, 76 + 90 + 13, 43.5f}));
