@@ -104,7 +104,10 @@ void WorkerPool::run_erased(size_t count, TaskFn fn, void* data) {
     return;
   }
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // A worker that woke for the last job only after it ended may still be on its way out of it:
+    // the counters are reset once it has left, or it would hand itself tasks of this job.
+    done_.wait(lock, [&] { return busy_ == 0; });
     fn_ = fn;
     data_ = data;
     count_ = count;

@@ -49,6 +49,20 @@ TEST(WorkerPool, RunsEveryTaskOnceOnSeveralThreadsJobAfterJob) {
   EXPECT_GE(WorkerPool(0).size(), 1u);
 }
 
+// Jobs back to back with nothing between them, as a block's track job and master sum come: a
+// worker that arrives after a job ended must neither take tasks of the next one under the old
+// counters nor count them twice (which once left the caller waiting for good).
+TEST(WorkerPool, BackToBackJobsRunEachTaskOnce) {
+  WorkerPool pool(8);
+  std::vector<std::atomic<int>> runs(100);
+  for (int job = 0; job < 20000; ++job) {
+    const size_t count = job % 2 ? 8 : runs.size();
+    auto task = [&](size_t i) { runs[i].fetch_add(1, std::memory_order_relaxed); };
+    pool.run(count, task);
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].exchange(0), 1) << "job " << job << " task " << i;
+  }
+}
+
 // Under an affinity mask (taskset, a container's CPU limit) the pool sizes itself to the cores
 // it may use, not to the machine's.
 TEST(WorkerPool, CoreCountFollowsTheAffinityMask) {
