@@ -72,8 +72,9 @@ size_t WorkerPool::core_count() {
 WorkerPool::WorkerPool(size_t workers) {
   const size_t n = workers == 0 ? core_count() : workers;
   threads_.reserve(n - 1);
+  shares_ = std::vector<Share>(n);
   try {
-    for (size_t i = 1; i < n; ++i) threads_.emplace_back([this] { work_loop(); });
+    for (size_t i = 1; i < n; ++i) threads_.emplace_back([this, i] { work_loop(i); });
   } catch (const std::system_error&) {
     // Fewer threads than asked for (the system refused more): the pool works with those it has.
   }
@@ -88,12 +89,16 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : threads_) t.join();
 }
 
-void WorkerPool::take_tasks() {
-  for (;;) {
-    const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-    if (i >= count_) return;
-    fn_(data_, i);
-    finished_.fetch_add(1, std::memory_order_release);
+void WorkerPool::take_tasks(size_t self) {
+  const size_t parts = size();
+  for (size_t k = 0; k < parts; ++k) {
+    Share& share = shares_[(self + k) % parts];  // its own run first, then the others' rests
+    for (;;) {
+      const size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= share.end) break;
+      fn_(data_, i);
+      finished_.fetch_add(1, std::memory_order_release);
+    }
   }
 }
 
@@ -104,18 +109,25 @@ void WorkerPool::run_erased(size_t count, TaskFn fn, void* data) {
     return;
   }
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // A worker that woke for the last job only after it ended may still be on its way out of it:
+    // the counters are reset once it has left, or it would hand itself tasks of this job.
+    done_.wait(lock, [&] { return busy_ == 0; });
     fn_ = fn;
     data_ = data;
     count_ = count;
     csr_ = read_csr();
-    next_.store(0, std::memory_order_relaxed);
+    const size_t parts = size();
+    for (size_t k = 0; k < parts; ++k) {
+      shares_[k].next.store(count * k / parts, std::memory_order_relaxed);
+      shares_[k].end = count * (k + 1) / parts;
+    }
     finished_.store(0, std::memory_order_relaxed);
     open_ = true;
     generation_.fetch_add(1, std::memory_order_release);
   }
   wake_.notify_all();
-  take_tasks();
+  take_tasks(0);
   spin_until([&] { return finished_.load(std::memory_order_acquire) == count_; });
   std::unique_lock lock(mutex_);
   // Also waits for every worker to leave the job, so that none still hands itself an index
@@ -126,7 +138,7 @@ void WorkerPool::run_erased(size_t count, TaskFn fn, void* data) {
   open_ = false;
 }
 
-void WorkerPool::work_loop() {
+void WorkerPool::work_loop(size_t self) {
   uint64_t seen = 0;
   for (;;) {
     spin_until([&] { return generation_.load(std::memory_order_acquire) != seen; });
@@ -140,7 +152,7 @@ void WorkerPool::work_loop() {
     }
     const unsigned own = read_csr();
     write_csr(csr_);  // the same float behaviour as the caller, so results do not depend on the thread
-    take_tasks();
+    take_tasks(self);
     write_csr(own);
     {
       std::lock_guard lock(mutex_);

@@ -1,7 +1,8 @@
 #pragma once
 // A small pool of threads that runs the tasks 0..n-1 of one job at a time, the calling thread
 // taking part; the offline mixdown renders its tracks on it.
-// Implements: a fixed number of workers, dynamic hand-out of task indices, the caller's float
+// Implements: a fixed number of workers, hand-out of task indices in a run per thread with the
+// rest taken by whoever is free, the caller's float
 // control modes (flush-to-zero, rounding) on every worker for each job.
 // Does not: queue jobs, run two jobs at once, or allocate per job.
 #include <atomic>
@@ -38,8 +39,16 @@ class WorkerPool {
  private:
   using TaskFn = void (*)(void*, size_t);
   void run_erased(size_t count, TaskFn fn, void* data);
-  void work_loop();
-  void take_tasks();
+  void work_loop(size_t self);
+  void take_tasks(size_t self);
+
+  // Each thread's share of a job: a run of task indices it takes first, then the others help
+  // themselves to. A thread thus keeps to the same tasks job after job (a mixdown's tracks,
+  // block after block), with their state warm in its cache.
+  struct alignas(64) Share {
+    std::atomic<size_t> next{0};
+    size_t end = 0;
+  };
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;
@@ -49,7 +58,7 @@ class WorkerPool {
   void* data_ = nullptr;
   size_t count_ = 0;
   unsigned csr_ = 0;                   // the caller's float control word
-  std::atomic<size_t> next_{0};        // next task index to hand out
+  std::vector<Share> shares_;          // one per thread, the caller's first
   std::atomic<size_t> finished_{0};    // tasks done in this job
   std::atomic<uint64_t> generation_{0};
   size_t busy_ = 0;                    // workers inside the current job (under the mutex)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <mutex>
@@ -46,6 +47,39 @@ TEST(WorkerPool, RunsEveryTaskOnceOnSeveralThreadsJobAfterJob) {
   alone.run(5, count_up);
   EXPECT_EQ(n, 5);
   EXPECT_GE(WorkerPool(0).size(), 1u);
+}
+
+// Jobs back to back with nothing between them, as a block's track job and master sum come: a
+// worker that arrives after a job ended must neither take tasks of the next one under the old
+// counters nor count them twice (which once left the caller waiting for good).
+TEST(WorkerPool, BackToBackJobsRunEachTaskOnce) {
+  WorkerPool pool(8);
+  std::vector<std::atomic<int>> runs(100);
+  for (int job = 0; job < 20000; ++job) {
+    const size_t count = job % 2 ? 8 : runs.size();
+    auto task = [&](size_t i) { runs[i].fetch_add(1, std::memory_order_relaxed); };
+    pool.run(count, task);
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].exchange(0), 1) << "job " << job << " task " << i;
+  }
+}
+
+// Under an affinity mask (taskset, a container's CPU limit) the pool sizes itself to the cores
+// it may use, not to the machine's.
+TEST(WorkerPool, CoreCountFollowsTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(WorkerPool::core_count(), static_cast<size_t>(CPU_COUNT(&all)));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const size_t pinned = WorkerPool::core_count();
+  const size_t pool = WorkerPool(0).size();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(pinned, 1u);
+  EXPECT_EQ(pool, 1u);
 }
 
 #if defined(__SSE__) || defined(__x86_64__)
