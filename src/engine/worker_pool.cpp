@@ -123,7 +123,6 @@ void WorkerPool::run_erased(size_t count, TaskFn fn, void* data) {
       shares_[k].end = count * (k + 1) / parts;
     }
     finished_.store(0, std::memory_order_relaxed);
-    open_ = true;
     generation_.fetch_add(1, std::memory_order_release);
   }
   wake_.notify_all();
@@ -133,9 +132,6 @@ void WorkerPool::run_erased(size_t count, TaskFn fn, void* data) {
   // Also waits for every worker to leave the job, so that none still hands itself an index
   // when the next job resets the counters.
   done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == count_ && busy_ == 0; });
-  // A worker that wakes only now must not step into this job: the caller's next job resets the
-  // counters without waiting for it, and a task counted before that reset would be lost.
-  open_ = false;
 }
 
 void WorkerPool::work_loop(size_t self) {
@@ -147,7 +143,6 @@ void WorkerPool::work_loop(size_t self) {
       wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_relaxed) != seen; });
       if (stop_) return;
       seen = generation_.load(std::memory_order_relaxed);
-      if (!open_) continue;  // that job is over already
       ++busy_;
     }
     const unsigned own = read_csr();

@@ -62,7 +62,6 @@ class WorkerPool {
   std::atomic<size_t> finished_{0};    // tasks done in this job
   std::atomic<uint64_t> generation_{0};
   size_t busy_ = 0;                    // workers inside the current job (under the mutex)
-  bool open_ = false;                  // workers may still join the current job (under the mutex)
   bool stop_ = false;
 };
 
