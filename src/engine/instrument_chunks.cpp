@@ -2,6 +2,7 @@
 // phasor banks, exponentials, tanh and sines as vectors over the chunk, and only the truly
 // sequential parts (phase steps, filters) frame by frame.
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -9,6 +10,7 @@
 
 #include "engine/lanes.h"
 #include "engine/synth_recipes.h"
+#include "engine/vector_math.h"
 #include "model/numeric.h"
 
 // Vectors pass between the inlined helpers only, never across a call boundary.
@@ -40,8 +42,26 @@ void power(double step_re, double step_im, size_t n, double& out_re, double& out
   }
 }
 
-// Moves every phasor n frames on.
-void advance(PhasorBank& b, int sines, size_t n) {
+typedef double d4 __attribute__((vector_size(32)));
+
+// Moves every phasor n frames on; a whole chunk four phasors at a time (the same products as
+// one at a time: the unused entries past `sines` are zero and stay zero).
+QUIVERTANE_AVX2 void advance(PhasorBank& b, int sines, size_t n) {
+  if (n == VOICE_CHUNK) {
+    static_assert(MAX_PARTIAL_SINES % 4 == 0);
+    for (int j = 0; j < sines; j += 4) {
+      d4 zr, zi, wr, wi;
+      std::memcpy(&zr, &b.z_re[j], sizeof zr);
+      std::memcpy(&zi, &b.z_im[j], sizeof zi);
+      std::memcpy(&wr, &b.chunk_re[j], sizeof wr);
+      std::memcpy(&wi, &b.chunk_im[j], sizeof wi);
+      const d4 r = zr * wr - zi * wi;
+      zi = zr * wi + zi * wr;
+      std::memcpy(&b.z_re[j], &r, sizeof r);
+      std::memcpy(&b.z_im[j], &zi, sizeof zi);
+    }
+    return;
+  }
   for (int j = 0; j < sines; ++j) {
     double w_re = b.chunk_re[j], w_im = b.chunk_im[j];
     if (n != VOICE_CHUNK) power(b.step_re[j], b.step_im[j], n, w_re, w_im);
@@ -66,35 +86,95 @@ QUIVERTANE_LANES_INLINE void step_lanes(Lanes& l) {
 
 #if QUIVERTANE_VECTOR_RECIPES
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 fma(f8 a, f8 b, f8 c) { return _mm256_fmadd_ps(a, b, c); }
+// *p in every lane, as one load (the compiler sometimes assembles a splat lane by lane).
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 broadcast(const float* p) { return _mm256_broadcast_ss(p); }
 
 // The formulas take the sine of w x t rounded to a float, at t rounded to a float; the phasor
 // turns at the exact time. delta is the difference of the two arguments (the rounding error of
 // the product, exact by a fused multiply-add, and w times the time's rounding error), and
 // sin(theta + delta) = sin theta (1 - delta^2 / 2) + delta cos theta brings the phasor to the
 // formula's argument, so that both paths agree to float rounding.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(float w, f8 t, f8 dts) {
-  const f8 wv = splat(w);
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(f8 wv, f8 t, f8 dts) {
   const f8 p = wv * t;
-  return wv * dts - fma(wv, t, -p);
+  return fma(wv, dts, -fma(wv, t, -p));
+}
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(float w, f8 t, f8 dts) {
+  return argument_error(splat(w), t, dts);
+}
+// im (1 - delta^2 / 2) + delta re, as im + delta (re - delta im / 2).
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(f8 re, f8 im, f8 delta) {
+  return fma(delta, fma(delta * -0.5f, im, re), im);
 }
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 delta) {
-  return fma(delta, l.re, l.im * (1.0f - 0.5f * delta * delta));
+  return corrected_sine(l.re, l.im, delta);
 }
 
-// acc[g] = the sum of the bank's sines over the chunk's groups of eight frames.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const f8* t,
-                                                      const f8* dts, f8* acc) {
-  const size_t groups = groups_of(n);
-  for (size_t g = 0; g < groups; ++g) acc[g] = splat(0.0f);
-  for (int j = 0; j < plan.sines; ++j) {
-    Lanes l = start_lanes(b, j);
-    const float w = plan.omega[j];
-    for (size_t g = 0; g < groups; ++g) {
-      acc[g] += corrected_sine(l, argument_error(w, t[g], dts[g]));
-      step_lanes(l);
-    }
+#define QUIVERTANE_AVX512 __attribute__((target("avx512f,avx2,fma")))
+
+// bank_sum sixteen frames to a vector: out[0..n rounded up to 16) (out holds VOICE_CHUNK
+// floats, as do t and dts). The same arithmetic lane by lane as the eight-frame form.
+QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(PhasorBank& b, const VoicePlan& plan, size_t n,
+                                                             const float* t, const float* dts, float* out) {
+  const size_t groups = (n + 15) / 16;
+  const int sines = plan.sines;
+  __m512 re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
+  for (int j = 0; j < sines; ++j) {
+    const __m512 zr = _mm512_set1_ps(static_cast<float>(b.z_re[j])), zi = _mm512_set1_ps(static_cast<float>(b.z_im[j]));
+    const __m512 lr = _mm512_loadu_ps(b.lane_re[j].data()), li = _mm512_loadu_ps(b.lane_im[j].data());
+    re[j] = _mm512_sub_ps(_mm512_mul_ps(zr, lr), _mm512_mul_ps(zi, li));
+    im[j] = _mm512_add_ps(_mm512_mul_ps(zr, li), _mm512_mul_ps(zi, lr));
   }
-  advance(b, plan.sines, n);
+  const __m512 minus_half = _mm512_set1_ps(-0.5f);
+  for (size_t g = 0; g < groups; ++g) {
+    const __m512 tg = _mm512_loadu_ps(t + 16 * g), dg = _mm512_loadu_ps(dts + 16 * g);
+    __m512 sum = _mm512_setzero_ps();
+    for (int j = 0; j < sines; ++j) {
+      const __m512 r = re[j], i = im[j];
+      const __m512 w = _mm512_set1_ps(plan.omega[j]);
+      const __m512 p = _mm512_mul_ps(w, tg);
+      const __m512 delta = _mm512_fmsub_ps(w, dg, _mm512_fmsub_ps(w, tg, p));
+      const __m512 h = _mm512_fmadd_ps(_mm512_mul_ps(delta, minus_half), i, r);
+      sum = _mm512_add_ps(sum, _mm512_fmadd_ps(delta, h, i));
+      const __m512 sr = _mm512_set1_ps(b.step16_re[j]), si = _mm512_set1_ps(b.step16_im[j]);
+      re[j] = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, si));
+      im[j] = _mm512_fmadd_ps(r, si, _mm512_mul_ps(i, sr));
+    }
+    _mm512_storeu_ps(out + 16 * g, sum);
+  }
+}
+
+// acc[g] = the sum of the bank's sines over the chunk's groups of eight frames. The groups
+// are the outer loop, so that the sines' recurrences, independent of one another, follow each
+// other in the pipeline instead of each waiting on its own previous step.
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const float* times,
+                                                      const float* dts_v, const f8* t, const f8* dts, f8* acc) {
+  const size_t groups = groups_of(n);
+  const int sines = plan.sines;
+  if (wide_vector_math_active()) {
+    alignas(64) float sums[VOICE_CHUNK];
+    bank_sum16(b, plan, n, times, dts_v, sums);
+    for (size_t g = 0; g < groups; ++g) acc[g] = lanes::load(sums + g * lanes::WIDTH);
+    advance(b, sines, n);
+    return;
+  }
+  f8 re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
+  for (int j = 0; j < sines; ++j) {
+    const Lanes l = start_lanes(b, j);
+    re[j] = l.re, im[j] = l.im;
+  }
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 tg = t[g], dg = dts[g];
+    f8 sum = splat(0.0f);
+    for (int j = 0; j < sines; ++j) {
+      const f8 r = re[j], i = im[j];
+      sum += corrected_sine(r, i, argument_error(broadcast(&plan.omega[j]), tg, dg));
+      const f8 sr = broadcast(&b.step8_re[j]), si = broadcast(&b.step8_im[j]);
+      re[j] = fma(r, sr, -(i * si));
+      im[j] = fma(r, si, i * sr);
+    }
+    acc[g] = sum;
+  }
+  advance(b, sines, n);
 }
 
 // sin and cos of phi = float(float(w x t) + m) from phasor 0 (amplitude 1), m = modulation(sin):
@@ -211,9 +291,9 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
   // Each frame's time as the formulas round it, less the exact time the phasors turn at.
   f8 dts[GROUPS];
+  Chunk d;
   if (plan.sines > 0) {
-    Chunk d;
-    for (size_t i = 0; i < groups * lanes::WIDTH; ++i)
+    for (size_t i = 0; i < VOICE_CHUNK; ++i)
       d.v[i] = static_cast<float>(static_cast<double>(times[i]) -
                                   static_cast<double>(bank.clock + i) * static_cast<double>(dt));
     for (size_t g = 0; g < groups; ++g) dts[g] = d.get(g);
@@ -225,29 +305,29 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   };
   switch (v.instrument) {
     case 0: case 5: case 15: case 16: case 7: case 19: case 20:  // additive, decaying
-      bank_sum(bank, plan, n, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
       finish([&](size_t g) { return acc[g]; });
       return true;
     case 8: case 9: case 2: case 18:  // additive with an output factor (1 for the drawbars)
-      bank_sum(bank, plan, n, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
       finish([&](size_t g) {
         return v.instrument == 18 ? 0.35f * acc[g] * v.plan.output : acc[g] * v.plan.output;
       });
       return true;
     case 21:
-      bank_sum(bank, plan, n, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
       finish([&](size_t g) { return acc[g] * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
       return true;
     case 10:
-      bank_sum(bank, plan, n, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
       finish([&](size_t g) { return acc[g] * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
       return true;
     case 13:
-      bank_sum(bank, plan, n, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
       finish([&](size_t g) { return acc[g]; });
       return true;
     case 28: {  // the sum driven into tanh, then a fixed low-pass
-      bank_sum(bank, plan, n, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
       for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc[g]));
       const float c = plan_fixed_coefficient(v, 3500.0f, dt);
       for (size_t i = 0; i < n; ++i) out[i] = lowpass(v, 0, y.v[i], c);
@@ -415,13 +495,14 @@ void build_phasor_bank(Voice& v, float dt) {
     b.step_im[j] = d * std::sin(w * step);
     power(b.step_re[j], b.step_im[j], VOICE_CHUNK, b.chunk_re[j], b.chunk_im[j]);
     double p_re = 1.0, p_im = 0.0;
-    for (int l = 0; l < 8; ++l) {
+    for (int l = 0; l < 16; ++l) {
+      if (l == 8) b.step8_re[j] = static_cast<float>(p_re), b.step8_im[j] = static_cast<float>(p_im);
       b.lane_re[j][l] = static_cast<float>(p_re);
       b.lane_im[j][l] = static_cast<float>(p_im);
       turn(p_re, p_im, b.step_re[j], b.step_im[j]);
     }
-    b.step8_re[j] = static_cast<float>(p_re);
-    b.step8_im[j] = static_cast<float>(p_im);
+    b.step16_re[j] = static_cast<float>(p_re);
+    b.step16_im[j] = static_cast<float>(p_im);
   }
 }
 

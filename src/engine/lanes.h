@@ -30,7 +30,8 @@ inline constexpr int WIDTH = 8;
 typedef float f8 __attribute__((vector_size(32)));
 typedef int32_t i8 __attribute__((vector_size(32)));
 
-QUIVERTANE_LANES_INLINE f8 splat(float x) { return f8{} + x; }
+// A broadcast (0 + x would cost an addition: it is not x for x = -0).
+QUIVERTANE_LANES_INLINE f8 splat(float x) { return f8{x, x, x, x, x, x, x, x}; }
 QUIVERTANE_LANES_INLINE f8 load(const float* p) {
   f8 v;
   std::memcpy(&v, p, sizeof v);

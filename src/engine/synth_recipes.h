@@ -19,8 +19,9 @@ inline float sine_at(float hz, float t) { return std::sin(TWO_PI_F * hz * t); }
 void prepare_melodic_plan(Voice& voice);
 // The raw sample of a melodic instrument (ids 0..23, 26..29) at elapsed time t.
 float melodic_sample(Voice& voice, float t, float dt);
-// The raw samples of n consecutive frames at times t[0..n) (readable up to n rounded up to a
-// multiple of 8), on the 8-lane path; false, with nothing done, where it is not available.
+// The raw samples of n consecutive frames at times t[0..n) (t holds VOICE_CHUNK frames' times
+// and out room for as many), on the 8-lane path; false, with nothing done, where it is not
+// available.
 bool melodic_chunk(Voice& voice, const float* t, size_t n, float dt, float* out);
 // Sets up the voice's phasor bank at its current frame and time step.
 void build_phasor_bank(Voice& voice, float dt);

@@ -123,16 +123,19 @@ AVX2 int apply_release_avx2(const float* t, float since, float rate, float floor
   return n;
 }
 
-bool processor_has_avx2() {
+MathPath processor_path() {
   __builtin_cpu_init();  // this runs during static initialisation, possibly before libgcc's own
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return MathPath::Scalar;
+  return __builtin_cpu_supports("avx512f") ? MathPath::Lanes16 : MathPath::Lanes8;
 }
 #else
-bool processor_has_avx2() { return false; }
+MathPath processor_path() { return MathPath::Scalar; }
 #endif
 
-const bool HAS_VECTOR_PATH = processor_has_avx2();
+const MathPath BEST_PATH = processor_path();
+const bool HAS_VECTOR_PATH = BEST_PATH != MathPath::Scalar;
 std::atomic<bool> forced_scalar{false};
+std::atomic<bool> limited_to_8{false};
 
 }  // namespace
 
@@ -164,8 +167,20 @@ int apply_release(const float* t, float since, float rate, float floor, float* x
   return n;
 }
 
+MathPath best_math_path() { return BEST_PATH; }
+
 bool vector_math_active() { return HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed); }
 
-void force_scalar_math(bool scalar) { forced_scalar.store(scalar, std::memory_order_relaxed); }
+bool wide_vector_math_active() {
+  return BEST_PATH == MathPath::Lanes16 && !forced_scalar.load(std::memory_order_relaxed) &&
+         !limited_to_8.load(std::memory_order_relaxed);
+}
+
+void limit_math_path(MathPath most) {
+  forced_scalar.store(most == MathPath::Scalar, std::memory_order_relaxed);
+  limited_to_8.store(most == MathPath::Lanes8, std::memory_order_relaxed);
+}
+
+void force_scalar_math(bool scalar) { limit_math_path(scalar ? MathPath::Scalar : MathPath::Lanes16); }
 
 }  // namespace quivertane

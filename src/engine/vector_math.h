@@ -16,10 +16,19 @@ void sines8(const float* omega, float t, float* out);
 // the first frame whose factor falls below `floor`; returns that frame's index (n if none).
 int apply_release(const float* t, float since, float rate, float floor, float* x, int n);
 
+// The ways the voices can be computed, slowest first: the scalar formulas, eight lanes
+// (AVX2), and sixteen lanes (AVX-512) for the additive sums, where the processor has them.
+enum class MathPath { Scalar, Lanes8, Lanes16 };
+// The fastest path this processor runs (chosen once).
+MathPath best_math_path();
 // Whether sine_sum runs on the 8-lane path (chosen once from the processor).
 bool vector_math_active();
-// Forces the scalar formulas (true) or returns to the processor's choice (false); for tests
-// and for regenerating reference renders, never while a render runs.
+// Whether the additive sums run sixteen lanes at a time.
+bool wide_vector_math_active();
+// Uses no path faster than `most` (the processor's best still limits it); for tests and for
+// regenerating reference renders, never while a render runs.
+void limit_math_path(MathPath most);
+// limit_math_path(Scalar) (true) or back to the processor's best (false).
 void force_scalar_math(bool scalar);
 
 }  // namespace quivertane

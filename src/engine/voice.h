@@ -40,16 +40,17 @@ inline constexpr size_t VOICE_CHUNK = 64;
 
 // The sines of an additive voice as rotating phasors: sine j is Im(z[j]), where z[j] carries
 // its amplitude, its decay and its phase at the voice's next frame. Within a chunk the phasors
-// turn in floats, eight frames to a vector; from chunk to chunk z is carried in double, so the
-// float rounding never accumulates over a voice's life.
+// turn in floats, eight or sixteen frames to a vector; from chunk to chunk z is carried in
+// double, so the float rounding never accumulates over a voice's life.
 struct PhasorBank {
   float dt = 0.0f;  // time step the steps were built for (0: not yet)
   uint64_t clock = 0;  // the voice's frame count that z belongs to
   std::array<double, MAX_PARTIAL_SINES> z_re{}, z_im{};
   std::array<double, MAX_PARTIAL_SINES> step_re{}, step_im{};    // one frame
   std::array<double, MAX_PARTIAL_SINES> chunk_re{}, chunk_im{};  // VOICE_CHUNK frames
-  std::array<std::array<float, 8>, MAX_PARTIAL_SINES> lane_re{}, lane_im{};  // step^0 .. step^7
+  std::array<std::array<float, 16>, MAX_PARTIAL_SINES> lane_re{}, lane_im{};  // step^0 .. step^15
   std::array<float, MAX_PARTIAL_SINES> step8_re{}, step8_im{};   // eight frames
+  std::array<float, MAX_PARTIAL_SINES> step16_re{}, step16_im{};  // sixteen frames
 };
 
 // Constants of a voice that depend only on its instrument and pitch, computed once at its

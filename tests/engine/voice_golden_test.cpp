@@ -68,8 +68,11 @@ TEST(VoiceGolden, EveryInstrumentMatchesItsReferenceRender) {
     force_scalar_math(false);
     GTEST_SKIP() << "reference renders rewritten";
   }
-  for (bool scalar : {true, false}) {
-    force_scalar_math(scalar);
+  // Every path this processor runs: the scalar formulas, eight lanes, sixteen lanes.
+  for (MathPath path : {MathPath::Scalar, MathPath::Lanes8, MathPath::Lanes16}) {
+    if (path > best_math_path()) continue;
+    limit_math_path(path);
+    const char* name = path == MathPath::Scalar ? " scalar" : path == MathPath::Lanes8 ? " 8 lanes" : " 16 lanes";
     for (int id = 0; id < INSTRUMENT_COUNT; ++id) {
       const std::vector<float> ref = read_floats(golden_path(id));
       const std::vector<float> got = render_golden(id);
@@ -83,7 +86,7 @@ TEST(VoiceGolden, EveryInstrumentMatchesItsReferenceRender) {
       // The tolerance: 1e-5, a third of one step of a 16-bit file. The scalar path computes the
       // formulas as the references were made; the 8-lane path turns phasors where the formulas
       // take the sine of a rounded argument, and approximates exp, tanh and small sines.
-      EXPECT_LE(worst, 1e-5) << "instrument " << id << (scalar ? " scalar" : " vector") << " at kept sample "
+      EXPECT_LE(worst, 1e-5) << "instrument " << id << name << " at kept sample "
                              << at << ": " << got[at] << " vs " << ref[at];
     }
   }
