@@ -254,7 +254,7 @@ bool swept_drum(const Voice& v, SweptDrum& d) {
 QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, const float* times, size_t n, float dt,
                                                 float* out) {
   using lanes::f8;
-  const auto e = [](float k, f8 t) { return lanes::exp(-k * t); };
+  const auto e = [](float k, f8 t) QUIVERTANE_INLINE_LAMBDA { return lanes::exp(-k * t); };
   const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
   alignas(32) float step[VOICE_CHUNK], phase[VOICE_CHUNK], noise[VOICE_CHUNK];
   const LatinPad& latin = LATIN[drum_pad(v.key)];

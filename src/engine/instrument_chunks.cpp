@@ -1,6 +1,7 @@
 // The melodic recipes a chunk of frames at a time, on the 8-lane path: additive sums from
 // phasor banks, exponentials, tanh and sines as vectors over the chunk, and only the truly
 // sequential parts (phase steps, filters) frame by frame.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -227,57 +228,120 @@ struct Chunk {
   QUIVERTANE_LANES_INLINE f8 get(size_t g) const { return lanes::load(v + g * lanes::WIDTH); }
 };
 
-QUIVERTANE_LANES_INLINE float step_phase(Voice& v, int j, float r, float inc) {
-  float p = v.phases[j] + r * inc;
-  p = p - std::trunc(p);
-  v.phases[j] = p;
-  return p;
-}
-
-QUIVERTANE_LANES_INLINE float blep(float p, float d) {
-  if (p < d) {
-    const float x = p / d;
-    return 2.0f * x - x * x - 1.0f;
-  }
-  if (p > 1.0f - d) {
-    const float x = (p - 1.0f) / d;
-    return x * x + 2.0f * x + 1.0f;
-  }
-  return 0.0f;
-}
-QUIVERTANE_LANES_INLINE float saw(float p, float d) { return 2.0f * p - 1.0f - blep(p, d); }
-QUIVERTANE_LANES_INLINE float square(float p, float d) {
-  float q = p + 0.5f;
-  q = q - std::trunc(q);
-  return (p < 0.5f ? 1.0f : -1.0f) + blep(p, d) - blep(q, d);
-}
 QUIVERTANE_LANES_INLINE float lowpass(Voice& v, int j, float x, float a) {
   v.filter[j] = v.filter[j] + (x - v.filter[j]) * (1.0f - a);
   return v.filter[j];
 }
 
-// Saws at the given ratios, each divided by the count, summed as the recipes sum them.
-template <int N>
-QUIVERTANE_LANES_INLINE float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
-  float p[N];
-  for (int j = 0; j < N; ++j) p[j] = step_phase(v, j, ratio[j], inc);
-  float sum = 0.0f;
-  for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
-  return sum;
+// The band-limited oscillators eight frames at a time, in the formulas' order; divisions are
+// products with the reciprocal (within a unit in the last place: a division costs several
+// products).
+QUIVERTANE_LANES_INLINE f8 blep(f8 p, float d) {
+  const lanes::i8 low = p < d, high = p > 1.0f - d;
+  const f8 x = lanes::select(low, p, p - 1.0f) * (1.0f / d);
+  const f8 rise = 2.0f * x - x * x - 1.0f, fall = x * x + 2.0f * x + 1.0f;
+  return lanes::select(low, rise, lanes::select(high, fall, splat(0.0f)));
+}
+QUIVERTANE_LANES_INLINE f8 saw(f8 p, float d) { return 2.0f * p - 1.0f - blep(p, d); }
+// q - trunc(q) for q in [0, 2).
+QUIVERTANE_LANES_INLINE f8 wrap(f8 q) { return lanes::select(q >= 1.0f, q - 1.0f, q); }
+QUIVERTANE_LANES_INLINE f8 square(f8 p, float d) {
+  const f8 q = wrap(p + 0.5f);
+  return lanes::select(p < 0.5f, splat(1.0f), splat(-1.0f)) + blep(p, d) - blep(q, d);
 }
 
-// The filtered oscillator instruments (all inlined into the 8-lane function, so that even the
-// frame-by-frame parts use its instructions): `osc(i)` gives frame i's mix, through `poles` low-pass
-// steps with coefficients a[i], times gain[i].
-template <class Osc>
-QUIVERTANE_LANES_INLINE void filtered(Voice& v, size_t n, const Chunk& a, const Chunk* gain, int poles, float* out,
-                                      Osc osc) {
-  for (size_t i = 0; i < n; ++i) {
-    float y = lowpass(v, 0, osc(i), a.v[i]);
-    if (poles == 2) y = lowpass(v, 1, y, a.v[i]);
-    out[i] = gain ? y * gain->v[i] : y;
+// N <= 8 oscillators' phases over the chunk, stepped before they are read (p + r x inc less
+// its integer part): the one truly sequential part, all oscillators in one vector frame by
+// frame, then turned into one vector of eight frames per oscillator. Frames past the chunk's
+// end repeat its last phases and leave the voice's alone.
+template <int N>
+struct Phases {
+  static_assert(N <= lanes::WIDTH);
+  f8 step, at;
+  bool wraps_once = true;  // every step below 1, so p + step < 2 and its integer part is 0 or 1
+  QUIVERTANE_LANES_INLINE Phases(const Voice& v, const float (&ratio)[N], float inc) {
+    alignas(32) float s[lanes::WIDTH] = {}, a[lanes::WIDTH] = {};
+    for (int j = 0; j < N; ++j) {
+      s[j] = ratio[j] * inc, a[j] = v.phases[static_cast<size_t>(j)];
+      wraps_once = wraps_once && s[j] < 1.0f;
+    }
+    step = lanes::load(s), at = lanes::load(a);
   }
+  QUIVERTANE_LANES_INLINE f8 next(f8 p) const {
+    const f8 q = p + step;
+    return lanes::select(q >= 1.0f, q - 1.0f, q);
+  }
+  // The next m <= 8 frames: p[j] holds oscillator j's.
+  QUIVERTANE_LANES_INLINE void group(size_t m, f8 (&p)[lanes::WIDTH]) {
+    if (!wraps_once) {
+      alignas(32) float x[lanes::WIDTH];
+      for (size_t l = 0; l < lanes::WIDTH; ++l) {
+        if (l < m) {
+          lanes::store(x, at + step);
+          for (float& e : x) e = e - std::trunc(e);
+          at = lanes::load(x);
+        }
+        p[l] = at;
+      }
+    } else if (m == lanes::WIDTH) {
+      f8 q = at;
+#pragma GCC unroll 8
+      for (size_t l = 0; l < lanes::WIDTH; ++l) p[l] = q = next(q);
+      at = q;
+    } else {
+      for (size_t l = 0; l < lanes::WIDTH; ++l) {
+        if (l < m) at = next(at);
+        p[l] = at;
+      }
+    }
+    lanes::transpose(p);
+  }
+  QUIVERTANE_LANES_INLINE void save(Voice& v) const {
+    alignas(32) float a[lanes::WIDTH];
+    lanes::store(a, at);
+    for (int j = 0; j < N; ++j) v.phases[static_cast<size_t>(j)] = a[j];
+  }
+};
+
+// The mean of saws at the given phases (the recipes divide each by the count, then sum).
+QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, int count, float inc, float divisor) {
+  f8 sum = saw(p[0], inc);
+  for (int j = 1; j < count; ++j) sum += saw(p[j], inc);
+  return sum * (1.0f / divisor);
 }
+
+// The filtered oscillator instruments: `osc(p, g)` gives the mix of group g's eight frames
+// from their phases p[j], through `poles` low-pass steps with coefficients a[i], then
+// `post(i, y)`. The phases of a group and the filter of the one before it are independent, so
+// their two sequential chains overlap.
+template <int N, class Osc, class Post>
+QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
+                                      int poles, float* out, Osc osc, Post post) {
+  Phases<N> ph(v, ratio, inc);
+  alignas(32) float bx[lanes::WIDTH], b[lanes::WIDTH], c[lanes::WIDTH];
+  f8 p[lanes::WIDTH];
+  // The filter states in locals: through the voice they would be stored and reloaded each frame.
+  float s0 = v.filter[0], s1 = v.filter[1];
+  for (size_t g = 0; g < groups_of(n); ++g) {
+    const size_t first = g * lanes::WIDTH, m = std::min(lanes::WIDTH * size_t{1}, n - first);
+    ph.group(m, p);
+    // s + (x - s) b as (1 - b) s + b x, one fused step on the sequential chain: the same
+    // filter, rounded differently by an amount that the filter's own decay keeps bounded.
+    const f8 bv = 1.0f - a.get(g);
+    lanes::store(b, bv);
+    lanes::store(c, 1.0f - bv);
+    lanes::store(bx, bv * osc(p, g));
+    for (size_t l = 0; l < m; ++l) {
+      s0 = std::fma(c[l], s0, bx[l]);
+      float y = s0;
+      if (poles == 2) y = s1 = std::fma(c[l], s1, b[l] * y);
+      out[first + l] = post(first + l, y);
+    }
+  }
+  v.filter[0] = s0, v.filter[1] = s1;
+  ph.save(v);
+}
+constexpr auto PLAIN = [](size_t, float y) QUIVERTANE_INLINE_LAMBDA { return y; };
 
 #if QUIVERTANE_VECTOR_RECIPES
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, float dt, float* out) {
@@ -299,32 +363,32 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
     for (size_t g = 0; g < groups; ++g) dts[g] = d.get(g);
   }
   Chunk y, a, gain;
-  auto finish = [&](auto value) {
+  auto finish = [&](auto value) QUIVERTANE_INLINE_LAMBDA {
     for (size_t g = 0; g < groups; ++g) y.set(g, value(g));
     for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
   };
   switch (v.instrument) {
     case 0: case 5: case 15: case 16: case 7: case 19: case 20:  // additive, decaying
       bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) { return acc[g]; });
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g]; });
       return true;
     case 8: case 9: case 2: case 18:  // additive with an output factor (1 for the drawbars)
       bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) {
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
         return v.instrument == 18 ? 0.35f * acc[g] * v.plan.output : acc[g] * v.plan.output;
       });
       return true;
     case 21:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) { return acc[g] * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g] * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
       return true;
     case 10:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) { return acc[g] * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g] * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
       return true;
     case 13:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) { return acc[g]; });
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g]; });
       return true;
     case 28: {  // the sum driven into tanh, then a fixed low-pass
       bank_sum(bank, plan, n, times, d.v, t, dts, acc);
@@ -339,7 +403,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       Lanes l = start_lanes(bank, 1);
       for (size_t g = 0; g < groups; ++g) {
         const f8 index = 1.6f * decay(3.0f, t[g]);
-        const Modulated c = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) { return index * s; });
+        const Modulated c = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) QUIVERTANE_INLINE_LAMBDA { return index * s; });
         const f8 bell = corrected_sine(l, argument_error(plan.omega[1], t[g], dts[g]));
         step_lanes(l);
         y.set(g, (c.sin + bell) * decay(1.4f, t[g]));
@@ -355,7 +419,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       for (size_t g = 0; g < groups; ++g) {
         const f8 depth = 0.25f * (1.0f - decay(2.0f, t[g]));
         const f8 vibrato = depth * sine_at(5.0f, t[g]);
-        const Modulated p = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) { return vibrato; });
+        const Modulated p = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) QUIVERTANE_INLINE_LAMBDA { return vibrato; });
         const f8 s2 = 2.0f * p.sin * p.cos;
         // sin 3 phi at 3 phi rounded to a float.
         const f8 three = 3.0f * p.phi;
@@ -372,49 +436,55 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       }
       return true;
     }
-    case 3:
+    case 3: {
+      static constexpr float R[] = {0.997f, 1.003f};
       for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(900.0f + 4000.0f * decay(3.0f, t[g]), dt));
-      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 0.997f, inc), p1 = step_phase(v, 1, 1.003f, inc);
-        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+      }, PLAIN);
       return true;
-    case 4:
+    }
+    case 4: {
+      static constexpr float R[] = {1.0f, 0.5f};
       for (size_t g = 0; g < groups; ++g) {
         a.set(g, coefficient(250.0f + 1600.0f * decay(9.0f, t[g]), dt));
         gain.set(g, 0.75f + 0.25f * decay(5.0f, t[g]));
       }
-      filtered(v, n, a, &gain, 1, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 0.5f, inc);
-        return 0.7f * saw(p0, inc) + 0.6f * square(p1, 0.5f * inc);
-      });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return 0.7f * saw(p[0], inc) + 0.6f * square(p[1], 0.5f * inc);
+      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
       return true;
+    }
     case 6: {
       static constexpr float R[] = {0.995f, 1.0f, 1.005f};
       const float c = plan_fixed_coefficient(v, 2000.0f, dt);
-      for (size_t i = 0; i < n; ++i) out[i] = lowpass(v, 0, saw_stack(v, R, inc, 3.0f), c);
+      for (size_t g = 0; g < groups; ++g) a.set(g, splat(c));
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack(p, 3, inc, 3.0f); },
+               PLAIN);
       return true;
     }
-    case 11:
+    case 11: {
+      static constexpr float R[] = {1.0f, 1.004f};
       for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(1500.0f + 3500.0f * decay(4.0f, t[g]), dt));
-      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);
-        return (square(p0, inc) + square(p1, 1.004f * inc)) * 0.5f;
-      });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return (square(p[0], inc) + square(p[1], 1.004f * inc)) * 0.5f;
+      }, PLAIN);
       return true;
+    }
     case 12: {
       static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
       for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(3000.0f + 5000.0f * decay(2.0f, t[g]), dt));
-      filtered(v, n, a, nullptr, 1, out, [&](size_t) { return saw_stack(v, R, inc, 5.0f); });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack(p, 5, inc, 5.0f); },
+               PLAIN);
       return true;
     }
-    case 14:
+    case 14: {
+      static constexpr float R[] = {1.0f};
       for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(200.0f + 2800.0f * decay(7.0f, t[g]), dt));
-      for (size_t i = 0; i < n; ++i) {
-        const float p0 = step_phase(v, 0, 1.0f, inc);
-        out[i] = lowpass(v, 1, lowpass(v, 0, saw(p0, inc), a.v[i]), a.v[i]) * 1.8f;
-      }
+      filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw(p[0], inc); },
+               [](size_t, float y) QUIVERTANE_INLINE_LAMBDA { return y * 1.8f; });
       return true;
+    }
     case 17: {
       static constexpr float R[] = {0.997f, 1.0f, 1.003f};
       Lanes sine[GROUPS];
@@ -424,37 +494,42 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
         a.set(g, coefficient(600.0f + 900.0f * (1.0f - decay(0.8f, t[g])), dt));
         gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
       }
-      filtered(v, n, a, nullptr, 1, out, [&](size_t i) { return saw_stack(v, R, inc, 3.0f) + gain.v[i]; });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
+        return saw_stack(p, 3, inc, 3.0f) + gain.get(g);
+      }, PLAIN);
       return true;
     }
-    case 22:
+    case 22: {
+      static constexpr float R[] = {1.0f, 1.002f};
       for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(400.0f + 3000.0f * (1.0f - decay(8.0f, t[g])), dt));
-      filtered(v, n, a, nullptr, 1, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.002f, inc);
-        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+      }, PLAIN);
       return true;
+    }
     case 27: {
-      Chunk phase;
-      for (size_t i = 0; i < n; ++i) phase.v[i] = step_phase(v, 0, 1.0f, inc);
+      static constexpr float R[] = {1.0f};
       for (size_t g = 0; g < groups; ++g) {
         a.set(g, coefficient(300.0f + 1800.0f * decay(8.0f, t[g]), dt));
         gain.set(g, 0.35f + 0.65f * decay(2.5f, t[g]));
-        y.set(g, 0.5f * lanes::sin(TAU * phase.get(g)));
       }
-      filtered(v, n, a, &gain, 1, out, [&](size_t i) { return y.v[i] + 0.6f * saw(phase.v[i], inc); });
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        const f8 p0 = p[0];
+        return 0.5f * lanes::sin(TAU * p0) + 0.6f * saw(p0, inc);
+      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
       return true;
     }
-    case 29:
+    case 29: {
+      static constexpr float R[] = {0.996f, 1.004f};
       for (size_t g = 0; g < groups; ++g) {
         a.set(g, coefficient(500.0f + 7000.0f * decay(14.0f, t[g]), dt));
         gain.set(g, 0.25f + 0.75f * decay(5.0f, t[g]));
       }
-      filtered(v, n, a, &gain, 2, out, [&](size_t) {
-        const float p0 = step_phase(v, 0, 0.996f, inc), p1 = step_phase(v, 1, 1.004f, inc);
-        return (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      });
+      filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
+        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
       return true;
+    }
     case 26: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
       Chunk phase;
       for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * decay(40.0f, t[g])) * dt);
@@ -464,7 +539,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
         v.phases[0] = p;
         phase.v[i] = p;
       }
-      finish([&](size_t g) {
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
         const f8 drive = 1.8f + 1.2f * decay(3.0f, t[g]);
         return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * decay(0.6f, t[g]);
       });

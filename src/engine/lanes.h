@@ -12,6 +12,9 @@
 namespace quivertane::lanes {
 
 #define QUIVERTANE_LANES_INLINE inline __attribute__((always_inline))
+// Every lambda that takes or returns vectors: one left out of line would be compiled for the
+// baseline and pass its vectors differently from the AVX2 code that calls it.
+#define QUIVERTANE_INLINE_LAMBDA __attribute__((always_inline))
 // Whether code written directly in vectors may live inside the AVX2 functions: clang refuses
 // vector arguments between functions of different targets even when they are inlined, so a
 // clang build (the fuzz targets) keeps to the scalar formulas there.
@@ -49,6 +52,28 @@ QUIVERTANE_LANES_INLINE f8 copy_sign(f8 magnitude, f8 sign) {
 QUIVERTANE_LANES_INLINE f8 round_near(f8 x) {
   const f8 magic = splat(12582912.0f);
   return (x + magic) - magic;
+}
+
+// The columns of the 8 x 8 matrix whose rows are r (unpack, pair and half shuffles).
+QUIVERTANE_LANES_INLINE void transpose(f8 (&r)[8]) {
+  const i8 lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+  const i8 pair_lo = {0, 1, 8, 9, 4, 5, 12, 13}, pair_hi = {2, 3, 10, 11, 6, 7, 14, 15};
+  const i8 half_lo = {0, 1, 2, 3, 8, 9, 10, 11}, half_hi = {4, 5, 6, 7, 12, 13, 14, 15};
+  f8 t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = __builtin_shuffle(r[k], r[k + 1], lo);
+    t[k + 1] = __builtin_shuffle(r[k], r[k + 1], hi);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    u[k] = __builtin_shuffle(t[k], t[k + 2], pair_lo);      // columns 0 and 4
+    u[k + 1] = __builtin_shuffle(t[k], t[k + 2], pair_hi);  // 1 and 5
+    u[k + 2] = __builtin_shuffle(t[k + 1], t[k + 3], pair_lo);  // 2 and 6
+    u[k + 3] = __builtin_shuffle(t[k + 1], t[k + 3], pair_hi);  // 3 and 7
+  }
+  for (int c = 0; c < 4; ++c) {
+    r[c] = __builtin_shuffle(u[c], u[c + 4], half_lo);
+    r[c + 4] = __builtin_shuffle(u[c], u[c + 4], half_hi);
+  }
 }
 
 // exp(x), about 1 ulp; arguments below -87 give exp(-87) (silence, never a subnormal) and
