@@ -254,14 +254,19 @@ bool swept_drum(const Voice& v, SweptDrum& d) {
 QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, const float* times, size_t n, float dt,
                                                 float* out) {
   using lanes::f8;
-  const auto e = [](float k, f8 t) QUIVERTANE_INLINE_LAMBDA { return lanes::exp(-k * t); };
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  using Decays = lanes::DecayRun<GROUPS>;
   const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
   alignas(32) float step[VOICE_CHUNK], phase[VOICE_CHUNK], noise[VOICE_CHUNK];
   const LatinPad& latin = LATIN[drum_pad(v.key)];
-  for (size_t g = 0; g < groups; ++g) {
-    const f8 t = lanes::load(times + g * lanes::WIDTH);
-    const f8 f = d.kind == SweptDrum::Latin ? latin.a * (1.0f + 0.12f * e(50.0f, t)) : d.base + d.sweep * e(d.sweep_rate, t);
-    lanes::store(step + g * lanes::WIDTH, TAU * f * dt);
+  {
+    const Decays sweep(d.sweep_rate, t, groups, dt);
+    for (size_t g = 0; g < groups; ++g) {
+      const f8 f = d.kind == SweptDrum::Latin ? latin.a * (1.0f + 0.12f * sweep[g]) : d.base + d.sweep * sweep[g];
+      lanes::store(step + g * lanes::WIDTH, TAU * f * dt);
+    }
   }
   // The phase and the noise are sequential; the phase's remainder by 2 pi is a subtraction
   // here, exactly (the sum stays below 4 pi).
@@ -273,31 +278,41 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
     phase[i] = p;
   }
   v.percussion[0] = p;
-  size_t alive = n;
+  // The tone's decay, the noise burst's, and the click's or overtone's where there is one.
+  float tone_rate = 9.0f, noise_rate = 300.0f, extra_rate = 0.0f;
+  switch (d.kind) {
+    case SweptDrum::Acoustic: break;
+    case SweptDrum::Electronic: tone_rate = 2.6f; break;
+    case SweptDrum::Trap: tone_rate = 5.5f, noise_rate = 400.0f; break;
+    case SweptDrum::Reggaeton: tone_rate = 11.0f, noise_rate = 400.0f, extra_rate = 20.0f; break;
+    case SweptDrum::Latin: tone_rate = latin.k, extra_rate = 8.0f; break;
+  }
+  const Decays tone(tone_rate, t, groups, dt), burst(noise_rate, t, groups, dt);
+  const Decays extra(extra_rate, t, extra_rate > 0.0f ? groups : 1, dt);
   for (size_t g = 0; g < groups; ++g) {
-    const f8 t = lanes::load(times + g * lanes::WIDTH);
     const f8 ph = lanes::load(phase + g * lanes::WIDTH);
     const f8 nz = lanes::load(noise + g * lanes::WIDTH);
     const f8 sp = lanes::sin(ph);
     f8 s;
     switch (d.kind) {
-      case SweptDrum::Acoustic: s = e(9.0f, t) * sp + 0.35f * e(300.0f, t) * nz; break;
-      case SweptDrum::Electronic: s = lanes::tanh((e(2.6f, t) * sp + 0.1f * e(300.0f, t) * nz) * 1.6f); break;
-      case SweptDrum::Trap: s = lanes::tanh(e(5.5f, t) * sp * 1.4f) + 0.25f * e(400.0f, t) * nz; break;
+      case SweptDrum::Acoustic: s = tone[g] * sp + 0.35f * burst[g] * nz; break;
+      case SweptDrum::Electronic: s = lanes::tanh((tone[g] * sp + 0.1f * burst[g] * nz) * 1.6f); break;
+      case SweptDrum::Trap: s = lanes::tanh(tone[g] * sp * 1.4f) + 0.25f * burst[g] * nz; break;
       case SweptDrum::Reggaeton: {
-        const f8 click = 0.2f * lanes::sin(2.0f * ph) * e(20.0f, t);
-        s = lanes::tanh((e(11.0f, t) * sp + click) * 1.2f) + 0.3f * e(400.0f, t) * nz;
+        const f8 click = 0.2f * lanes::sin(2.0f * ph) * extra[g];
+        s = lanes::tanh((tone[g] * sp + click) * 1.2f) + 0.3f * burst[g] * nz;
         break;
       }
       default: {
-        const f8 tone = sp + 0.25f * lanes::sin(2.0f * ph) * e(8.0f, t);
-        s = (e(300.0f, t) * nz * latin.c + e(latin.k, t) * tone) * 0.7f;
+        const f8 overtone = sp + 0.25f * lanes::sin(2.0f * ph) * extra[g];
+        s = (burst[g] * nz * latin.c + tone[g] * overtone) * 0.7f;
         break;
       }
     }
-    s = s * lanes::min((d.duration - t) * 100.0f, lanes::splat(1.0f));
+    s = s * lanes::min((d.duration - t[g]) * 100.0f, lanes::splat(1.0f));
     lanes::store(out + g * lanes::WIDTH, s);
   }
+  size_t alive = n;
   for (size_t i = 0; i < n; ++i)
     if (times[i] >= d.duration) {
       alive = i;

@@ -211,7 +211,7 @@ QUIVERTANE_LANES_INLINE void bank_pair(PhasorBank& b, size_t n, Lanes* out) {
   }
 }
 
-QUIVERTANE_LANES_INLINE f8 decay(float k, f8 t) { return lanes::exp(-k * t); }
+using DecayRun = lanes::DecayRun<GROUPS>;
 // 2 pi x hz x t with 2 pi x hz as one constant, as a sine at hz Hz is defined.
 QUIVERTANE_LANES_INLINE f8 sine_at(float hz, f8 t) { return lanes::sin((TAU * hz) * t); }
 
@@ -398,26 +398,28 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       return true;
     }
     case 1: {  // FM tine: sin(wt + index x sin wt), and a bell partial 0.12 x sin 7wt x e(10)
+      const DecayRun e3_0(3.0f, t, groups, dt), e1_4(1.4f, t, groups, dt);
       Lanes carrier[GROUPS];
       bank_pair(bank, n, carrier);
       Lanes l = start_lanes(bank, 1);
       for (size_t g = 0; g < groups; ++g) {
-        const f8 index = 1.6f * decay(3.0f, t[g]);
+        const f8 index = 1.6f * e3_0[g];
         const Modulated c = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) QUIVERTANE_INLINE_LAMBDA { return index * s; });
         const f8 bell = corrected_sine(l, argument_error(plan.omega[1], t[g], dts[g]));
         step_lanes(l);
-        y.set(g, (c.sin + bell) * decay(1.4f, t[g]));
+        y.set(g, (c.sin + bell) * e1_4[g]);
       }
       advance(bank, 2, n);
       for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
       return true;
     }
     case 23: {  // flute: phase-modulated sine, its overtones, breath noise kept exactly
+      const DecayRun e2_0(2.0f, t, groups, dt);
       Lanes carrier[GROUPS];
       bank_pair(bank, n, carrier);
       advance(bank, 1, n);
       for (size_t g = 0; g < groups; ++g) {
-        const f8 depth = 0.25f * (1.0f - decay(2.0f, t[g]));
+        const f8 depth = 0.25f * (1.0f - e2_0[g]);
         const f8 vibrato = depth * sine_at(5.0f, t[g]);
         const Modulated p = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) QUIVERTANE_INLINE_LAMBDA { return vibrato; });
         const f8 s2 = 2.0f * p.sin * p.cos;
@@ -437,18 +439,20 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       return true;
     }
     case 3: {
+      const DecayRun e3_0(3.0f, t, groups, dt);
       static constexpr float R[] = {0.997f, 1.003f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(900.0f + 4000.0f * decay(3.0f, t[g]), dt));
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(900.0f + 4000.0f * e3_0[g], dt));
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
       }, PLAIN);
       return true;
     }
     case 4: {
+      const DecayRun e9_0(9.0f, t, groups, dt), e5_0(5.0f, t, groups, dt);
       static constexpr float R[] = {1.0f, 0.5f};
       for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(250.0f + 1600.0f * decay(9.0f, t[g]), dt));
-        gain.set(g, 0.75f + 0.25f * decay(5.0f, t[g]));
+        a.set(g, coefficient(250.0f + 1600.0f * e9_0[g], dt));
+        gain.set(g, 0.75f + 0.25f * e5_0[g]);
       }
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return 0.7f * saw(p[0], inc) + 0.6f * square(p[1], 0.5f * inc);
@@ -464,34 +468,38 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       return true;
     }
     case 11: {
+      const DecayRun e4_0(4.0f, t, groups, dt);
       static constexpr float R[] = {1.0f, 1.004f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(1500.0f + 3500.0f * decay(4.0f, t[g]), dt));
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(1500.0f + 3500.0f * e4_0[g], dt));
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (square(p[0], inc) + square(p[1], 1.004f * inc)) * 0.5f;
       }, PLAIN);
       return true;
     }
     case 12: {
+      const DecayRun e2_0(2.0f, t, groups, dt);
       static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(3000.0f + 5000.0f * decay(2.0f, t[g]), dt));
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(3000.0f + 5000.0f * e2_0[g], dt));
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack(p, 5, inc, 5.0f); },
                PLAIN);
       return true;
     }
     case 14: {
+      const DecayRun e7_0(7.0f, t, groups, dt);
       static constexpr float R[] = {1.0f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(200.0f + 2800.0f * decay(7.0f, t[g]), dt));
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(200.0f + 2800.0f * e7_0[g], dt));
       filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw(p[0], inc); },
                [](size_t, float y) QUIVERTANE_INLINE_LAMBDA { return y * 1.8f; });
       return true;
     }
     case 17: {
+      const DecayRun e0_8(0.8f, t, groups, dt);
       static constexpr float R[] = {0.997f, 1.0f, 1.003f};
       Lanes sine[GROUPS];
       bank_pair(bank, n, sine);  // 0.4 x sin wt
       advance(bank, 1, n);
       for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(600.0f + 900.0f * (1.0f - decay(0.8f, t[g])), dt));
+        a.set(g, coefficient(600.0f + 900.0f * (1.0f - e0_8[g]), dt));
         gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
       }
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
@@ -500,18 +508,20 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       return true;
     }
     case 22: {
+      const DecayRun e8_0(8.0f, t, groups, dt);
       static constexpr float R[] = {1.0f, 1.002f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(400.0f + 3000.0f * (1.0f - decay(8.0f, t[g])), dt));
+      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(400.0f + 3000.0f * (1.0f - e8_0[g]), dt));
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
       }, PLAIN);
       return true;
     }
     case 27: {
+      const DecayRun e8_0(8.0f, t, groups, dt), e2_5(2.5f, t, groups, dt);
       static constexpr float R[] = {1.0f};
       for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(300.0f + 1800.0f * decay(8.0f, t[g]), dt));
-        gain.set(g, 0.35f + 0.65f * decay(2.5f, t[g]));
+        a.set(g, coefficient(300.0f + 1800.0f * e8_0[g], dt));
+        gain.set(g, 0.35f + 0.65f * e2_5[g]);
       }
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         const f8 p0 = p[0];
@@ -520,10 +530,11 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       return true;
     }
     case 29: {
+      const DecayRun e14_0(14.0f, t, groups, dt), e5_0(5.0f, t, groups, dt);
       static constexpr float R[] = {0.996f, 1.004f};
       for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(500.0f + 7000.0f * decay(14.0f, t[g]), dt));
-        gain.set(g, 0.25f + 0.75f * decay(5.0f, t[g]));
+        a.set(g, coefficient(500.0f + 7000.0f * e14_0[g], dt));
+        gain.set(g, 0.25f + 0.75f * e5_0[g]);
       }
       filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
@@ -531,8 +542,9 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       return true;
     }
     case 26: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
+      const DecayRun e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
       Chunk phase;
-      for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * decay(40.0f, t[g])) * dt);
+      for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * e40_0[g]) * dt);
       for (size_t i = 0; i < n; ++i) {
         float p = v.phases[0] + a.v[i];
         p = p - std::trunc(p);
@@ -540,8 +552,8 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
         phase.v[i] = p;
       }
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
-        const f8 drive = 1.8f + 1.2f * decay(3.0f, t[g]);
-        return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * decay(0.6f, t[g]);
+        const f8 drive = 1.8f + 1.2f * e3_0[g];
+        return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * e0_6[g];
       });
       return true;
     }

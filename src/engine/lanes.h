@@ -3,6 +3,7 @@
 // it. Everything here is always inlined, so one body compiled inside a function marked
 // `QUIVERTANE_AVX2` becomes AVX2 code and the same body elsewhere becomes the baseline
 // instructions (two SSE halves); both give the same results lane by lane.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -96,6 +97,20 @@ QUIVERTANE_LANES_INLINE f8 exp(f8 x) {
   const i8 e = (__builtin_convertvector(n, i8) + 127) << 23;
   return p * (f8)e;
 }
+
+// e(k) = exp(-k t) over up to G groups of eight consecutive frames (times t[g]): exact over the
+// first group, then stepped eight frames at a time. Against the formula at each frame's rounded
+// time this differs by a few units in the last place, less than 1e-7.
+template <size_t G>
+struct DecayRun {
+  f8 v[G];
+  QUIVERTANE_LANES_INLINE DecayRun(float k, const f8* t, size_t groups, float dt) {
+    v[0] = exp(-k * t[0]);
+    const f8 step = exp(splat(-k * (static_cast<float>(WIDTH) * dt)));
+    for (size_t g = 1; g < groups; ++g) v[g] = v[g - 1] * step;
+  }
+  QUIVERTANE_LANES_INLINE f8 operator[](size_t g) const { return v[g]; }
+};
 
 // tanh(x) within about 2e-7 of the exact value: odd, 1 - 2 / (exp(2|x|) + 1) from |x| = 0.5,
 // a Taylor polynomial below that (where the subtraction would cancel).
