@@ -183,7 +183,8 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const Voice
 struct Modulated {
   f8 sin, cos, phi;
 };
-template <class M>
+// `SMALL`: the modulation stays within pi / 4, where the sine and cosine need no reduction.
+template <bool SMALL, class M>
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE Modulated modulated(const Lanes& l, float w, f8 t, f8 dts, M modulation) {
   const f8 delta = argument_error(w, t, dts);
   const f8 s0 = corrected_sine(l, delta);
@@ -195,7 +196,10 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE Modulated modulated(const Lanes& l, floa
   const f8 bb = phi - a;
   const f8 e = (a - (phi - bb)) + (m - bb);
   f8 sm, cm;
-  lanes::sincos(m, sm, cm);
+  if (SMALL)
+    sm = lanes::sin_kernel(m), cm = lanes::cos_kernel(m);
+  else
+    lanes::sincos(m, sm, cm);
   const f8 sp = s0 * cm + c0 * sm, cp = c0 * cm - s0 * sm;  // at a + m
   const f8 d = -e;  // from a + m to phi
   return {fma(d, cp, sp), fma(-d, sp, cp), phi};
@@ -404,7 +408,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       Lanes l = start_lanes(bank, 1);
       for (size_t g = 0; g < groups; ++g) {
         const f8 index = 1.6f * e3_0[g];
-        const Modulated c = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) QUIVERTANE_INLINE_LAMBDA { return index * s; });
+        const Modulated c = modulated<false>(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) QUIVERTANE_INLINE_LAMBDA { return index * s; });
         const f8 bell = corrected_sine(l, argument_error(plan.omega[1], t[g], dts[g]));
         step_lanes(l);
         y.set(g, (c.sin + bell) * e1_4[g]);
@@ -421,7 +425,8 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       for (size_t g = 0; g < groups; ++g) {
         const f8 depth = 0.25f * (1.0f - e2_0[g]);
         const f8 vibrato = depth * sine_at(5.0f, t[g]);
-        const Modulated p = modulated(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) QUIVERTANE_INLINE_LAMBDA { return vibrato; });
+        // |vibrato| <= 0.25
+        const Modulated p = modulated<true>(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) QUIVERTANE_INLINE_LAMBDA { return vibrato; });
         const f8 s2 = 2.0f * p.sin * p.cos;
         // sin 3 phi at 3 phi rounded to a float.
         const f8 three = 3.0f * p.phi;
@@ -429,13 +434,19 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
         const f8 s3 = p.sin * (3.0f - 4.0f * p.sin * p.sin), c3 = p.cos * (4.0f * p.cos * p.cos - 3.0f);
         y.set(g, p.sin + 0.15f * s2 + 0.05f * fma(-e3, c3, s3));
       }
-      for (size_t i = 0; i < n; ++i) {
-        // The breath is the fraction of a sine of a large argument: any change in its
-        // arithmetic is amplified, so it stays exactly as the scalar recipe computes it.
-        const float h = std::sin(12345.678f * times[i]) * 43758.547f;
-        const float breath = h - std::trunc(h) - 0.5f;
-        out[i] = y.v[i] + 0.06f * breath;
+      // The breath is the fraction of a sine of a large argument: any change in its arithmetic
+      // is amplified, so it stays exactly as the scalar recipe computes it (the library's sine
+      // of the same product; the integer part by conversion, exact below 2^31).
+      Chunk sine;
+      for (size_t g = 0; g < groups; ++g) sine.set(g, 12345.678f * t[g]);
+      for (size_t i = 0; i < n; ++i) sine.v[i] = std::sin(sine.v[i]);
+      for (size_t g = 0; g < groups; ++g) {
+        const f8 h = sine.get(g) * 43758.547f;
+        const f8 whole = __builtin_convertvector(__builtin_convertvector(h, lanes::i8), f8);
+        const f8 breath = h - whole - 0.5f;
+        y.set(g, y.get(g) + 0.06f * breath);
       }
+      for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
       return true;
     }
     case 3: {
