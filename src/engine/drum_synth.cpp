@@ -292,19 +292,21 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
   for (size_t g = 0; g < groups; ++g) {
     const f8 ph = lanes::load(phase + g * lanes::WIDTH);
     const f8 nz = lanes::load(noise + g * lanes::WIDTH);
-    const f8 sp = lanes::sin(ph);
+    // sin 2 ph as 2 sin ph cos ph (2 ph is exact), from the same reduction.
+    f8 sp, cp;
+    lanes::sincos(ph, sp, cp);
     f8 s;
     switch (d.kind) {
       case SweptDrum::Acoustic: s = tone[g] * sp + 0.35f * burst[g] * nz; break;
       case SweptDrum::Electronic: s = lanes::tanh((tone[g] * sp + 0.1f * burst[g] * nz) * 1.6f); break;
       case SweptDrum::Trap: s = lanes::tanh(tone[g] * sp * 1.4f) + 0.25f * burst[g] * nz; break;
       case SweptDrum::Reggaeton: {
-        const f8 click = 0.2f * lanes::sin(2.0f * ph) * extra[g];
+        const f8 click = 0.2f * (2.0f * sp * cp) * extra[g];
         s = lanes::tanh((tone[g] * sp + click) * 1.2f) + 0.3f * burst[g] * nz;
         break;
       }
       default: {
-        const f8 overtone = sp + 0.25f * lanes::sin(2.0f * ph) * extra[g];
+        const f8 overtone = sp + 0.25f * (2.0f * sp * cp) * extra[g];
         s = (burst[g] * nz * latin.c + tone[g] * overtone) * 0.7f;
         break;
       }

@@ -47,7 +47,15 @@ DrumFrame kit_sample(Voice& voice, float t, float dt);
 // nothing done, for a pad without an 8-lane form.
 size_t kit_chunk(Voice& voice, const float* t, size_t n, float dt, float* out, bool& done);
 
-// One xorshift step on a bare state, a value in [-1, 1).
-float next_noise_state(uint32_t& state);
+// One xorshift step on a bare state, a value in [-1, 1). Inline: the drums draw one a frame.
+inline float next_noise_state(uint32_t& state) {
+  uint32_t x = state;
+  if (x == 0) x = 0x12345678u;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  state = x;
+  return static_cast<float>(x) * 4.656612873077393e-10f - 1.0f;  // x * 2^-31 - 1
+}
 
 }  // namespace quivertane

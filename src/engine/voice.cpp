@@ -266,16 +266,6 @@ bool render_voice_mono(Voice& voice, float* out, size_t frames, float dt) {
   return run_frames(voice, frames, dt, [&](size_t first, const float* x, size_t n) { mix_into(out + first, x, n); });
 }
 
-float next_noise_state(uint32_t& state) {
-  uint32_t x = state;
-  if (x == 0) x = 0x12345678u;
-  x ^= x << 13;
-  x ^= x >> 17;
-  x ^= x << 5;
-  state = x;
-  return static_cast<float>(x) * 4.656612873077393e-10f - 1.0f;  // x * 2^-31 - 1
-}
-
 float next_noise(Voice& voice) { return next_noise_state(voice.noise_state); }
 
 }  // namespace quivertane
