@@ -232,11 +232,6 @@ struct Chunk {
   QUIVERTANE_LANES_INLINE f8 get(size_t g) const { return lanes::load(v + g * lanes::WIDTH); }
 };
 
-QUIVERTANE_LANES_INLINE float lowpass(Voice& v, int j, float x, float a) {
-  v.filter[j] = v.filter[j] + (x - v.filter[j]) * (1.0f - a);
-  return v.filter[j];
-}
-
 // The band-limited oscillators eight frames at a time, in the formulas' order; divisions are
 // products with the reciprocal (within a unit in the last place: a division costs several
 // products).
@@ -398,7 +393,12 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       bank_sum(bank, plan, n, times, d.v, t, dts, acc);
       for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc[g]));
       const float c = plan_fixed_coefficient(v, 3500.0f, dt);
-      for (size_t i = 0; i < n; ++i) out[i] = lowpass(v, 0, y.v[i], c);
+      // As the oscillators' filter: the state in a register, one fused step a frame.
+      const float b = 1.0f - c, keep = 1.0f - b;
+      float s0 = v.filter[0];
+      for (size_t g = 0; g < groups; ++g) y.set(g, b * y.get(g));
+      for (size_t i = 0; i < n; ++i) out[i] = s0 = std::fma(keep, s0, y.v[i]);
+      v.filter[0] = s0;
       return true;
     }
     case 1: {  // FM tine: sin(wt + index x sin wt), and a bell partial 0.12 x sin 7wt x e(10)
