@@ -20,13 +20,6 @@
 namespace quivertane {
 namespace {
 
-using lanes::f8;
-using lanes::splat;
-constexpr float TAU = TWO_PI_F;
-constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
-
-size_t groups_of(size_t n) { return (n + lanes::WIDTH - 1) / lanes::WIDTH; }
-
 // z x w in double.
 void turn(double& re, double& im, double w_re, double w_im) {
   const double r = re * w_re - im * w_im;
@@ -42,6 +35,14 @@ void power(double step_re, double step_im, size_t n, double& out_re, double& out
     turn(step_re, step_im, step_re, step_im);
   }
 }
+
+#if QUIVERTANE_VECTOR_RECIPES
+using lanes::f8;
+using lanes::splat;
+constexpr float TAU = TWO_PI_F;
+constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+
+size_t groups_of(size_t n) { return (n + lanes::WIDTH - 1) / lanes::WIDTH; }
 
 typedef double d4 __attribute__((vector_size(32)));
 
@@ -85,7 +86,6 @@ QUIVERTANE_LANES_INLINE void step_lanes(Lanes& l) {
   l.re = r;
 }
 
-#if QUIVERTANE_VECTOR_RECIPES
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 fma(f8 a, f8 b, f8 c) { return _mm256_fmadd_ps(a, b, c); }
 // *p in every lane, as one load (the compiler sometimes assembles a splat lane by lane).
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 broadcast(const float* p) { return _mm256_broadcast_ss(p); }
@@ -204,7 +204,6 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE Modulated modulated(const Lanes& l, floa
   const f8 d = -e;  // from a + m to phi
   return {fma(d, cp, sp), fma(-d, sp, cp), phi};
 }
-#endif
 
 // cos and sin (times its amplitude) of phasor 0 over the chunk.
 QUIVERTANE_LANES_INLINE void bank_pair(PhasorBank& b, size_t n, Lanes* out) {
@@ -342,7 +341,6 @@ QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float i
 }
 constexpr auto PLAIN = [](size_t, float y) QUIVERTANE_INLINE_LAMBDA { return y; };
 
-#if QUIVERTANE_VECTOR_RECIPES
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, float dt, float* out) {
   PhasorBank& bank = v.plan.bank;
   const VoicePlan& plan = v.plan;

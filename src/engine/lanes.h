@@ -55,25 +55,29 @@ QUIVERTANE_LANES_INLINE f8 round_near(f8 x) {
   return (x + magic) - magic;
 }
 
+// Lanes of a and b (b's numbered from 8) picked by constant indices.
+#if defined(__clang__)
+#define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, i8{__VA_ARGS__})
+#endif
+
 // The columns of the 8 x 8 matrix whose rows are r (unpack, pair and half shuffles).
 QUIVERTANE_LANES_INLINE void transpose(f8 (&r)[8]) {
-  const i8 lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
-  const i8 pair_lo = {0, 1, 8, 9, 4, 5, 12, 13}, pair_hi = {2, 3, 10, 11, 6, 7, 14, 15};
-  const i8 half_lo = {0, 1, 2, 3, 8, 9, 10, 11}, half_hi = {4, 5, 6, 7, 12, 13, 14, 15};
   f8 t[8], u[8];
   for (int k = 0; k < 8; k += 2) {
-    t[k] = __builtin_shuffle(r[k], r[k + 1], lo);
-    t[k + 1] = __builtin_shuffle(r[k], r[k + 1], hi);
+    t[k] = QUIVERTANE_SHUFFLE(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[k + 1] = QUIVERTANE_SHUFFLE(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
   }
   for (int k = 0; k < 8; k += 4) {
-    u[k] = __builtin_shuffle(t[k], t[k + 2], pair_lo);      // columns 0 and 4
-    u[k + 1] = __builtin_shuffle(t[k], t[k + 2], pair_hi);  // 1 and 5
-    u[k + 2] = __builtin_shuffle(t[k + 1], t[k + 3], pair_lo);  // 2 and 6
-    u[k + 3] = __builtin_shuffle(t[k + 1], t[k + 3], pair_hi);  // 3 and 7
+    u[k] = QUIVERTANE_SHUFFLE(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);          // columns 0 and 4
+    u[k + 1] = QUIVERTANE_SHUFFLE(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);    // 1 and 5
+    u[k + 2] = QUIVERTANE_SHUFFLE(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);  // 2 and 6
+    u[k + 3] = QUIVERTANE_SHUFFLE(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);  // 3 and 7
   }
   for (int c = 0; c < 4; ++c) {
-    r[c] = __builtin_shuffle(u[c], u[c + 4], half_lo);
-    r[c + 4] = __builtin_shuffle(u[c], u[c + 4], half_hi);
+    r[c] = QUIVERTANE_SHUFFLE(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    r[c + 4] = QUIVERTANE_SHUFFLE(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
   }
 }
 
@@ -97,20 +101,6 @@ QUIVERTANE_LANES_INLINE f8 exp(f8 x) {
   const i8 e = (__builtin_convertvector(n, i8) + 127) << 23;
   return p * (f8)e;
 }
-
-// e(k) = exp(-k t) over up to G groups of eight consecutive frames (times t[g]): exact over the
-// first group, then stepped eight frames at a time. Against the formula at each frame's rounded
-// time this differs by a few units in the last place, less than 1e-7.
-template <size_t G>
-struct DecayRun {
-  f8 v[G];
-  QUIVERTANE_LANES_INLINE DecayRun(float k, const f8* t, size_t groups, float dt) {
-    v[0] = exp(-k * t[0]);
-    const f8 step = exp(splat(-k * (static_cast<float>(WIDTH) * dt)));
-    for (size_t g = 1; g < groups; ++g) v[g] = v[g - 1] * step;
-  }
-  QUIVERTANE_LANES_INLINE f8 operator[](size_t g) const { return v[g]; }
-};
 
 // tanh(x) within about 2e-7 of the exact value: odd, 1 - 2 / (exp(2|x|) + 1) from |x| = 0.5,
 // a Taylor polynomial below that (where the subtraction would cancel).
@@ -167,6 +157,20 @@ QUIVERTANE_LANES_INLINE f8 sin(f8 x) {
   sincos(x, s, c);
   return s;
 }
+
+// e(k) = exp(-k t) over up to G groups of eight consecutive frames (times t[g]): exact over the
+// first group, then stepped eight frames at a time. Against the formula at each frame's rounded
+// time this differs by a few units in the last place, less than 1e-7.
+template <size_t G>
+struct DecayRun {
+  f8 v[G];
+  QUIVERTANE_LANES_INLINE DecayRun(float k, const f8* t, size_t groups, float dt) {
+    v[0] = exp(-k * t[0]);
+    const f8 step = exp(splat(-k * (static_cast<float>(WIDTH) * dt)));
+    for (size_t g = 1; g < groups; ++g) v[g] = v[g - 1] * step;
+  }
+  QUIVERTANE_LANES_INLINE f8 operator[](size_t g) const { return v[g]; }
+};
 
 }  // namespace quivertane::lanes
 
