@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/lanes.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
@@ -323,6 +327,92 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
   return alive;
 }
 
+// --- The metallic hats and cymbals a chunk at a time on the 8-lane path (intrinsics beside
+// the vectors, so only where the compiler accepts both in one function: not clang) ---
+#if QUIVERTANE_VECTOR_RECIPES
+
+// x = metal x metal(t) + noise x n through a one-pole high-pass (x less its low-pass at
+// `coefficient`), times e(rate) and `gain`.
+struct MetalDrum {
+  float metal, noise, coefficient, rate, gain, duration;
+  bool second_noise;  // the Trap and Reggaeton kits draw a noise value before a standard pad draws its own
+};
+
+float cymbal_rate(int pad) { return pad == 13 ? 1.6f : pad == 16 ? 2.2f : pad == 19 ? 5.0f : 1.3f; }
+bool is_cymbal(int pad) { return pad == 13 || pad == 16 || pad == 19 || pad == 21; }
+
+bool metal_drum(const Voice& v, MetalDrum& m) {
+  const int pad = drum_pad(v.key);
+  const bool standard = v.instrument == DRUM_KIT || v.instrument == KIT_808;
+  const bool own = v.instrument == TRAP_KIT || v.instrument == REGGAETON_KIT;
+  const bool electronic = v.instrument == KIT_808 || v.instrument == TRAP_KIT;
+  if (!standard && !own) return false;
+  if (is_cymbal(pad)) {
+    m = {0.4f, 0.8f, 0.3f, cymbal_rate(pad), 0.8f, standard_duration(electronic, pad), own};
+    return true;
+  }
+  if (!is_hat(pad)) return false;
+  if (standard) {
+    m = {0.7f, electronic ? 0.15f : 0.5f, 0.35f, hat_decay(pad), 1.0f, hat_duration(pad), false};
+  } else {
+    float r = hat_decay(pad);
+    if (electronic) r = r > 20.0f ? r * 1.8f : r * 1.3f;
+    m = {electronic ? 0.55f : 0.3f, electronic ? 0.35f : 0.7f, 0.4f, r, 1.0f, hat_duration(pad), false};
+  }
+  return true;
+}
+
+// The sign (1, or -1 for 0 and below) of sin x for four floats: x reduced by multiples of pi in
+// double with pi in two parts, exact enough that the sign is always the true one, as the
+// library's sine gives it.
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE __m128 sine_signs(__m128 x) {
+  const __m256d d = _mm256_cvtps_pd(x);
+  const __m256d k = _mm256_round_pd(_mm256_mul_pd(d, _mm256_set1_pd(0.31830988618379067154)),
+                                    _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(1.2246467991473532e-16),
+                                     _mm256_fnmadd_pd(k, _mm256_set1_pd(3.141592653589793116), d));
+  // sin x = (-1)^k sin r with |r| <= pi / 2.
+  const __m256i odd = _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(k)), 63);
+  const __m256d s = _mm256_xor_pd(r, _mm256_castsi256_pd(odd));
+  const __m256d positive = _mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GT_OQ);
+  return _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set1_pd(1.0), positive));
+}
+
+QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const float* times, size_t n, float dt,
+                                             float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float noise[VOICE_CHUNK], x[VOICE_CHUNK], low[VOICE_CHUNK];
+  for (size_t i = 0; i < n; ++i) {
+    if (m.second_noise) next_noise_state(v.noise_state);
+    noise[i] = next_noise_state(v.noise_state);
+  }
+  // Six square waves at inharmonic pitches, summed in the formula's order.
+  for (size_t g = 0; g < groups; ++g) {
+    f8 sum = lanes::splat(0.0f);
+    for (int j = 0; j < 6; ++j) {
+      const __m256 arg = METAL.omega[j] * t[g];
+      sum += _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1)), sine_signs(_mm256_castps256_ps128(arg)));
+    }
+    lanes::store(x + g * lanes::WIDTH, m.metal * (sum / 6.0f) + m.noise * lanes::load(noise + g * lanes::WIDTH));
+  }
+  float p = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) low[i] = p = p + (x[i] - p) * m.coefficient;
+  v.percussion[1] = p;
+  const lanes::DecayRun<GROUPS> e(m.rate, t, groups, dt);
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 s = e[g] * (lanes::load(x + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH)) * m.gain;
+    lanes::store(out + g * lanes::WIDTH, s * lanes::min((m.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= m.duration) return i;
+  return n;
+}
+#endif
+
 #if defined(__x86_64__)
 QUIVERTANE_AVX2 size_t swept_drum_chunk_avx2(Voice& v, const SweptDrum& d, const float* t, size_t n, float dt,
                                              float* out) {
@@ -448,9 +538,18 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
   done = false;
 #if defined(__x86_64__)
   SweptDrum d;
-  if (!swept_drum(v, d)) return 0;
-  done = true;
-  return swept_drum_chunk_avx2(v, d, t, n, dt, out);
+  if (swept_drum(v, d)) {
+    done = true;
+    return swept_drum_chunk_avx2(v, d, t, n, dt, out);
+  }
+#if QUIVERTANE_VECTOR_RECIPES
+  MetalDrum m;
+  if (metal_drum(v, m)) {
+    done = true;
+    return metal_drum_chunk_avx2(v, m, t, n, dt, out);
+  }
+#endif
+  return 0;
 #else
   (void)v, (void)t, (void)n, (void)dt, (void)out;
   return 0;
