@@ -413,7 +413,75 @@ QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const
 }
 #endif
 
+// --- The snares a chunk at a time on the 8-lane path ---
+
+// (e(noise_rate) x (n - low-pass of n) x gate) x noise_gain + tone_gain x tone, with
+// tone = (sin at hz1 + weight2 x sin at hz2) x e(tone_rate); gate = clamp((gate_end - t) / 0.01,
+// 0, 1) where gate_end > 0, else 1.
+struct SnareDrum {
+  float hz1, hz2, weight2, tone_rate, coefficient, noise_rate, gate_end, noise_gain, tone_gain, duration;
+};
+
+bool snare_drum(const Voice& v, SnareDrum& d) {
+  const int pad = drum_pad(v.key);
+  if (pad != 2 && pad != 4) return false;
+  switch (v.instrument) {
+    case DRUM_KIT: case KIT_808: {
+      const float m = pad == 2 ? 1.0f : 1.4f;
+      const float k = v.instrument == KIT_808 ? 14.0f : 17.0f;
+      d = {185.0f, 330.0f, 0.6f, 24.0f * m, 0.25f, k * m, 0.0f, 0.75f, 0.55f, pad == 2 ? 0.35f : 0.22f};
+      return true;
+    }
+    case TRAP_KIT: {
+      const float m = pad == 2 ? 1.0f : 1.5f;
+      d = {220.0f, 0.0f, 0.0f, 28.0f * m, 0.22f, 16.0f * m, 0.0f, 0.85f, 0.45f, 0.3f / m};
+      return true;
+    }
+    case REGGAETON_KIT: {
+      const float m = pad == 2 ? 1.0f : 1.5f;
+      d = {250.0f, 480.0f, 0.6f, 30.0f * m, 0.2f, 7.0f * m, 0.2f / m, 0.7f, 0.5f, 0.25f / m};
+      return true;
+    }
+    default: return false;
+  }
+}
+
+QUIVERTANE_LANES_INLINE size_t snare_drum_chunk(Voice& v, const SnareDrum& d, const float* times, size_t n, float dt,
+                                                float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float noise[VOICE_CHUNK], low[VOICE_CHUNK];
+  float a = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) {
+    const float x = noise[i] = next_noise_state(v.noise_state);
+    low[i] = a = a + (x - a) * d.coefficient;
+  }
+  v.percussion[1] = a;
+  const lanes::DecayRun<GROUPS> tone_decay(d.tone_rate, t, groups, dt), noise_decay(d.noise_rate, t, groups, dt);
+  for (size_t g = 0; g < groups; ++g) {
+    f8 tone = lanes::sin((TAU * d.hz1) * t[g]);
+    if (d.weight2 != 0.0f) tone = tone + d.weight2 * lanes::sin((TAU * d.hz2) * t[g]);
+    tone = tone * tone_decay[g];
+    f8 hiss = noise_decay[g] * (lanes::load(noise + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH));
+    if (d.gate_end > 0.0f)
+      hiss = hiss * lanes::min(lanes::max((d.gate_end - t[g]) / 0.01f, lanes::splat(0.0f)), lanes::splat(1.0f));
+    const f8 s = hiss * d.noise_gain + d.tone_gain * tone;
+    lanes::store(out + g * lanes::WIDTH, s * lanes::min((d.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= d.duration) return i;
+  return n;
+}
+
 #if defined(__x86_64__)
+QUIVERTANE_AVX2 size_t snare_drum_chunk_avx2(Voice& v, const SnareDrum& d, const float* t, size_t n, float dt,
+                                             float* out) {
+  return snare_drum_chunk(v, d, t, n, dt, out);
+}
+
 QUIVERTANE_AVX2 size_t swept_drum_chunk_avx2(Voice& v, const SweptDrum& d, const float* t, size_t n, float dt,
                                              float* out) {
   return swept_drum_chunk(v, d, t, n, dt, out);
@@ -541,6 +609,11 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
   if (swept_drum(v, d)) {
     done = true;
     return swept_drum_chunk_avx2(v, d, t, n, dt, out);
+  }
+  SnareDrum snare;
+  if (snare_drum(v, snare)) {
+    done = true;
+    return snare_drum_chunk_avx2(v, snare, t, n, dt, out);
   }
 #if QUIVERTANE_VECTOR_RECIPES
   MetalDrum m;
