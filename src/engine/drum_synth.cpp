@@ -233,13 +233,28 @@ DrumFrame trap_or_reggaeton(Voice& v, float n, float t, float dt) {
 // --- The swept drum sines (kicks, Latin drums) a chunk at a time on the 8-lane path ---
 
 // A pad whose sound is a swept sine plus noise: f(t) = base + sweep x e(sweep_rate).
+// The toms: f(t) = base x (1 + sweep x e(sweep_rate)), e(tone_rate) x sine + noise_gain x
+// e(noise_rate) x noise.
 struct SweptDrum {
-  enum Kind { Acoustic, Electronic, Trap, Reggaeton, Latin } kind;
+  enum Kind { Acoustic, Electronic, Trap, Reggaeton, Latin, Tom } kind;
   float base, sweep, sweep_rate, duration;
+  float tone_rate = 0.0f, noise_rate = 0.0f, noise_gain = 0.0f;  // the toms'
 };
+
+bool swept_tom(const Voice& v, int pad, SweptDrum& d) {
+  if (!is_tom(pad)) return false;
+  const float base = TOM_BASE[pad];
+  switch (v.instrument) {
+    case DRUM_KIT: d = {SweptDrum::Tom, base, 0.7f, 22.0f, 0.7f, 7.0f, 200.0f, 0.2f}; return true;
+    case KIT_808: case TRAP_KIT: d = {SweptDrum::Tom, base * 0.8f, 0.7f, 22.0f, 1.2f, 4.0f, 200.0f, 0.2f}; return true;
+    case REGGAETON_KIT: d = {SweptDrum::Tom, base * 1.6f, 0.15f, 40.0f, 0.35f, 14.0f, 250.0f, 0.3f}; return true;
+    default: return false;
+  }
+}
 
 bool swept_drum(const Voice& v, SweptDrum& d) {
   const int pad = drum_pad(v.key);
+  if (swept_tom(v, pad, d)) return true;
   switch (v.instrument) {
     case DRUM_KIT: if (pad != 0) return false; d = {SweptDrum::Acoustic, 50.0f, 110.0f, 35.0f, 0.45f}; return true;
     case KIT_808: if (pad != 0) return false; d = {SweptDrum::Electronic, 42.0f, 150.0f, 28.0f, 1.4f}; return true;
@@ -268,7 +283,9 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
   {
     const Decays sweep(d.sweep_rate, t, groups, dt);
     for (size_t g = 0; g < groups; ++g) {
-      const f8 f = d.kind == SweptDrum::Latin ? latin.a * (1.0f + 0.12f * sweep[g]) : d.base + d.sweep * sweep[g];
+      const f8 f = d.kind == SweptDrum::Latin ? latin.a * (1.0f + 0.12f * sweep[g])
+                   : d.kind == SweptDrum::Tom ? d.base * (1.0f + d.sweep * sweep[g])
+                                              : d.base + d.sweep * sweep[g];
       lanes::store(step + g * lanes::WIDTH, TAU * f * dt);
     }
   }
@@ -290,6 +307,7 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
     case SweptDrum::Trap: tone_rate = 5.5f, noise_rate = 400.0f; break;
     case SweptDrum::Reggaeton: tone_rate = 11.0f, noise_rate = 400.0f, extra_rate = 20.0f; break;
     case SweptDrum::Latin: tone_rate = latin.k, extra_rate = 8.0f; break;
+    case SweptDrum::Tom: tone_rate = d.tone_rate, noise_rate = d.noise_rate; break;
   }
   const Decays tone(tone_rate, t, groups, dt), burst(noise_rate, t, groups, dt);
   const Decays extra(extra_rate, t, extra_rate > 0.0f ? groups : 1, dt);
@@ -302,6 +320,7 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
     f8 s;
     switch (d.kind) {
       case SweptDrum::Acoustic: s = tone[g] * sp + 0.35f * burst[g] * nz; break;
+      case SweptDrum::Tom: s = tone[g] * sp + d.noise_gain * burst[g] * nz; break;
       case SweptDrum::Electronic: s = lanes::tanh((tone[g] * sp + 0.1f * burst[g] * nz) * 1.6f); break;
       case SweptDrum::Trap: s = lanes::tanh(tone[g] * sp * 1.4f) + 0.25f * burst[g] * nz; break;
       case SweptDrum::Reggaeton: {
