@@ -495,7 +495,54 @@ QUIVERTANE_LANES_INLINE size_t snare_drum_chunk(Voice& v, const SnareDrum& d, co
   return n;
 }
 
+// --- The claps a chunk at a time on the 8-lane path: the tail rate, or 0 for no clap ---
+
+float clap_tail(const Voice& v) {
+  if (drum_pad(v.key) != 3) return 0.0f;
+  switch (v.instrument) {
+    case DRUM_KIT: return 26.0f;
+    case KIT_808: case TRAP_KIT: return 18.0f;
+    case REGGAETON_KIT: return 34.0f;
+    default: return 0.0f;
+  }
+}
+
+QUIVERTANE_LANES_INLINE size_t clap_chunk(Voice& v, float tail, const float* times, size_t n, float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  constexpr float DURATION = 0.45f;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  alignas(32) float band[VOICE_CHUNK];
+  float a = v.percussion[1], b = v.percussion[2];
+  for (size_t i = 0; i < n; ++i) {
+    const float x = next_noise_state(v.noise_state);
+    a = a + (x - a) * 0.45f;
+    b = b + (x - b) * 0.08f;
+    band[i] = a - b;
+  }
+  v.percussion[1] = a, v.percussion[2] = b;
+  static_assert(GROUPS * lanes::WIDTH == VOICE_CHUNK);
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 t = lanes::load(times + g * lanes::WIDTH);
+    const f8 zero = lanes::splat(0.0f);
+    // Three bursts 11 ms apart and the tail, each from its own start.
+    f8 e = lanes::select(t >= 0.0f, lanes::exp(-160.0f * t), zero);
+    e = lanes::select(t >= 0.011f, e + lanes::exp(-160.0f * (t - 0.011f)), e);
+    e = lanes::select(t >= 0.022f, e + lanes::exp(-160.0f * (t - 0.022f)), e);
+    e = lanes::select(t >= 0.033f, e + 1.2f * lanes::exp(-tail * (t - 0.033f)), e);
+    const f8 s = lanes::load(band + g * lanes::WIDTH) * 3.0f * e * 0.5f;
+    lanes::store(out + g * lanes::WIDTH, s * lanes::min((DURATION - t) * 100.0f, lanes::splat(1.0f)));
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= DURATION) return i;
+  return n;
+}
+
 #if defined(__x86_64__)
+QUIVERTANE_AVX2 size_t clap_chunk_avx2(Voice& v, float tail, const float* t, size_t n, float* out) {
+  return clap_chunk(v, tail, t, n, out);
+}
+
 QUIVERTANE_AVX2 size_t snare_drum_chunk_avx2(Voice& v, const SnareDrum& d, const float* t, size_t n, float dt,
                                              float* out) {
   return snare_drum_chunk(v, d, t, n, dt, out);
@@ -628,6 +675,10 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
   if (swept_drum(v, d)) {
     done = true;
     return swept_drum_chunk_avx2(v, d, t, n, dt, out);
+  }
+  if (const float tail = clap_tail(v); tail > 0.0f) {
+    done = true;
+    return clap_chunk_avx2(v, tail, t, n, out);
   }
   SnareDrum snare;
   if (snare_drum(v, snare)) {
