@@ -538,7 +538,59 @@ QUIVERTANE_LANES_INLINE size_t clap_chunk(Voice& v, float tail, const float* tim
   return n;
 }
 
+// --- The rides a chunk at a time on the 8-lane path ---
+
+struct RideDrum {
+  const SineSet* bell;
+  float rate;
+  bool second_noise;  // as for the metallic pads
+};
+
+bool ride_drum(const Voice& v, RideDrum& d) {
+  const int pad = drum_pad(v.key);
+  if (pad != 15 && pad != 17 && pad != 23) return false;
+  const bool own = v.instrument == TRAP_KIT || v.instrument == REGGAETON_KIT;
+  if (!own && v.instrument != DRUM_KIT && v.instrument != KIT_808) return false;
+  if (pad == 23 && v.instrument == TRAP_KIT) return false;  // the Trap kit's own long 808
+  d = {pad == 17 ? &RIDE_780 : &RIDE_520, pad == 17 ? 2.5f : 3.5f, own};
+  return true;
+}
+
+QUIVERTANE_LANES_INLINE size_t ride_chunk(Voice& v, const RideDrum& d, const float* times, size_t n, float dt,
+                                          float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  constexpr float DURATION = 1.6f;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float hiss[VOICE_CHUNK];
+  float a = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) {
+    if (d.second_noise) next_noise_state(v.noise_state);
+    const float x = next_noise_state(v.noise_state);
+    a = a + (x - a) * 0.3f;
+    hiss[i] = x - a;
+  }
+  v.percussion[1] = a;
+  const lanes::DecayRun<GROUPS> ring(d.rate, t, groups, dt), burst(90.0f, t, groups, dt);
+  const float* w = d.bell->omega;
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 bell = lanes::sin(w[0] * t[g]) + lanes::sin(w[1] * t[g]) / 1.59f + lanes::sin(w[2] * t[g]) / 2.14f +
+                    lanes::sin(w[3] * t[g]) / 2.65f + lanes::sin(w[4] * t[g]) / 3.2f;
+    const f8 s = 0.35f * bell * ring[g] + 0.5f * burst[g] * lanes::load(hiss + g * lanes::WIDTH);
+    lanes::store(out + g * lanes::WIDTH, s * lanes::min((DURATION - t[g]) * 100.0f, lanes::splat(1.0f)));
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= DURATION) return i;
+  return n;
+}
+
 #if defined(__x86_64__)
+QUIVERTANE_AVX2 size_t ride_chunk_avx2(Voice& v, const RideDrum& d, const float* t, size_t n, float dt, float* out) {
+  return ride_chunk(v, d, t, n, dt, out);
+}
+
 QUIVERTANE_AVX2 size_t clap_chunk_avx2(Voice& v, float tail, const float* t, size_t n, float* out) {
   return clap_chunk(v, tail, t, n, out);
 }
@@ -675,6 +727,11 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
   if (swept_drum(v, d)) {
     done = true;
     return swept_drum_chunk_avx2(v, d, t, n, dt, out);
+  }
+  RideDrum ride;
+  if (ride_drum(v, ride)) {
+    done = true;
+    return ride_chunk_avx2(v, ride, t, n, dt, out);
   }
   if (const float tail = clap_tail(v); tail > 0.0f) {
     done = true;
