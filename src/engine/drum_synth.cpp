@@ -236,7 +236,7 @@ DrumFrame trap_or_reggaeton(Voice& v, float n, float t, float dt) {
 // The toms: f(t) = base x (1 + sweep x e(sweep_rate)), e(tone_rate) x sine + noise_gain x
 // e(noise_rate) x noise.
 struct SweptDrum {
-  enum Kind { Acoustic, Electronic, Trap, Reggaeton, Latin, Tom } kind;
+  enum Kind { Acoustic, Electronic, Trap, Reggaeton, Latin, Tom, TrapSub } kind;
   float base, sweep, sweep_rate, duration;
   float tone_rate = 0.0f, noise_rate = 0.0f, noise_gain = 0.0f;  // the toms'
 };
@@ -258,7 +258,14 @@ bool swept_drum(const Voice& v, SweptDrum& d) {
   switch (v.instrument) {
     case DRUM_KIT: if (pad != 0) return false; d = {SweptDrum::Acoustic, 50.0f, 110.0f, 35.0f, 0.45f}; return true;
     case KIT_808: if (pad != 0) return false; d = {SweptDrum::Electronic, 42.0f, 150.0f, 28.0f, 1.4f}; return true;
-    case TRAP_KIT: if (pad != 0) return false; d = {SweptDrum::Trap, 48.0f, 120.0f, 45.0f, 0.7f}; return true;
+    case TRAP_KIT:
+      if (pad == 23) {  // the long 808: tanh(e(1.3) x sine x 2), no noise
+        d = {SweptDrum::TrapSub, 45.0f, 70.0f, 30.0f, 2.0f};
+        return true;
+      }
+      if (pad != 0) return false;
+      d = {SweptDrum::Trap, 48.0f, 120.0f, 45.0f, 0.7f};
+      return true;
     case REGGAETON_KIT: if (pad != 0) return false; d = {SweptDrum::Reggaeton, 55.0f, 140.0f, 38.0f, 0.4f}; return true;
     case LATIN_KIT: {
       const LatinPad& p = LATIN[pad];
@@ -308,6 +315,7 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
     case SweptDrum::Reggaeton: tone_rate = 11.0f, noise_rate = 400.0f, extra_rate = 20.0f; break;
     case SweptDrum::Latin: tone_rate = latin.k, extra_rate = 8.0f; break;
     case SweptDrum::Tom: tone_rate = d.tone_rate, noise_rate = d.noise_rate; break;
+    case SweptDrum::TrapSub: tone_rate = 1.3f; break;
   }
   const Decays tone(tone_rate, t, groups, dt), burst(noise_rate, t, groups, dt);
   const Decays extra(extra_rate, t, extra_rate > 0.0f ? groups : 1, dt);
@@ -321,6 +329,7 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
     switch (d.kind) {
       case SweptDrum::Acoustic: s = tone[g] * sp + 0.35f * burst[g] * nz; break;
       case SweptDrum::Tom: s = tone[g] * sp + d.noise_gain * burst[g] * nz; break;
+      case SweptDrum::TrapSub: s = lanes::tanh(tone[g] * sp * 2.0f); break;
       case SweptDrum::Electronic: s = lanes::tanh((tone[g] * sp + 0.1f * burst[g] * nz) * 1.6f); break;
       case SweptDrum::Trap: s = lanes::tanh(tone[g] * sp * 1.4f) + 0.25f * burst[g] * nz; break;
       case SweptDrum::Reggaeton: {
@@ -586,7 +595,77 @@ QUIVERTANE_LANES_INLINE size_t ride_chunk(Voice& v, const RideDrum& d, const flo
   return n;
 }
 
+// --- Rims (pad 1) and the short noise pads (18, 22) a chunk at a time on the 8-lane path ---
+
+// Rim: e(rate) x (noise_gain x n + tone_gain x (sin at hz1 + weight2 x sin at hz2)).
+// Noise pad (hz1 = 0): e(rate) x min(t / 0.008, 1) x (n - its low-pass at 0.2) x 0.6.
+struct ShortDrum {
+  float rate, noise_gain, tone_gain, hz1, hz2, weight2, duration;
+  bool second_noise;
+};
+
+bool short_drum(const Voice& v, ShortDrum& d) {
+  const int pad = drum_pad(v.key);
+  const bool own = v.instrument == TRAP_KIT || v.instrument == REGGAETON_KIT;
+  if (!own && v.instrument != DRUM_KIT && v.instrument != KIT_808) return false;
+  if (pad == 1) {
+    if (own)
+      d = {v.instrument == TRAP_KIT ? 140.0f : 90.0f, 0.3f, 0.55f, 480.0f, 1250.0f, 0.7f, 0.12f, false};
+    else
+      d = {110.0f, 0.4f, 0.6f, 440.0f, 1800.0f, 0.6f, 0.1f, false};
+    return true;
+  }
+  if (pad == 18 || pad == 22) {
+    d = {pad == 18 ? 18.0f : 30.0f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, own};
+    return true;
+  }
+  return false;
+}
+
+QUIVERTANE_LANES_INLINE size_t short_drum_chunk(Voice& v, const ShortDrum& d, const float* times, size_t n, float dt,
+                                                float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  const bool rim = d.hz1 > 0.0f;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float noise[VOICE_CHUNK];
+  float a = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) {
+    if (d.second_noise) next_noise_state(v.noise_state);
+    const float x = next_noise_state(v.noise_state);
+    if (rim) {
+      noise[i] = x;
+    } else {
+      a = a + (x - a) * 0.2f;
+      noise[i] = x - a;
+    }
+  }
+  if (!rim) v.percussion[1] = a;
+  const lanes::DecayRun<GROUPS> e(d.rate, t, groups, dt);
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 x = lanes::load(noise + g * lanes::WIDTH);
+    f8 s;
+    if (rim) {
+      const f8 tone = lanes::sin((TAU * d.hz1) * t[g]) + d.weight2 * lanes::sin((TAU * d.hz2) * t[g]);
+      s = e[g] * (d.noise_gain * x + d.tone_gain * tone);
+    } else {
+      s = e[g] * lanes::min(t[g] / 0.008f, lanes::splat(1.0f)) * x * d.noise_gain;
+    }
+    lanes::store(out + g * lanes::WIDTH, s * lanes::min((d.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= d.duration) return i;
+  return n;
+}
+
 #if defined(__x86_64__)
+QUIVERTANE_AVX2 size_t short_drum_chunk_avx2(Voice& v, const ShortDrum& d, const float* t, size_t n, float dt,
+                                             float* out) {
+  return short_drum_chunk(v, d, t, n, dt, out);
+}
+
 QUIVERTANE_AVX2 size_t ride_chunk_avx2(Voice& v, const RideDrum& d, const float* t, size_t n, float dt, float* out) {
   return ride_chunk(v, d, t, n, dt, out);
 }
@@ -727,6 +806,11 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
   if (swept_drum(v, d)) {
     done = true;
     return swept_drum_chunk_avx2(v, d, t, n, dt, out);
+  }
+  ShortDrum short_pad;
+  if (short_drum(v, short_pad)) {
+    done = true;
+    return short_drum_chunk_avx2(v, short_pad, t, n, dt, out);
   }
   RideDrum ride;
   if (ride_drum(v, ride)) {
