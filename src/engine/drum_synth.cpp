@@ -361,9 +361,11 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
 
 // x = metal x metal(t) + noise x n through a one-pole high-pass (x less its low-pass at
 // `coefficient`), times e(rate) and `gain`.
+// The cowbell: x = the sum of two square waves, and its low-pass itself is the sound.
 struct MetalDrum {
   float metal, noise, coefficient, rate, gain, duration;
   bool second_noise;  // the Trap and Reggaeton kits draw a noise value before a standard pad draws its own
+  bool cowbell = false;
 };
 
 float cymbal_rate(int pad) { return pad == 13 ? 1.6f : pad == 16 ? 2.2f : pad == 19 ? 5.0f : 1.3f; }
@@ -377,6 +379,10 @@ bool metal_drum(const Voice& v, MetalDrum& m) {
   if (!standard && !own) return false;
   if (is_cymbal(pad)) {
     m = {0.4f, 0.8f, 0.3f, cymbal_rate(pad), 0.8f, standard_duration(electronic, pad), own};
+    return true;
+  }
+  if (pad == 20) {
+    m = {1.0f, 0.0f, 0.3f, electronic ? 9.0f : 12.0f, 0.5f, standard_duration(electronic, pad), own, true};
     return true;
   }
   if (!is_hat(pad)) return false;
@@ -418,21 +424,25 @@ QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const
     if (m.second_noise) next_noise_state(v.noise_state);
     noise[i] = next_noise_state(v.noise_state);
   }
-  // Six square waves at inharmonic pitches, summed in the formula's order.
+  // Six square waves at inharmonic pitches (two for the cowbell), summed in the formula's order.
+  const SineSet& set = m.cowbell ? COWBELL : METAL;
+  const int count = m.cowbell ? 2 : 6;
   for (size_t g = 0; g < groups; ++g) {
     f8 sum = lanes::splat(0.0f);
-    for (int j = 0; j < 6; ++j) {
-      const __m256 arg = METAL.omega[j] * t[g];
+    for (int j = 0; j < count; ++j) {
+      const __m256 arg = set.omega[j] * t[g];
       sum += _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1)), sine_signs(_mm256_castps256_ps128(arg)));
     }
-    lanes::store(x + g * lanes::WIDTH, m.metal * (sum / 6.0f) + m.noise * lanes::load(noise + g * lanes::WIDTH));
+    if (!m.cowbell) sum = sum / 6.0f;
+    lanes::store(x + g * lanes::WIDTH, m.metal * sum + m.noise * lanes::load(noise + g * lanes::WIDTH));
   }
   float p = v.percussion[1];
   for (size_t i = 0; i < n; ++i) low[i] = p = p + (x[i] - p) * m.coefficient;
   v.percussion[1] = p;
   const lanes::DecayRun<GROUPS> e(m.rate, t, groups, dt);
   for (size_t g = 0; g < groups; ++g) {
-    const f8 s = e[g] * (lanes::load(x + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH)) * m.gain;
+    const f8 lows = lanes::load(low + g * lanes::WIDTH);
+    const f8 s = m.cowbell ? lows * m.gain * e[g] : e[g] * (lanes::load(x + g * lanes::WIDTH) - lows) * m.gain;
     lanes::store(out + g * lanes::WIDTH, s * lanes::min((m.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
   }
   for (size_t i = 0; i < n; ++i)
