@@ -399,7 +399,7 @@ bool metal_drum(const Voice& v, MetalDrum& m) {
 // The sign (1, or -1 for 0 and below) of sin x for four floats: x reduced by multiples of pi in
 // double with pi in two parts, exact enough that the sign is always the true one, as the
 // library's sine gives it.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE __m128 sine_signs(__m128 x) {
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE __m128 sine_signs(__m128 x, bool zero_positive = false) {
   const __m256d d = _mm256_cvtps_pd(x);
   const __m256d k = _mm256_round_pd(_mm256_mul_pd(d, _mm256_set1_pd(0.31830988618379067154)),
                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -408,8 +408,57 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE __m128 sine_signs(__m128 x) {
   // sin x = (-1)^k sin r with |r| <= pi / 2.
   const __m256i odd = _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(k)), 63);
   const __m256d s = _mm256_xor_pd(r, _mm256_castsi256_pd(odd));
-  const __m256d positive = _mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GT_OQ);
+  // sin 0 = +0: -1 as a sign, +1 by its sign bit.
+  const __m256d positive = zero_positive ? _mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ)
+                                         : _mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GT_OQ);
   return _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set1_pd(1.0), positive));
+}
+
+// The Latin kit's metal, noise and click pads (its drums are swept).
+QUIVERTANE_AVX2 size_t latin_chunk_avx2(Voice& v, const LatinPad& pad, const float* times, size_t n, float dt,
+                                        float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float noise[VOICE_CHUNK];
+  float a = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) {
+    const float x = next_noise_state(v.noise_state);
+    if (pad.family == Family::Noise) {
+      a = a + (x - a) * pad.a;
+      noise[i] = x - a;
+    } else {
+      noise[i] = x;
+    }
+  }
+  if (pad.family == Family::Noise) v.percussion[1] = a;
+  const lanes::DecayRun<GROUPS> e(pad.k, t, groups, dt);
+  const lanes::DecayRun<GROUPS> click(600.0f, t, pad.family == Family::Click ? groups : 1, dt);
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 x = lanes::load(noise + g * lanes::WIDTH);
+    f8 s;
+    switch (pad.family) {
+      case Family::Metal: s = 0.6f * e[g] * (lanes::sin(pad.a * t[g]) + 0.7f * lanes::sin(pad.b * t[g])); break;
+      case Family::Noise: {
+        f8 y = x;
+        if (pad.b > 0.0f) {
+          const __m256 arg = (TAU * pad.b) * t[g];
+          const f8 q = _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1), true),
+                                       sine_signs(_mm256_castps256_ps128(arg), true));
+          y = y * (0.6f + 0.4f * q);
+        }
+        s = 0.7f * e[g] * lanes::min(t[g] / pad.c, lanes::splat(1.0f)) * y;
+        break;
+      }
+      default: s = 0.8f * e[g] * lanes::sin((TAU * pad.a) * t[g]) + 0.15f * click[g] * x; break;
+    }
+    lanes::store(out + g * lanes::WIDTH, s * lanes::min((pad.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= pad.duration) return i;
+  return n;
 }
 
 QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const float* times, size_t n, float dt,
@@ -837,6 +886,10 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
     return snare_drum_chunk_avx2(v, snare, t, n, dt, out);
   }
 #if QUIVERTANE_VECTOR_RECIPES
+  if (v.instrument == LATIN_KIT) {  // its drums went to the swept chunk above
+    done = true;
+    return latin_chunk_avx2(v, LATIN[drum_pad(v.key)], t, n, dt, out);
+  }
   MetalDrum m;
   if (metal_drum(v, m)) {
     done = true;
