@@ -230,6 +230,16 @@ DrumFrame trap_or_reggaeton(Voice& v, float n, float t, float dt) {
   return drum_sample(trap, v.key, t, dt, v.noise_state, perc);
 }
 
+// The end of a pad over a chunk: the last 10 ms' fade, and how many frames sound before it ends.
+QUIVERTANE_LANES_INLINE lanes::f8 fade_out(lanes::f8 s, lanes::f8 t, float duration) {
+  return s * lanes::min((duration - t) * 100.0f, lanes::splat(1.0f));
+}
+QUIVERTANE_LANES_INLINE size_t frames_before(const float* times, size_t n, float duration) {
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= duration) return i;
+  return n;
+}
+
 // --- The swept drum sines (kicks, Latin drums) a chunk at a time on the 8-lane path ---
 
 // A pad whose sound is a swept sine plus noise: f(t) = base + sweep x e(sweep_rate).
@@ -343,16 +353,9 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
         break;
       }
     }
-    s = s * lanes::min((d.duration - t[g]) * 100.0f, lanes::splat(1.0f));
-    lanes::store(out + g * lanes::WIDTH, s);
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], d.duration));
   }
-  size_t alive = n;
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= d.duration) {
-      alive = i;
-      break;
-    }
-  return alive;
+  return frames_before(times, n, d.duration);
 }
 
 // --- The metallic hats and cymbals a chunk at a time on the 8-lane path (intrinsics beside
@@ -454,11 +457,9 @@ QUIVERTANE_AVX2 size_t latin_chunk_avx2(Voice& v, const LatinPad& pad, const flo
       }
       default: s = 0.8f * e[g] * lanes::sin((TAU * pad.a) * t[g]) + 0.15f * click[g] * x; break;
     }
-    lanes::store(out + g * lanes::WIDTH, s * lanes::min((pad.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], pad.duration));
   }
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= pad.duration) return i;
-  return n;
+  return frames_before(times, n, pad.duration);
 }
 
 QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const float* times, size_t n, float dt,
@@ -492,11 +493,9 @@ QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const
   for (size_t g = 0; g < groups; ++g) {
     const f8 lows = lanes::load(low + g * lanes::WIDTH);
     const f8 s = m.cowbell ? lows * m.gain * e[g] : e[g] * (lanes::load(x + g * lanes::WIDTH) - lows) * m.gain;
-    lanes::store(out + g * lanes::WIDTH, s * lanes::min((m.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], m.duration));
   }
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= m.duration) return i;
-  return n;
+  return frames_before(times, n, m.duration);
 }
 #endif
 
@@ -556,11 +555,9 @@ QUIVERTANE_LANES_INLINE size_t snare_drum_chunk(Voice& v, const SnareDrum& d, co
     if (d.gate_end > 0.0f)
       hiss = hiss * lanes::min(lanes::max((d.gate_end - t[g]) / 0.01f, lanes::splat(0.0f)), lanes::splat(1.0f));
     const f8 s = hiss * d.noise_gain + d.tone_gain * tone;
-    lanes::store(out + g * lanes::WIDTH, s * lanes::min((d.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], d.duration));
   }
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= d.duration) return i;
-  return n;
+  return frames_before(times, n, d.duration);
 }
 
 // --- The claps a chunk at a time on the 8-lane path: the tail rate, or 0 for no clap ---
@@ -599,11 +596,9 @@ QUIVERTANE_LANES_INLINE size_t clap_chunk(Voice& v, float tail, const float* tim
     e = lanes::select(t >= 0.022f, e + lanes::exp(-160.0f * (t - 0.022f)), e);
     e = lanes::select(t >= 0.033f, e + 1.2f * lanes::exp(-tail * (t - 0.033f)), e);
     const f8 s = lanes::load(band + g * lanes::WIDTH) * 3.0f * e * 0.5f;
-    lanes::store(out + g * lanes::WIDTH, s * lanes::min((DURATION - t) * 100.0f, lanes::splat(1.0f)));
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t, DURATION));
   }
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= DURATION) return i;
-  return n;
+  return frames_before(times, n, DURATION);
 }
 
 // --- The rides a chunk at a time on the 8-lane path ---
@@ -647,11 +642,9 @@ QUIVERTANE_LANES_INLINE size_t ride_chunk(Voice& v, const RideDrum& d, const flo
     const f8 bell = lanes::sin(w[0] * t[g]) + lanes::sin(w[1] * t[g]) / 1.59f + lanes::sin(w[2] * t[g]) / 2.14f +
                     lanes::sin(w[3] * t[g]) / 2.65f + lanes::sin(w[4] * t[g]) / 3.2f;
     const f8 s = 0.35f * bell * ring[g] + 0.5f * burst[g] * lanes::load(hiss + g * lanes::WIDTH);
-    lanes::store(out + g * lanes::WIDTH, s * lanes::min((DURATION - t[g]) * 100.0f, lanes::splat(1.0f)));
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], DURATION));
   }
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= DURATION) return i;
-  return n;
+  return frames_before(times, n, DURATION);
 }
 
 // --- Rims (pad 1) and the short noise pads (18, 22) a chunk at a time on the 8-lane path ---
@@ -712,11 +705,9 @@ QUIVERTANE_LANES_INLINE size_t short_drum_chunk(Voice& v, const ShortDrum& d, co
     } else {
       s = e[g] * lanes::min(t[g] / 0.008f, lanes::splat(1.0f)) * x * d.noise_gain;
     }
-    lanes::store(out + g * lanes::WIDTH, s * lanes::min((d.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], d.duration));
   }
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= d.duration) return i;
-  return n;
+  return frames_before(times, n, d.duration);
 }
 
 #if defined(__x86_64__)
