@@ -230,20 +230,52 @@ DrumFrame trap_or_reggaeton(Voice& v, float n, float t, float dt) {
   return drum_sample(trap, v.key, t, dt, v.noise_state, perc);
 }
 
+// The end of a pad over a chunk: the last 10 ms' fade, and how many frames sound before it ends.
+QUIVERTANE_LANES_INLINE lanes::f8 fade_out(lanes::f8 s, lanes::f8 t, float duration) {
+  return s * lanes::min((duration - t) * 100.0f, lanes::splat(1.0f));
+}
+QUIVERTANE_LANES_INLINE size_t frames_before(const float* times, size_t n, float duration) {
+  for (size_t i = 0; i < n; ++i)
+    if (times[i] >= duration) return i;
+  return n;
+}
+
 // --- The swept drum sines (kicks, Latin drums) a chunk at a time on the 8-lane path ---
 
 // A pad whose sound is a swept sine plus noise: f(t) = base + sweep x e(sweep_rate).
+// The toms: f(t) = base x (1 + sweep x e(sweep_rate)), e(tone_rate) x sine + noise_gain x
+// e(noise_rate) x noise.
 struct SweptDrum {
-  enum Kind { Acoustic, Electronic, Trap, Reggaeton, Latin } kind;
+  enum Kind { Acoustic, Electronic, Trap, Reggaeton, Latin, Tom, TrapSub } kind;
   float base, sweep, sweep_rate, duration;
+  float tone_rate = 0.0f, noise_rate = 0.0f, noise_gain = 0.0f;  // the toms'
 };
+
+bool swept_tom(const Voice& v, int pad, SweptDrum& d) {
+  if (!is_tom(pad)) return false;
+  const float base = TOM_BASE[pad];
+  switch (v.instrument) {
+    case DRUM_KIT: d = {SweptDrum::Tom, base, 0.7f, 22.0f, 0.7f, 7.0f, 200.0f, 0.2f}; return true;
+    case KIT_808: case TRAP_KIT: d = {SweptDrum::Tom, base * 0.8f, 0.7f, 22.0f, 1.2f, 4.0f, 200.0f, 0.2f}; return true;
+    case REGGAETON_KIT: d = {SweptDrum::Tom, base * 1.6f, 0.15f, 40.0f, 0.35f, 14.0f, 250.0f, 0.3f}; return true;
+    default: return false;
+  }
+}
 
 bool swept_drum(const Voice& v, SweptDrum& d) {
   const int pad = drum_pad(v.key);
+  if (swept_tom(v, pad, d)) return true;
   switch (v.instrument) {
     case DRUM_KIT: if (pad != 0) return false; d = {SweptDrum::Acoustic, 50.0f, 110.0f, 35.0f, 0.45f}; return true;
     case KIT_808: if (pad != 0) return false; d = {SweptDrum::Electronic, 42.0f, 150.0f, 28.0f, 1.4f}; return true;
-    case TRAP_KIT: if (pad != 0) return false; d = {SweptDrum::Trap, 48.0f, 120.0f, 45.0f, 0.7f}; return true;
+    case TRAP_KIT:
+      if (pad == 23) {  // the long 808: tanh(e(1.3) x sine x 2), no noise
+        d = {SweptDrum::TrapSub, 45.0f, 70.0f, 30.0f, 2.0f};
+        return true;
+      }
+      if (pad != 0) return false;
+      d = {SweptDrum::Trap, 48.0f, 120.0f, 45.0f, 0.7f};
+      return true;
     case REGGAETON_KIT: if (pad != 0) return false; d = {SweptDrum::Reggaeton, 55.0f, 140.0f, 38.0f, 0.4f}; return true;
     case LATIN_KIT: {
       const LatinPad& p = LATIN[pad];
@@ -268,7 +300,9 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
   {
     const Decays sweep(d.sweep_rate, t, groups, dt);
     for (size_t g = 0; g < groups; ++g) {
-      const f8 f = d.kind == SweptDrum::Latin ? latin.a * (1.0f + 0.12f * sweep[g]) : d.base + d.sweep * sweep[g];
+      const f8 f = d.kind == SweptDrum::Latin ? latin.a * (1.0f + 0.12f * sweep[g])
+                   : d.kind == SweptDrum::Tom ? d.base * (1.0f + d.sweep * sweep[g])
+                                              : d.base + d.sweep * sweep[g];
       lanes::store(step + g * lanes::WIDTH, TAU * f * dt);
     }
   }
@@ -290,6 +324,8 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
     case SweptDrum::Trap: tone_rate = 5.5f, noise_rate = 400.0f; break;
     case SweptDrum::Reggaeton: tone_rate = 11.0f, noise_rate = 400.0f, extra_rate = 20.0f; break;
     case SweptDrum::Latin: tone_rate = latin.k, extra_rate = 8.0f; break;
+    case SweptDrum::Tom: tone_rate = d.tone_rate, noise_rate = d.noise_rate; break;
+    case SweptDrum::TrapSub: tone_rate = 1.3f; break;
   }
   const Decays tone(tone_rate, t, groups, dt), burst(noise_rate, t, groups, dt);
   const Decays extra(extra_rate, t, extra_rate > 0.0f ? groups : 1, dt);
@@ -302,6 +338,8 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
     f8 s;
     switch (d.kind) {
       case SweptDrum::Acoustic: s = tone[g] * sp + 0.35f * burst[g] * nz; break;
+      case SweptDrum::Tom: s = tone[g] * sp + d.noise_gain * burst[g] * nz; break;
+      case SweptDrum::TrapSub: s = lanes::tanh(tone[g] * sp * 2.0f); break;
       case SweptDrum::Electronic: s = lanes::tanh((tone[g] * sp + 0.1f * burst[g] * nz) * 1.6f); break;
       case SweptDrum::Trap: s = lanes::tanh(tone[g] * sp * 1.4f) + 0.25f * burst[g] * nz; break;
       case SweptDrum::Reggaeton: {
@@ -315,16 +353,9 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
         break;
       }
     }
-    s = s * lanes::min((d.duration - t[g]) * 100.0f, lanes::splat(1.0f));
-    lanes::store(out + g * lanes::WIDTH, s);
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], d.duration));
   }
-  size_t alive = n;
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= d.duration) {
-      alive = i;
-      break;
-    }
-  return alive;
+  return frames_before(times, n, d.duration);
 }
 
 // --- The metallic hats and cymbals a chunk at a time on the 8-lane path (intrinsics beside
@@ -333,9 +364,11 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
 
 // x = metal x metal(t) + noise x n through a one-pole high-pass (x less its low-pass at
 // `coefficient`), times e(rate) and `gain`.
+// The cowbell: x = the sum of two square waves, and its low-pass itself is the sound.
 struct MetalDrum {
   float metal, noise, coefficient, rate, gain, duration;
   bool second_noise;  // the Trap and Reggaeton kits draw a noise value before a standard pad draws its own
+  bool cowbell = false;
 };
 
 float cymbal_rate(int pad) { return pad == 13 ? 1.6f : pad == 16 ? 2.2f : pad == 19 ? 5.0f : 1.3f; }
@@ -349,6 +382,10 @@ bool metal_drum(const Voice& v, MetalDrum& m) {
   if (!standard && !own) return false;
   if (is_cymbal(pad)) {
     m = {0.4f, 0.8f, 0.3f, cymbal_rate(pad), 0.8f, standard_duration(electronic, pad), own};
+    return true;
+  }
+  if (pad == 20) {
+    m = {1.0f, 0.0f, 0.3f, electronic ? 9.0f : 12.0f, 0.5f, standard_duration(electronic, pad), own, true};
     return true;
   }
   if (!is_hat(pad)) return false;
@@ -365,7 +402,7 @@ bool metal_drum(const Voice& v, MetalDrum& m) {
 // The sign (1, or -1 for 0 and below) of sin x for four floats: x reduced by multiples of pi in
 // double with pi in two parts, exact enough that the sign is always the true one, as the
 // library's sine gives it.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE __m128 sine_signs(__m128 x) {
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE __m128 sine_signs(__m128 x, bool zero_positive = false) {
   const __m256d d = _mm256_cvtps_pd(x);
   const __m256d k = _mm256_round_pd(_mm256_mul_pd(d, _mm256_set1_pd(0.31830988618379067154)),
                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -374,8 +411,55 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE __m128 sine_signs(__m128 x) {
   // sin x = (-1)^k sin r with |r| <= pi / 2.
   const __m256i odd = _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(k)), 63);
   const __m256d s = _mm256_xor_pd(r, _mm256_castsi256_pd(odd));
-  const __m256d positive = _mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GT_OQ);
+  // sin 0 = +0: -1 as a sign, +1 by its sign bit.
+  const __m256d positive = zero_positive ? _mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ)
+                                         : _mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GT_OQ);
   return _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set1_pd(1.0), positive));
+}
+
+// The Latin kit's metal, noise and click pads (its drums are swept).
+QUIVERTANE_AVX2 size_t latin_chunk_avx2(Voice& v, const LatinPad& pad, const float* times, size_t n, float dt,
+                                        float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float noise[VOICE_CHUNK];
+  float a = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) {
+    const float x = next_noise_state(v.noise_state);
+    if (pad.family == Family::Noise) {
+      a = a + (x - a) * pad.a;
+      noise[i] = x - a;
+    } else {
+      noise[i] = x;
+    }
+  }
+  if (pad.family == Family::Noise) v.percussion[1] = a;
+  const lanes::DecayRun<GROUPS> e(pad.k, t, groups, dt);
+  const lanes::DecayRun<GROUPS> click(600.0f, t, pad.family == Family::Click ? groups : 1, dt);
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 x = lanes::load(noise + g * lanes::WIDTH);
+    f8 s;
+    switch (pad.family) {
+      case Family::Metal: s = 0.6f * e[g] * (lanes::sin(pad.a * t[g]) + 0.7f * lanes::sin(pad.b * t[g])); break;
+      case Family::Noise: {
+        f8 y = x;
+        if (pad.b > 0.0f) {
+          const __m256 arg = (TAU * pad.b) * t[g];
+          const f8 q = _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1), true),
+                                       sine_signs(_mm256_castps256_ps128(arg), true));
+          y = y * (0.6f + 0.4f * q);
+        }
+        s = 0.7f * e[g] * lanes::min(t[g] / pad.c, lanes::splat(1.0f)) * y;
+        break;
+      }
+      default: s = 0.8f * e[g] * lanes::sin((TAU * pad.a) * t[g]) + 0.15f * click[g] * x; break;
+    }
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], pad.duration));
+  }
+  return frames_before(times, n, pad.duration);
 }
 
 QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const float* times, size_t n, float dt,
@@ -390,30 +474,261 @@ QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const
     if (m.second_noise) next_noise_state(v.noise_state);
     noise[i] = next_noise_state(v.noise_state);
   }
-  // Six square waves at inharmonic pitches, summed in the formula's order.
+  // Six square waves at inharmonic pitches (two for the cowbell), summed in the formula's order.
+  const SineSet& set = m.cowbell ? COWBELL : METAL;
+  const int count = m.cowbell ? 2 : 6;
   for (size_t g = 0; g < groups; ++g) {
     f8 sum = lanes::splat(0.0f);
-    for (int j = 0; j < 6; ++j) {
-      const __m256 arg = METAL.omega[j] * t[g];
+    for (int j = 0; j < count; ++j) {
+      const __m256 arg = set.omega[j] * t[g];
       sum += _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1)), sine_signs(_mm256_castps256_ps128(arg)));
     }
-    lanes::store(x + g * lanes::WIDTH, m.metal * (sum / 6.0f) + m.noise * lanes::load(noise + g * lanes::WIDTH));
+    if (!m.cowbell) sum = sum / 6.0f;
+    lanes::store(x + g * lanes::WIDTH, m.metal * sum + m.noise * lanes::load(noise + g * lanes::WIDTH));
   }
   float p = v.percussion[1];
   for (size_t i = 0; i < n; ++i) low[i] = p = p + (x[i] - p) * m.coefficient;
   v.percussion[1] = p;
   const lanes::DecayRun<GROUPS> e(m.rate, t, groups, dt);
   for (size_t g = 0; g < groups; ++g) {
-    const f8 s = e[g] * (lanes::load(x + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH)) * m.gain;
-    lanes::store(out + g * lanes::WIDTH, s * lanes::min((m.duration - t[g]) * 100.0f, lanes::splat(1.0f)));
+    const f8 lows = lanes::load(low + g * lanes::WIDTH);
+    const f8 s = m.cowbell ? lows * m.gain * e[g] : e[g] * (lanes::load(x + g * lanes::WIDTH) - lows) * m.gain;
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], m.duration));
   }
-  for (size_t i = 0; i < n; ++i)
-    if (times[i] >= m.duration) return i;
-  return n;
+  return frames_before(times, n, m.duration);
 }
 #endif
 
+// --- The snares a chunk at a time on the 8-lane path ---
+
+// (e(noise_rate) x (n - low-pass of n) x gate) x noise_gain + tone_gain x tone, with
+// tone = (sin at hz1 + weight2 x sin at hz2) x e(tone_rate); gate = clamp((gate_end - t) / 0.01,
+// 0, 1) where gate_end > 0, else 1.
+struct SnareDrum {
+  float hz1, hz2, weight2, tone_rate, coefficient, noise_rate, gate_end, noise_gain, tone_gain, duration;
+};
+
+bool snare_drum(const Voice& v, SnareDrum& d) {
+  const int pad = drum_pad(v.key);
+  if (pad != 2 && pad != 4) return false;
+  switch (v.instrument) {
+    case DRUM_KIT: case KIT_808: {
+      const float m = pad == 2 ? 1.0f : 1.4f;
+      const float k = v.instrument == KIT_808 ? 14.0f : 17.0f;
+      d = {185.0f, 330.0f, 0.6f, 24.0f * m, 0.25f, k * m, 0.0f, 0.75f, 0.55f, pad == 2 ? 0.35f : 0.22f};
+      return true;
+    }
+    case TRAP_KIT: {
+      const float m = pad == 2 ? 1.0f : 1.5f;
+      d = {220.0f, 0.0f, 0.0f, 28.0f * m, 0.22f, 16.0f * m, 0.0f, 0.85f, 0.45f, 0.3f / m};
+      return true;
+    }
+    case REGGAETON_KIT: {
+      const float m = pad == 2 ? 1.0f : 1.5f;
+      d = {250.0f, 480.0f, 0.6f, 30.0f * m, 0.2f, 7.0f * m, 0.2f / m, 0.7f, 0.5f, 0.25f / m};
+      return true;
+    }
+    default: return false;
+  }
+}
+
+QUIVERTANE_LANES_INLINE size_t snare_drum_chunk(Voice& v, const SnareDrum& d, const float* times, size_t n, float dt,
+                                                float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float noise[VOICE_CHUNK], low[VOICE_CHUNK];
+  float a = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) {
+    const float x = noise[i] = next_noise_state(v.noise_state);
+    low[i] = a = a + (x - a) * d.coefficient;
+  }
+  v.percussion[1] = a;
+  const lanes::DecayRun<GROUPS> tone_decay(d.tone_rate, t, groups, dt), noise_decay(d.noise_rate, t, groups, dt);
+  for (size_t g = 0; g < groups; ++g) {
+    f8 tone = lanes::sin((TAU * d.hz1) * t[g]);
+    if (d.weight2 != 0.0f) tone = tone + d.weight2 * lanes::sin((TAU * d.hz2) * t[g]);
+    tone = tone * tone_decay[g];
+    f8 hiss = noise_decay[g] * (lanes::load(noise + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH));
+    if (d.gate_end > 0.0f)
+      hiss = hiss * lanes::min(lanes::max((d.gate_end - t[g]) / 0.01f, lanes::splat(0.0f)), lanes::splat(1.0f));
+    const f8 s = hiss * d.noise_gain + d.tone_gain * tone;
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], d.duration));
+  }
+  return frames_before(times, n, d.duration);
+}
+
+// --- The claps a chunk at a time on the 8-lane path: the tail rate, or 0 for no clap ---
+
+float clap_tail(const Voice& v) {
+  if (drum_pad(v.key) != 3) return 0.0f;
+  switch (v.instrument) {
+    case DRUM_KIT: return 26.0f;
+    case KIT_808: case TRAP_KIT: return 18.0f;
+    case REGGAETON_KIT: return 34.0f;
+    default: return 0.0f;
+  }
+}
+
+QUIVERTANE_LANES_INLINE size_t clap_chunk(Voice& v, float tail, const float* times, size_t n, float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  constexpr float DURATION = 0.45f;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  alignas(32) float band[VOICE_CHUNK];
+  float a = v.percussion[1], b = v.percussion[2];
+  for (size_t i = 0; i < n; ++i) {
+    const float x = next_noise_state(v.noise_state);
+    a = a + (x - a) * 0.45f;
+    b = b + (x - b) * 0.08f;
+    band[i] = a - b;
+  }
+  v.percussion[1] = a, v.percussion[2] = b;
+  static_assert(GROUPS * lanes::WIDTH == VOICE_CHUNK);
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 t = lanes::load(times + g * lanes::WIDTH);
+    const f8 zero = lanes::splat(0.0f);
+    // Three bursts 11 ms apart and the tail, each from its own start.
+    f8 e = lanes::select(t >= 0.0f, lanes::exp(-160.0f * t), zero);
+    e = lanes::select(t >= 0.011f, e + lanes::exp(-160.0f * (t - 0.011f)), e);
+    e = lanes::select(t >= 0.022f, e + lanes::exp(-160.0f * (t - 0.022f)), e);
+    e = lanes::select(t >= 0.033f, e + 1.2f * lanes::exp(-tail * (t - 0.033f)), e);
+    const f8 s = lanes::load(band + g * lanes::WIDTH) * 3.0f * e * 0.5f;
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t, DURATION));
+  }
+  return frames_before(times, n, DURATION);
+}
+
+// --- The rides a chunk at a time on the 8-lane path ---
+
+struct RideDrum {
+  const SineSet* bell;
+  float rate;
+  bool second_noise;  // as for the metallic pads
+};
+
+bool ride_drum(const Voice& v, RideDrum& d) {
+  const int pad = drum_pad(v.key);
+  if (pad != 15 && pad != 17 && pad != 23) return false;
+  const bool own = v.instrument == TRAP_KIT || v.instrument == REGGAETON_KIT;
+  if (!own && v.instrument != DRUM_KIT && v.instrument != KIT_808) return false;
+  if (pad == 23 && v.instrument == TRAP_KIT) return false;  // the Trap kit's own long 808
+  d = {pad == 17 ? &RIDE_780 : &RIDE_520, pad == 17 ? 2.5f : 3.5f, own};
+  return true;
+}
+
+QUIVERTANE_LANES_INLINE size_t ride_chunk(Voice& v, const RideDrum& d, const float* times, size_t n, float dt,
+                                          float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  constexpr float DURATION = 1.6f;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float hiss[VOICE_CHUNK];
+  float a = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) {
+    if (d.second_noise) next_noise_state(v.noise_state);
+    const float x = next_noise_state(v.noise_state);
+    a = a + (x - a) * 0.3f;
+    hiss[i] = x - a;
+  }
+  v.percussion[1] = a;
+  const lanes::DecayRun<GROUPS> ring(d.rate, t, groups, dt), burst(90.0f, t, groups, dt);
+  const float* w = d.bell->omega;
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 bell = lanes::sin(w[0] * t[g]) + lanes::sin(w[1] * t[g]) / 1.59f + lanes::sin(w[2] * t[g]) / 2.14f +
+                    lanes::sin(w[3] * t[g]) / 2.65f + lanes::sin(w[4] * t[g]) / 3.2f;
+    const f8 s = 0.35f * bell * ring[g] + 0.5f * burst[g] * lanes::load(hiss + g * lanes::WIDTH);
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], DURATION));
+  }
+  return frames_before(times, n, DURATION);
+}
+
+// --- Rims (pad 1) and the short noise pads (18, 22) a chunk at a time on the 8-lane path ---
+
+// Rim: e(rate) x (noise_gain x n + tone_gain x (sin at hz1 + weight2 x sin at hz2)).
+// Noise pad (hz1 = 0): e(rate) x min(t / 0.008, 1) x (n - its low-pass at 0.2) x 0.6.
+struct ShortDrum {
+  float rate, noise_gain, tone_gain, hz1, hz2, weight2, duration;
+  bool second_noise;
+};
+
+bool short_drum(const Voice& v, ShortDrum& d) {
+  const int pad = drum_pad(v.key);
+  const bool own = v.instrument == TRAP_KIT || v.instrument == REGGAETON_KIT;
+  if (!own && v.instrument != DRUM_KIT && v.instrument != KIT_808) return false;
+  if (pad == 1) {
+    if (own)
+      d = {v.instrument == TRAP_KIT ? 140.0f : 90.0f, 0.3f, 0.55f, 480.0f, 1250.0f, 0.7f, 0.12f, false};
+    else
+      d = {110.0f, 0.4f, 0.6f, 440.0f, 1800.0f, 0.6f, 0.1f, false};
+    return true;
+  }
+  if (pad == 18 || pad == 22) {
+    d = {pad == 18 ? 18.0f : 30.0f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, own};
+    return true;
+  }
+  return false;
+}
+
+QUIVERTANE_LANES_INLINE size_t short_drum_chunk(Voice& v, const ShortDrum& d, const float* times, size_t n, float dt,
+                                                float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  const bool rim = d.hz1 > 0.0f;
+  f8 t[GROUPS];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  alignas(32) float noise[VOICE_CHUNK];
+  float a = v.percussion[1];
+  for (size_t i = 0; i < n; ++i) {
+    if (d.second_noise) next_noise_state(v.noise_state);
+    const float x = next_noise_state(v.noise_state);
+    if (rim) {
+      noise[i] = x;
+    } else {
+      a = a + (x - a) * 0.2f;
+      noise[i] = x - a;
+    }
+  }
+  if (!rim) v.percussion[1] = a;
+  const lanes::DecayRun<GROUPS> e(d.rate, t, groups, dt);
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 x = lanes::load(noise + g * lanes::WIDTH);
+    f8 s;
+    if (rim) {
+      const f8 tone = lanes::sin((TAU * d.hz1) * t[g]) + d.weight2 * lanes::sin((TAU * d.hz2) * t[g]);
+      s = e[g] * (d.noise_gain * x + d.tone_gain * tone);
+    } else {
+      s = e[g] * lanes::min(t[g] / 0.008f, lanes::splat(1.0f)) * x * d.noise_gain;
+    }
+    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], d.duration));
+  }
+  return frames_before(times, n, d.duration);
+}
+
 #if defined(__x86_64__)
+QUIVERTANE_AVX2 size_t short_drum_chunk_avx2(Voice& v, const ShortDrum& d, const float* t, size_t n, float dt,
+                                             float* out) {
+  return short_drum_chunk(v, d, t, n, dt, out);
+}
+
+QUIVERTANE_AVX2 size_t ride_chunk_avx2(Voice& v, const RideDrum& d, const float* t, size_t n, float dt, float* out) {
+  return ride_chunk(v, d, t, n, dt, out);
+}
+
+QUIVERTANE_AVX2 size_t clap_chunk_avx2(Voice& v, float tail, const float* t, size_t n, float* out) {
+  return clap_chunk(v, tail, t, n, out);
+}
+
+QUIVERTANE_AVX2 size_t snare_drum_chunk_avx2(Voice& v, const SnareDrum& d, const float* t, size_t n, float dt,
+                                             float* out) {
+  return snare_drum_chunk(v, d, t, n, dt, out);
+}
+
 QUIVERTANE_AVX2 size_t swept_drum_chunk_avx2(Voice& v, const SweptDrum& d, const float* t, size_t n, float dt,
                                              float* out) {
   return swept_drum_chunk(v, d, t, n, dt, out);
@@ -542,7 +857,30 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
     done = true;
     return swept_drum_chunk_avx2(v, d, t, n, dt, out);
   }
+  ShortDrum short_pad;
+  if (short_drum(v, short_pad)) {
+    done = true;
+    return short_drum_chunk_avx2(v, short_pad, t, n, dt, out);
+  }
+  RideDrum ride;
+  if (ride_drum(v, ride)) {
+    done = true;
+    return ride_chunk_avx2(v, ride, t, n, dt, out);
+  }
+  if (const float tail = clap_tail(v); tail > 0.0f) {
+    done = true;
+    return clap_chunk_avx2(v, tail, t, n, out);
+  }
+  SnareDrum snare;
+  if (snare_drum(v, snare)) {
+    done = true;
+    return snare_drum_chunk_avx2(v, snare, t, n, dt, out);
+  }
 #if QUIVERTANE_VECTOR_RECIPES
+  if (v.instrument == LATIN_KIT) {  // its drums went to the swept chunk above
+    done = true;
+    return latin_chunk_avx2(v, LATIN[drum_pad(v.key)], t, n, dt, out);
+  }
   MetalDrum m;
   if (metal_drum(v, m)) {
     done = true;

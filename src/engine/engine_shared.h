@@ -17,7 +17,7 @@ namespace quivertane {
 
 // Voices the live renderer holds room for from the start: about what one core renders of the
 // costliest instrument within a 512-frame buffer at 48 kHz (the poly-ceiling benchmark).
-inline constexpr size_t LIVE_VOICE_POOL = 1280;
+inline constexpr size_t LIVE_VOICE_POOL = 1536;
 
 // Everything the engine stream needs. Every field is read and written only under `mutex`.
 struct EngineShared {

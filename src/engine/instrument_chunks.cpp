@@ -2,6 +2,8 @@
 // phasor banks, exponentials, tanh and sines as vectors over the chunk, and only the truly
 // sequential parts (phase steps, filters) frame by frame.
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +39,24 @@ void power(double step_re, double step_im, size_t n, double& out_re, double& out
 }
 
 #if QUIVERTANE_VECTOR_RECIPES
+// The flute's breath takes the library's sine of a large argument each frame, which costs more
+// than the rest of the voice. That argument depends only on the frame's number and the sample
+// rate, so every flute note repeats the sines of the notes before it: each frame's last argument
+// and sine are kept (a fixed table, so the audio thread allocates nothing; an entry holds both,
+// so a render at another rate, or on another thread at the same moment, can only recompute it).
+constexpr size_t BREATH_FRAMES = 12 * 48000 + VOICE_CHUNK + 1;
+std::atomic<uint64_t> breath_memo[BREATH_FRAMES];
+
+float breath_sine(uint64_t frame, float x) {
+  if (frame >= BREATH_FRAMES) return std::sin(x);
+  const uint32_t key = std::bit_cast<uint32_t>(x);
+  const uint64_t kept = breath_memo[frame].load(std::memory_order_relaxed);
+  if (static_cast<uint32_t>(kept) == key) return std::bit_cast<float>(static_cast<uint32_t>(kept >> 32));
+  const float s = std::sin(x);
+  breath_memo[frame].store(static_cast<uint64_t>(std::bit_cast<uint32_t>(s)) << 32 | key, std::memory_order_relaxed);
+  return s;
+}
+
 using lanes::f8;
 using lanes::splat;
 constexpr float TAU = TWO_PI_F;
@@ -437,7 +457,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       // of the same product; the integer part by conversion, exact below 2^31).
       Chunk sine;
       for (size_t g = 0; g < groups; ++g) sine.set(g, 12345.678f * t[g]);
-      for (size_t i = 0; i < n; ++i) sine.v[i] = std::sin(sine.v[i]);
+      for (size_t i = 0; i < n; ++i) sine.v[i] = breath_sine(v.clock_frames + i, sine.v[i]);
       for (size_t g = 0; g < groups; ++g) {
         const f8 h = sine.get(g) * 43758.547f;
         const f8 whole = __builtin_convertvector(__builtin_convertvector(h, lanes::i8), f8);

@@ -360,3 +360,28 @@ TEST(Voice, TrapAndReggaetonStandardPadsDrawNoiseTwicePerFrame) {
 
 }  // namespace
 }  // namespace quivertane
+
+namespace quivertane {
+namespace {
+
+// The flute's breath sines are kept by frame for the notes after the first; notes at two rates
+// in turn overwrite each other's, and every note still follows the formulas computed directly.
+// A breath sine taken from the other rate would be off by up to 0.02 (the reference renders
+// state the accuracy; the phase's own rounding can differ by 3e-5 at a rare frame).
+TEST(Voice, FluteBreathKeptAcrossNotesAndRates) {
+  for (float rate : {44100.0f, 48000.0f, 44100.0f, 48000.0f}) {
+    std::vector<float> fast, exact;
+    for (bool scalar : {false, true}) {
+      force_scalar_math(scalar);
+      Voice v = make_voice(23, 60, 1.0f, 0, 0, HELD_UNTIL_RELEASED, false);
+      (scalar ? exact : fast) = render(v, static_cast<size_t>(rate), rate);
+    }
+    force_scalar_math(false);
+    double worst = 0.0;
+    for (size_t i = 0; i < fast.size(); ++i) worst = std::max(worst, std::fabs(double(fast[i]) - double(exact[i])));
+    EXPECT_LE(worst, 1e-3) << rate;
+  }
+}
+
+}  // namespace
+}  // namespace quivertane
