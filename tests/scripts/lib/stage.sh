@@ -42,10 +42,7 @@ have() {
       *) fail "have: unknown need '$what'" ;;
     esac
   done
-  if [ ${#missing[@]} -eq 0 ]; then
-    case " $* " in *" jack "*) jack_quiet ;; esac
-    return 0
-  fi
+  [ ${#missing[@]} -eq 0 ] && return 0
   local text="${missing[*]}"
   text=${text// a / and a }
   [ "${CI:-}" = true ] && fail "needs $text, and under CI nothing is skipped"
