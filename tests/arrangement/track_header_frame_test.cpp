@@ -192,6 +192,21 @@ TEST_F(TrackHeaderFrameTest, CardMenuDeletesAndChangesTheInstrument) {
   EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", std::string(instrument_name(3))}));
 }
 
+TEST_F(TrackHeaderFrameTest, AnAudioTrackMenuOffersOnlyTheDelete) {
+  app->project.tracks[2].instrument = AUDIO_TRACK;
+  auto menu_height = [&](size_t t) {
+    click(card_body(t), 1);
+    frame();
+    EXPECT_TRUE(menu_open());
+    const float h = menu_open() ? menu_window(0)->ContentSize.y : 0;
+    click(app->lane_origin.max_x - 20, app->lane_origin.max_y - 10);  // elsewhere: the menu closes
+    return h;
+  };
+  const float instrument = menu_height(1), audio = menu_height(2);
+  EXPECT_GT(audio, 0);
+  EXPECT_LT(audio, instrument * 0.75f);
+}
+
 TEST_F(TrackHeaderFrameTest, AnOpenCardMenuClosesWhenTheProjectIsReplaced) {
   click(card_body(2), 1);
   ASSERT_TRUE(menu_open());
