@@ -1,30 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "app/update.h"
-#include "arrangement/timeline_geometry.h"
 #include "edit/undo.h"
 #include "mcp/json_io.h"
 #include "mcp/tools.h"
-#include "support/window_frames.h"
+#include "support/timeline_frame.h"
 
 namespace quivertane {
 namespace {
 
 // The timeline of the whole window, driven by pointer frames.
-struct ArrangementFrameTest : test::WindowFrames {
-  // Press at `from`, move through `to` in steps, release there.
-  void drag(float x0, float y0, float x1, float y1) {
-    pointer(x0, y0, false);
-    pointer(x0, y0, true);
-    for (int i = 1; i <= 4; ++i) pointer(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4, true);
-    pointer(x1, y1, false);
-  }
-  float x(Beat b) const { return x_of_beat(view(), b); }
-  // A point in the clip body of track `t`, 40 points below its row top.
-  float row_y(size_t t) const { return row_top(view(), t) + 40; }
-  float ruler_y() const { return app->lane_origin.min_y - 16; }
-  const Clip& clip(size_t t, size_t c) const { return app->project.tracks[t].clips[c]; }
-};
+using ArrangementFrameTest = test::TimelineFrameTest;
 
 TEST_F(ArrangementFrameTest, TheViewFillsTheCentralPanelAndPublishesItsLanes) {
   EXPECT_EQ(app->timeline_rect.min_y, 96);

@@ -1,48 +1,18 @@
 #pragma once
-// The whole window at 1360 x 920 on the demo song, driven by pointer frames, for tests of the
-// timeline's widgets.
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include <imgui.h>
-
-#include "app/update.h"
+// Frame tests of the timeline's widgets: the whole window's fixture with the timeline's
+// coordinates (beats, rows, the loop bar, the automation strips) and a pointer drag.
 #include "arrangement/timeline_geometry.h"
-#include "support/headless_gui.h"
-#include "support/test_app.h"
+#include "support/window_frames.h"
 
 namespace quivertane::test {
 
-struct TimelineFrameTest : ::testing::Test {
-  HeadlessGui gui;
-  std::unique_ptr<AppState> app = make_test_app();
-
-  void SetUp() override {
-    frame();
-    frame();  // the panels settle on their content heights
-  }
-  void frame() { gui.frame([&](GuiContext& ctx) { update_app(*app, ctx); }); }
-  void pointer(float x, float y, bool down, int button = 0) {
-    ImGui::GetIO().MousePos = ImVec2(x, y);
-    ImGui::GetIO().MouseDown[button] = down;
-    frame();
-  }
-  void click(float x, float y, int button = 0) {
-    pointer(x, y, false, button);
-    pointer(x, y, true, button);
-    pointer(x, y, false, button);
-  }
+struct TimelineFrameTest : WindowFrames {
   // Press at `from`, move through `to` in steps, release there.
   void drag(float x0, float y0, float x1, float y1) {
     pointer(x0, y0, false);
     pointer(x0, y0, true);
     for (int i = 1; i <= 4; ++i) pointer(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4, true);
     pointer(x1, y1, false);
-  }
-  TimelineView view() const {
-    return {app->lane_origin.min_x, app->lane_origin.min_y, app->timeline_scroll, app->px_per_beat,
-            app->timeline_vscroll};
   }
   float x(Beat b) const { return x_of_beat(view(), b); }
   // A point in the clip body of track `t`, 40 points below its row top.
