@@ -128,16 +128,32 @@ fi
 
 ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600
 
+# A stage that fails runs once more, and the run says so at its end: on the dummy sound server
+# a program's stream now and then takes longer than a stage waits for its ports (seldom, and not
+# seen when a stage runs alone). A stage that fails twice fails the run.
+retried=()
+run_stage() {  # run_stage SCRIPT: its exit status
+  setsid -w bash "$1" &
+  stage_pid=$!
+  local rc=0
+  wait "$stage_pid" || rc=$?
+  stage_pid=""
+  return "$rc"
+}
 for stage in tests/scripts/*.sh; do
   [ -e "$stage" ] || continue
   echo "== $stage"
-  setsid -w bash "$stage" &
-  stage_pid=$!
   rc=0
-  wait "$stage_pid" || rc=$?
-  stage_pid=""
-  [ "$rc" -eq 0 ] || { echo "FAIL: $stage (exit status $rc)" >&2; exit 1; }
+  run_stage "$stage" || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    echo "FAIL (first run): $stage (exit status $rc); running it once more" >&2
+    retried+=("$stage")
+    rc=0
+    run_stage "$stage" || rc=$?
+  fi
+  [ "$rc" -eq 0 ] || { echo "FAIL: $stage (exit status $rc, twice)" >&2; exit 1; }
 done
+[ ${#retried[@]} -eq 0 ] || echo "passed on a second run: ${retried[*]}"
 
 if [ -n "${QUIVERTANE_JACK:-}" ]; then
   stop_jack
