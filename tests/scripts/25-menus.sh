@@ -9,20 +9,7 @@ wait_for_window
 id=$(window_id)
 shot="$OUT/shot.png"
 
-pixel() {
-  import -window "$id" "$shot"
-  convert "$shot" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
-# Waits up to 3 s for a pixel to become (or, with "!", to stop being) a colour.
-wait_pixel() {
-  local x=$1 y=$2 want=$3 what=$4 got="" i
-  for i in $(seq 30); do
-    got=$(pixel "$x" "$y")
-    if [[ $want == !* ]]; then [ "$got" != "${want#!}" ] && return 0; else [ "$got" = "$want" ] && return 0; fi
-    sleep 0.1
-  done
-  fail "$what: pixel $x,$y is $got, expected $want"
-}
+source "$ROOT/tests/scripts/lib/pixels.sh"
 # A signature of a rectangle (x y w h) of the window, to see whether it changed.
 region() {
   import -window "$id" "$shot"

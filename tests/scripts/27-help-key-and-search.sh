@@ -2,39 +2,14 @@
 # The "?" key and the search field's clear button in the real program: Shift+/ opens and
 # closes the help window, but only types while the search field has the keyboard focus; the
 # clear button's glyph is drawn inside the field and one click on it empties the search.
-set -euo pipefail
-BUILD=${QUIVERTANE_BUILD:?}
-TMP=${QUIVERTANE_TMP:?}
-: "${DISPLAY:?the help key test needs a display}"
-bin="$BUILD/quivertane"
+source "$(dirname "$0")/lib/stage.sh" help-key
+needs display
 
-out="$TMP/help-key"
-mkdir -p "$out"
-fail() { echo "help key: $*" >&2; cat "$out/program.err" >&2 || true; exit 1; }
-app_pid=""
-trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; true' EXIT
-
-(cd "$out" && exec "$bin" >"$out/program.out" 2>"$out/program.err") &
-app_pid=$!
-timeout 30 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' ||
-  fail "no window appeared"
-id=$(xwininfo -name Quivertane | awk '/Window id/{print $4}')
-shot="$out/shot.png"
-
-pixel() {
-  import -window "$id" "$shot"
-  convert "$shot" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
-# Waits up to 3 s for a pixel to become a colour.
-wait_pixel() {
-  local x=$1 y=$2 want=$3 what=$4 got="" i
-  for i in $(seq 30); do
-    got=$(pixel "$x" "$y")
-    [ "$got" = "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "$what: pixel $x,$y is $got, expected $want"
-}
+start_program
+wait_for_window
+id=$(window_id)
+shot="$OUT/shot.png"
+source "$ROOT/tests/scripts/lib/pixels.sh"
 # Pixels darker than half grey in a rectangle (x y w h): text and glyphs.
 dark_pixels() {
   import -window "$id" "$shot"
@@ -88,7 +63,5 @@ for i in $(seq 30); do
   sleep 0.1
 done
 
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
+stop_program
 echo "help key: Shift+/ toggles the help window except while typing; the clear button shows and clears"
