@@ -9,10 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/stage.sh" mixer
 needs display jack
 source "$ROOT/tests/scripts/lib/sound.sh"
-cc -O1 -o "$OUT/xwin" "$ROOT/tests/tools/xwin.c" -lX11
-
-app=""
-trap 'exec 3>&- 2>/dev/null || true; [ -n "$app" ] && kill "$app" 2>/dev/null; true' EXIT
+at_exit='exec 3>&- 2>/dev/null'
 
 point() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; }
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.5; }
@@ -30,12 +27,6 @@ show_mixer() {
   click 120 14
   click 170 96
   point 700 150
-}
-close_program() {
-  "$OUT/xwin" close Quivertane
-  timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end"
-  wait "$app" || fail "exit status $? after closing the window"
-  app=""
 }
 
 # The analyzer's plot area R, found by its fill (248,248,251) in the master column:
@@ -131,5 +122,4 @@ sleep 3
 after=$(gui_ticks)
 [ $((after - before)) -le 1 ] || fail "the window used $((after - before)) CPU ticks in the 3 s from 9 s after the stop"
 close_program
-trap - EXIT
 echo "mixer: the flute peaks at 440 Hz, the clip lamps light and reset one by one, idle after a stop"

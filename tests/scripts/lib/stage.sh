@@ -10,6 +10,7 @@ BUILD=${QUIVERTANE_BUILD:-$ROOT/build}
 TMP=${QUIVERTANE_TMP:-$(mktemp -d)}
 OUT=$TMP/$STAGE
 PROGRAM=$BUILD/quivertane
+rm -rf "$OUT"  # a stage run again starts from nothing (no fifo or file left from the first run)
 mkdir -p "$OUT"
 
 app=""           # the program's PID while it runs
@@ -58,6 +59,14 @@ jack_quiet() {
   timeout 15 sh -c 'while jack_lsp 2>/dev/null | grep -qv "^system:"; do sleep 0.1; done' ||
     fail "clients left on the JACK server: $(jack_lsp 2>&1 | grep -v '^system:' | tr '\n' ' ')"
 }
+# program_left_server: waits until none of the program's clients (engine, metronome, MIDI) is
+# on the JACK server. A program started while the last one's clients linger would get the
+# names with "-01" and the stage would wait for ports that never come.
+program_left_server() {
+  [ -n "${QUIVERTANE_JACK:-}" ] || return 0
+  timeout 15 sh -c 'while jack_lsp 2>/dev/null | grep -q "^Quivertane"; do sleep 0.1; done' ||
+    fail "the program's clients stayed on the JACK server: $(jack_lsp 2>&1 | grep '^Quivertane' | tr '\n' ' ')"
+}
 # needs display|jack ...: the whole stage needs them (see `have`).
 needs() { have "$@" || exit 0; }
 
@@ -94,6 +103,7 @@ close_program() {
   wait "$app" || rc=$?
   app=""
   [ "$rc" -eq 0 ] || fail "exit status $rc after closing the window"
+  program_left_server
 }
 
 # stop_program: ends the program and waits until it is gone, so that it has left the sound
