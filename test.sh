@@ -121,6 +121,7 @@ jackd --no-realtime -d dummy -r 48000 -p 512 >"$W/jackd.log" 2>&1 &
 jackd_pid=$!
 if timeout 15 jack_wait -w -t 10 >/dev/null 2>&1; then
   export QUIVERTANE_JACK=1
+  export QUIVERTANE_JACK_LOG=$W/jackd.log  # shown with a failing stage's logs
 else
   stop_jack
   not_started "the JACK server" "$W/jackd.log"

@@ -15,5 +15,5 @@ expect_silence() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p < 0.0005) 
 wait_for_program() {
   wait_for_window
   timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
-    fail "no engine ports"
+    fail "no engine ports; on the server: $(jack_lsp 2>&1 | tr '\n' ' ')"
 }

@@ -23,7 +23,7 @@ at_exit=""       # a command the exit runs first (such as releasing a held butto
 fail() {
   echo "FAIL: $STAGE: $*" >&2
   local f
-  for f in "$OUT/program.err" "${stage_logs[@]}"; do
+  for f in "$OUT/program.err" "${stage_logs[@]}" ${QUIVERTANE_JACK_LOG:+"$QUIVERTANE_JACK_LOG"}; do
     [ -s "$f" ] || continue
     echo "-- $f:" >&2
     tail -n 40 "$f" >&2
