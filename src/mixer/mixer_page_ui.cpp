@@ -107,7 +107,7 @@ void strip_mute_solo(StripWork& w) {
 
 // One strip at the cursor; answers its working copy after the user's input.
 StripWork channel_strip(GuiContext& ctx, const Track& track, size_t index, float level, bool current) {
-  StripWork w{track.volume, track.pan, track.mute, track.solo};
+  StripWork w{track.volume, track.pan, track.mute, track.solo, false, {}};
   const Rgba colour = TRACK_COLORS[track.color_index & 7];
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 p = ImGui::GetCursorScreenPos();

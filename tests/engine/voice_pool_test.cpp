@@ -39,8 +39,9 @@ TEST(VoicePool, AFullPoolTakesOverTheQuietestReleasedVoice) {
   EXPECT_EQ(taken.instrument, DRUM_KIT);
   EXPECT_EQ(taken.key, 38);
   EXPECT_EQ(taken.elapsed, 0.0f);
-  for (size_t i = 0; i < voices.size(); ++i)
-    if (i != LIVE_VOICE_POOL / 2) EXPECT_EQ(voices[i].instrument, GRAND_PIANO) << i;
+  for (size_t i = 0; i < voices.size(); ++i) {
+    if (i != LIVE_VOICE_POOL / 2) { EXPECT_EQ(voices[i].instrument, GRAND_PIANO) << i; }
+  }
 
   // Sequenced notes take a tail in the same way, from the audio thread (the released voices
   // left are equally loud: the first of them).
