@@ -13,6 +13,8 @@
 #include "engine/vector_math.h"
 #include "platform/denormals.h"
 
+// Vectors pass between the inlined helpers only, never across a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quivertane {
 
