@@ -27,7 +27,7 @@ constexpr Rgba ROW_ODD{250, 250, 252};
 constexpr Rgba BAR_LINE{214, 214, 220};
 constexpr Rgba BEAT_LINE{238, 238, 242};
 constexpr Rgba BAR_NUMBER{110, 110, 120};
-constexpr Rgba PLAYHEAD_RED{255, 59, 48};
+constexpr Rgba PLAYHEAD_RED = SYSTEM_RED;
 // Wheel notches to points, and the zoom one Ctrl+wheel notch gives.
 constexpr float WHEEL_STEP = 40;
 constexpr float ZOOM_PER_NOTCH = 1.1f;

@@ -13,7 +13,6 @@
 namespace quivertane {
 namespace {
 
-constexpr Rgba LOOP_ORANGE{255, 159, 10};
 constexpr Rgba LOOP_OFF{178, 178, 188};
 constexpr Rgba STRIP_FILL{248, 248, 251};
 constexpr Rgba LABEL_ON{150, 92, 0};

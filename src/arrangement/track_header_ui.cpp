@@ -22,7 +22,7 @@ constexpr Rgba MUTE_ON{255, 149, 0};
 constexpr Rgba SOLO_ON{255, 204, 0};
 constexpr Rgba TOGGLE_HOVERED{224, 224, 231};
 constexpr Rgba TOGGLE_IDLE{235, 235, 240};
-constexpr Rgba DELETE_RED{255, 59, 48};
+constexpr Rgba DELETE_RED = SYSTEM_RED;
 constexpr Rgba LEVEL_GREEN{52, 199, 89};
 constexpr Rgba KNOB_RING{200, 200, 206};
 constexpr Rgba BLACK{0, 0, 0};

@@ -22,9 +22,8 @@ inline constexpr const char* LOOP_TOOLTIP =
     "Loop on / off (Ctrl+L). Set the range in the bar above the timeline.";
 inline constexpr const char* HELP_TOOLTIP = "Help & shortcuts (F1)";
 
-inline constexpr Rgba RECORD_RED{255, 59, 48};
+inline constexpr Rgba RECORD_RED = SYSTEM_RED;
 inline constexpr Rgba BUTTON_GREY{243, 243, 247};  // the record button and the loop chip at rest
-inline constexpr Rgba LOOP_ORANGE{255, 159, 10};
 inline constexpr Rgba ACCENT_YELLOW{255, 214, 10};
 inline constexpr Rgba METRONOME_HOVER{228, 228, 234};
 inline constexpr Rgba METRONOME_REST{238, 238, 243};

@@ -292,9 +292,8 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
   using lanes::f8;
   constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
   using Decays = lanes::DecayRun<GROUPS>;
-  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
   f8 t[GROUPS];
-  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float step[VOICE_CHUNK], phase[VOICE_CHUNK], noise[VOICE_CHUNK];
   const LatinPad& latin = LATIN[drum_pad(v.key)];
   {
@@ -422,9 +421,8 @@ QUIVERTANE_AVX2 size_t latin_chunk_avx2(Voice& v, const LatinPad& pad, const flo
                                         float* out) {
   using lanes::f8;
   constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
-  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
   f8 t[GROUPS];
-  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float noise[VOICE_CHUNK];
   float a = v.percussion[1];
   for (size_t i = 0; i < n; ++i) {
@@ -466,9 +464,8 @@ QUIVERTANE_AVX2 size_t metal_drum_chunk_avx2(Voice& v, const MetalDrum& m, const
                                              float* out) {
   using lanes::f8;
   constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
-  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
   f8 t[GROUPS];
-  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float noise[VOICE_CHUNK], x[VOICE_CHUNK], low[VOICE_CHUNK];
   for (size_t i = 0; i < n; ++i) {
     if (m.second_noise) next_noise_state(v.noise_state);
@@ -536,9 +533,8 @@ QUIVERTANE_LANES_INLINE size_t snare_drum_chunk(Voice& v, const SnareDrum& d, co
                                                 float* out) {
   using lanes::f8;
   constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
-  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
   f8 t[GROUPS];
-  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float noise[VOICE_CHUNK], low[VOICE_CHUNK];
   float a = v.percussion[1];
   for (size_t i = 0; i < n; ++i) {
@@ -576,7 +572,7 @@ QUIVERTANE_LANES_INLINE size_t clap_chunk(Voice& v, float tail, const float* tim
   using lanes::f8;
   constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
   constexpr float DURATION = 0.45f;
-  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
+  const size_t groups = lanes::groups_of(n);
   alignas(32) float band[VOICE_CHUNK];
   float a = v.percussion[1], b = v.percussion[2];
   for (size_t i = 0; i < n; ++i) {
@@ -624,9 +620,8 @@ QUIVERTANE_LANES_INLINE size_t ride_chunk(Voice& v, const RideDrum& d, const flo
   using lanes::f8;
   constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
   constexpr float DURATION = 1.6f;
-  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
   f8 t[GROUPS];
-  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float hiss[VOICE_CHUNK];
   float a = v.percussion[1];
   for (size_t i = 0; i < n; ++i) {
@@ -678,10 +673,9 @@ QUIVERTANE_LANES_INLINE size_t short_drum_chunk(Voice& v, const ShortDrum& d, co
                                                 float* out) {
   using lanes::f8;
   constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
-  const size_t groups = (n + lanes::WIDTH - 1) / lanes::WIDTH;
   const bool rim = d.hz1 > 0.0f;
   f8 t[GROUPS];
-  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float noise[VOICE_CHUNK];
   float a = v.percussion[1];
   for (size_t i = 0; i < n; ++i) {

@@ -62,7 +62,7 @@ using lanes::splat;
 constexpr float TAU = TWO_PI_F;
 constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
 
-size_t groups_of(size_t n) { return (n + lanes::WIDTH - 1) / lanes::WIDTH; }
+using lanes::groups_of;
 
 typedef double d4 __attribute__((vector_size(32)));
 
@@ -366,10 +366,9 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   const VoicePlan& plan = v.plan;
   const float f = v.frequency;
   const float inc = f * dt;
-  const size_t groups = groups_of(n);
   f8 acc[GROUPS];
   f8 t[GROUPS];
-  for (size_t g = 0; g < groups; ++g) t[g] = lanes::load(times + g * lanes::WIDTH);
+  const size_t groups = lanes::load_times(times, n, t);
   // Each frame's time as the formulas round it, less the exact time the phasors turn at.
   f8 dts[GROUPS];
   Chunk d;

@@ -42,6 +42,15 @@ QUIVERTANE_LANES_INLINE f8 load(const float* p) {
   return v;
 }
 QUIVERTANE_LANES_INLINE void store(float* p, f8 v) { std::memcpy(p, &v, sizeof v); }
+// The vectors that hold n frames.
+constexpr size_t groups_of(size_t n) { return (n + WIDTH - 1) / WIDTH; }
+// A chunk's n frame times, eight to a vector; answers how many vectors they fill.
+template <size_t G>
+QUIVERTANE_LANES_INLINE size_t load_times(const float* times, size_t n, f8 (&t)[G]) {
+  const size_t groups = groups_of(n);
+  for (size_t g = 0; g < groups; ++g) t[g] = load(times + g * WIDTH);
+  return groups;
+}
 QUIVERTANE_LANES_INLINE f8 select(i8 mask, f8 a, f8 b) { return mask ? a : b; }
 QUIVERTANE_LANES_INLINE f8 min(f8 a, f8 b) { return a < b ? a : b; }  // NaN in a gives b
 QUIVERTANE_LANES_INLINE f8 max(f8 a, f8 b) { return a > b ? a : b; }

@@ -16,7 +16,7 @@ constexpr float ROW_HEIGHT = 22;
 constexpr float CHIP_WIDTH = 46;
 constexpr float READOUT_WIDTH = 66;
 constexpr float CHIP_TEXT_SIZE = 11.5f;
-constexpr Rgba RED{255, 59, 48};
+constexpr Rgba RED = SYSTEM_RED;
 constexpr ImU32 BODY_FILL = IM_COL32(28, 28, 30, 14);
 constexpr ImU32 CHIP_ON_HOVERED = IM_COL32(0, 122, 255, 52);
 constexpr ImU32 CHIP_ON = IM_COL32(0, 122, 255, 34);

@@ -42,7 +42,7 @@ constexpr Rgba ROW_LINE{240, 240, 244};
 constexpr Rgba BEAT_LINE{232, 232, 237};
 constexpr Rgba BAR_LINE{205, 205, 212};
 constexpr Rgba SUB_LINE{243, 243, 246};
-constexpr Rgba PLAYHEAD{255, 59, 48};
+constexpr Rgba PLAYHEAD = SYSTEM_RED;
 
 void text_at(ImDrawList* dl, float size, ImVec2 pos, ImU32 colour, const char* text) {
   dl->AddText(text_font(size), size, pos, colour, text);

@@ -35,5 +35,7 @@ inline constexpr Rgba WIDGET_ACTIVE{220, 220, 228};
 inline constexpr Rgba WIDGET_OPEN{220, 220, 220};
 inline constexpr Rgba WINDOW_STROKE{190, 190, 190};
 inline constexpr Rgba STRONG_TEXT{28, 28, 30};  // titles and headings: the emphasised text
+inline constexpr Rgba SYSTEM_RED{255, 59, 48};   // recording, the playheads, delete, clipping
+inline constexpr Rgba LOOP_ORANGE{255, 159, 10}; // the loop, in the transport bar and on the loop bar
 
 }  // namespace quivertane
