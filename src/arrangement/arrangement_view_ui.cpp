@@ -19,6 +19,7 @@
 #include "edit/clip_ops.h"
 #include "engine/transport.h"
 #include "gesture/pointer_widget.h"
+#include "widgets/anchored_text.h"
 
 namespace quivertane {
 namespace {
@@ -36,16 +37,6 @@ ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 ImVec2 lo(const Rect& r) { return v2(r.min_x, r.min_y); }
 ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
 Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
-
-// Text with its left edge at x, centred vertically on y.
-void left_centred(ImDrawList* dl, ImFont* font, float size, float x, float y, Rgba color, const std::string& text) {
-  const float h = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str()).y;
-  dl->AddText(font, size, v2(x, y - h / 2), to_u32(color), text.c_str());
-}
-void centred(ImDrawList* dl, ImFont* font, float size, float cx, float cy, Rgba color, const std::string& text) {
-  const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
-  dl->AddText(font, size, v2(cx - s.x / 2, cy - s.y / 2), to_u32(color), text.c_str());
-}
 
 // Everything one frame works out before it handles input and paints.
 struct Frame {
@@ -219,7 +210,7 @@ void paint_ruler(ImDrawList* dl, const Frame& f, const PointerGesture& ruler) {
   ImFont* font = text_font(12);
   for (const RulerMark& m : marks) {
     dl->AddLine(v2(m.x, R.min_y + (m.bar ? 24 : 40)), v2(m.x, R.min_y + 46), to_u32(BORDER));
-    if (m.bar) left_centred(dl, font, 12, m.x + 5, R.min_y + 31, BAR_NUMBER, std::to_string(m.bar_number));
+    if (m.bar) text_left_centred(dl, font, 12, m.x + 5, R.min_y + 31, BAR_NUMBER, std::to_string(m.bar_number));
   }
   dl->PopClipRect();
   if (ruler.hovered && !ruler.dragging && f.hover) {
@@ -249,7 +240,7 @@ void paint_clip(ImDrawList* dl, const AppState& app, const Frame& f, size_t t, s
   dl->AddRectFilled(lo(body), hi(body), to_u32(with_alpha(color, hovered ? 88 : 64)), 8);
   if (hovered) dl->AddRect(lo(body), hi(body), to_u32(with_alpha(color, 150)), 8, 0, 1);
   dl->AddRectFilled(v2(x0, top + 7), v2(x1, top + 25), to_u32(color), 8, ImDrawFlags_RoundCornersTop);
-  left_centred(dl, text_font(11), 11, x0 + 7, top + 16, WHITE, clip.name);
+  text_left_centred(dl, 11, x0 + 7, top + 16, WHITE, clip.name);
   const ImU32 ink = to_u32(color);
   if (clip.is_audio()) {
     columns.clear();
@@ -279,7 +270,7 @@ void paint_clips(ImDrawList* dl, const AppState& app, const Frame& f) {
     if (top + ROW_HEIGHT < f.rects.lanes.min_y || top > f.rects.lanes.max_y) continue;
     const Track& track = app.project.tracks[t];
     if (track.clips.empty() && !track.is_audio())
-      left_centred(dl, text_font(11.5f), 11.5f, f.view.lanes_left + 16, top + 37, with_alpha(TEXT_GREY, 130),
+      text_left_centred(dl, 11.5f, f.view.lanes_left + 16, top + 37, with_alpha(TEXT_GREY, 130),
                    "Double-click to create a clip");
     for (size_t c = 0; c < track.clips.size(); ++c) paint_clip(dl, app, f, t, c, top, columns, notes);
   }
@@ -314,7 +305,7 @@ void paint_playhead(ImDrawList* dl, const AppState& app, const Frame& f) {
   if (lit) {
     const float x = bubble_left(px, R.max_x);
     dl->AddRectFilled(v2(x, R.min_y + 22), v2(x + 58, R.min_y + 40), to_u32(TEXT_DARK), 9);
-    centred(dl, mono_font(11), 11, x + 29, R.min_y + 31, WHITE, position_text(beat));
+    text_centred(dl, mono_font(11), 11, x + 29, R.min_y + 31, WHITE, position_text(beat));
   }
   dl->PopClipRect();
 }
@@ -375,9 +366,9 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   paint_lane_backgrounds(dl, app, f);
   paint_ruler(dl, f, ruler);
   dl->AddLine(v2(R.min_x, R.min_y + RULER_BOTTOM), v2(R.max_x, R.min_y + RULER_BOTTOM), to_u32(BORDER));
-  left_centred(dl, text_font(11), 11, R.min_x + 18, R.min_y + 31, TEXT_GREY, "TRACKS");
+  text_left_centred(dl, 11, R.min_x + 18, R.min_y + 31, TEXT_GREY, "TRACKS");
   if (app.project.tracks.empty()) {
-    centred(dl, text_font(15), 15, (f.rects.lanes.min_x + R.max_x) / 2, (f.rects.lanes.min_y + R.max_y) / 2,
+    text_centred(dl, 15, (f.rects.lanes.min_x + R.max_x) / 2, (f.rects.lanes.min_y + R.max_y) / 2,
             TEXT_GREY, "Add an instrument from the left to begin");
   }
   loop_bar_step(app, ctx, dl, f.rects, f.view, f.alt);

@@ -7,6 +7,7 @@
 #include "automation/automation_strips.h"
 #include "edit/automation_edit.h"
 #include "gesture/pointer_widget.h"
+#include "widgets/anchored_text.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -18,11 +19,6 @@ constexpr Rgba CURVE{240, 70, 130};
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
-void centred_text(ImDrawList* dl, ImFont* font, float size, float cx, float cy, Rgba color, const char* text) {
-  const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, text);
-  dl->AddText(font, size, v2(cx - s.x / 2, cy - s.y / 2), to_u32(color), text);
-}
-
 // A dashed horizontal line from `x0` to `x1`: 3 px dashes, 4 px gaps, a dash first.
 void dashed_line(ImDrawList* dl, float x0, float x1, float y, ImU32 color) {
   for (float x = x0; x < x1; x += 7) dl->AddLine(v2(x, y), v2(std::min(x + 3, x1), y), color);
@@ -33,7 +29,7 @@ void value_badge(ImDrawList* dl, float x, float y, float value) {
   dl->AddRectFilled(v2(x + 9, y - 18), v2(x + 47, y - 2), to_u32(TEXT_DARK), 8);
   char text[16];
   std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(value) * 100);
-  centred_text(dl, mono_font(10), 10, x + 28, y - 10, WHITE, text);
+  text_centred(dl, mono_font(10), 10, x + 28, y - 10, WHITE, text);
 }
 
 void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, const AutomationStrip& s,
@@ -111,7 +107,7 @@ void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, cons
     const float y = automation_y_of_value(s, g.value);
     dashed_line(dl, left, right, y, to_u32(with_alpha(TEXT_GREY, g.alpha)));
     dl->AddRectFilled(v2(left + 4, y - 6), v2(left + 32, y + 6), to_u32(with_alpha(WHITE, 215)), 3);
-    centred_text(dl, small, 9, left + 18, y, with_alpha(TEXT_GREY, 210), g.label);
+    text_centred(dl, small, 9, left + 18, y, with_alpha(TEXT_GREY, 210), g.label);
   }
 
   const AutomationLane* lane = volume_lane(track);
