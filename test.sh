@@ -6,6 +6,9 @@
 # Under CI (CI=true) a display or sound server that does not start fails the run with its log;
 # elsewhere the tests that need it are skipped and the last line says so.
 # QUIVERTANE_JOBS sets the build's and CTest's parallelism (default: every processor).
+# For work on one part: QUIVERTANE_CTEST=REGEX runs only the CTest tests it matches ("none":
+# no CTest test), QUIVERTANE_STAGES="62 65" only the stage scripts whose names start so ("none":
+# no stage). Both unset, as under CI, run everything.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -25,6 +28,8 @@ export QUIVERTANE_BUILD=$BUILD QUIVERTANE_ROOT=$here QUIVERTANE_TMP=$W QUIVERTAN
 export QUIVERTANE_SKIPPED=$W/skipped
 : >"$QUIVERTANE_SKIPPED"
 ci=""; [ "${CI:-}" = true ] && ci=1
+# Under CI every test runs, whatever the filters say.
+[ -n "$ci" ] && unset QUIVERTANE_CTEST QUIVERTANE_STAGES
 
 xvfb_pid="" jackd_pid="" stage_pid=""
 # A service that did not start: under CI the run fails with its whole log (the reason is at
@@ -127,7 +132,19 @@ else
   not_started "the JACK server" "$W/jackd.log"
 fi
 
-ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600
+ctest_only=${QUIVERTANE_CTEST:-}
+if [ "$ctest_only" != none ]; then
+  ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600 ${ctest_only:+-R "$ctest_only"}
+fi
+stage_wanted() {  # stage_wanted SCRIPT: whether QUIVERTANE_STAGES selects it
+  [ -z "${QUIVERTANE_STAGES:-}" ] && return 0
+  local base p
+  base=$(basename "$1")
+  for p in $QUIVERTANE_STAGES; do
+    [ "$p" != none ] && [ "${base#"$p"}" != "$base" ] && return 0
+  done
+  return 1
+}
 
 # A stage that fails runs once more, and the run says so at its end: on the dummy sound server
 # a program's stream now and then takes longer than a stage waits for its ports (seldom, and not
@@ -143,6 +160,7 @@ run_stage() {  # run_stage SCRIPT: its exit status
 }
 for stage in tests/scripts/*.sh; do
   [ -e "$stage" ] || continue
+  stage_wanted "$stage" || continue
   echo "== $stage"
   rc=0
   run_stage "$stage" || rc=$?
