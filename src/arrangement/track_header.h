@@ -22,14 +22,14 @@ struct TrackHeaderAction {
   size_t target = 0;                // MoveTrack: the track's index after the move
 };
 
-// The header card being dragged to reorder the tracks, kept between frames. The drag belongs to
-// the project it started on: once the project was replaced under it (an undo, an assistant's
-// edit) it ends without a move.
+// The header card being dragged to reorder the tracks, kept between frames. The drag is a
+// gesture (edit/gesture.h): once anything else changed the project under it (an undo, an
+// assistant's edit) it ends without a move.
 struct DraggedTrack {
   size_t track = 0;
-  uint64_t generation = 0;
 };
 inline constexpr WidgetId DRAGGED_TRACK_ID = widget_id("timeline.dragged_track");
+inline GestureKey reorder_key(size_t track) { return {GestureKind::Reorder, track, 0, 0}; }
 
 // One card and its parts, for the column's left edge and the row's top.
 struct HeaderCardLayout {

@@ -8,6 +8,7 @@
 
 #include "arrangement/track_header.h"
 #include "arrangement/track_header_view.h"
+#include "edit/gesture.h"
 #include "gesture/pointer_widget.h"
 #include "widgets/anchored_text.h"
 #include "widgets/category_icons.h"
@@ -57,6 +58,8 @@ bool track_toggle_button(GuiContext& ctx, const char* salt, const Rect& r, const
 struct SliderChange {
   bool changed = false;
   float value = 0;
+  bool began = false;  // a press on the slider began a gesture this frame
+  bool ended = false;  // and it ends this frame
 };
 
 // A horizontal slider that follows the pointer absolutely; a double click may reset it to 0.
@@ -66,6 +69,8 @@ SliderChange track_slider(GuiContext& ctx, const char* salt, const Rect& r, cons
   SliderChange out;
   if ((g.dragged || g.clicked) && g.pos) out = {true, slider_value_at(g.pos->x, r.min_x, r.width(), min, max)};
   if (reset_on_double_click && g.double_clicked) out = {true, 0};
+  out.began = g.drag_started || g.clicked;
+  out.ended = g.drag_stopped || g.clicked;
   if (g.hovered || g.dragging) set_cursor(ctx, CursorKind::ResizeHorizontal);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -115,6 +120,15 @@ void card_menu(AppState& app, GuiContext& ctx, const PointerGesture& card, size_
   ImGui::EndPopup();
 }
 
+// A header slider's gesture: it takes no undo snapshot, and once anything else changed the
+// project during the drag it records nothing more.
+bool slider_gesture(AppState& app, const SliderChange& c, const GestureKey& key) {
+  if (c.began) begin_gesture(app, key, GestureUndo::None);
+  const bool current = c.changed && gesture_current(app, key);
+  if (c.ended) end_gesture(app, key);
+  return current;
+}
+
 // One card: its widgets first, then the card's own widget, the actions in their fixed order,
 // and the card painted beneath the widgets.
 void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, float top,
@@ -142,7 +156,9 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   const PointerGesture card = pointer_widget(ctx, "hdr", intersect(l.card, column));
   if (card.clicked) actions.push_back({K::Select, i});
   if (card.drag_started) {
-    ctx.temp.set(DRAGGED_TRACK_ID, DraggedTrack{i, app.project_generation});
+    // The move's one snapshot is the move's own, at the release.
+    begin_gesture(app, reorder_key(i), GestureUndo::None);
+    ctx.temp.set(DRAGGED_TRACK_ID, DraggedTrack{i});
     actions.push_back({K::Select, i});
   }
   if (!drag && card.hovered) set_cursor(ctx, CursorKind::OpenHand);
@@ -150,8 +166,8 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   if (mute) actions.push_back({K::ToggleMute, i});
   if (solo) actions.push_back({K::ToggleSolo, i});
   if (remove.clicked) actions.push_back({K::DeleteTrack, i});
-  if (volume.changed) actions.push_back({K::SetVolume, i, volume.value});
-  if (pan.changed) actions.push_back({K::SetPan, i, pan.value});
+  if (slider_gesture(app, volume, {GestureKind::HeaderSlider, i, 0, 0})) actions.push_back({K::SetVolume, i, volume.value});
+  if (slider_gesture(app, pan, {GestureKind::HeaderSlider, i, 0, 1})) actions.push_back({K::SetPan, i, pan.value});
 
   dl->ChannelsSetCurrent(CARDS);
   const bool current = i == app.current_track;
@@ -193,17 +209,27 @@ void paint_ghost_card(const Track& t, Point pointer) {
   text_left_centred(dl, 13, x + 20, y + 20, TEXT_DARK, t.name);
 }
 
+// The pointer inside the window. While a button is held the window goes on receiving the
+// pointer outside it: such a position counts as lost.
 std::optional<Point> pointer_position() {
   if (!ImGui::IsMousePosValid()) return std::nullopt;
   const ImVec2 m = ImGui::GetIO().MousePos;
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  if (!(m.x >= 0 && m.y >= 0 && m.x < size.x && m.y < size.y)) return std::nullopt;
   return Point{m.x, m.y};
 }
 
+void end_reorder(AppState& app, GuiContext& ctx, const DraggedTrack& drag) {
+  end_gesture(app, reorder_key(drag.track));
+  ctx.temp.remove(DRAGGED_TRACK_ID);
+}
+
 // A header drag in progress since an earlier frame: while held, the band and the ghost; on the
-// release (or once no button is down or the pointer is lost) the one move it makes, if any.
+// release (or once no button is down) the one move it makes, if any. A pointer that left the
+// window ends it there and then, without a move.
 void reorder_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, const TimelineView& view,
                   const DraggedTrack& drag, std::vector<TrackHeaderAction>& actions) {
-  if (drag.generation != app.project_generation) return ctx.temp.remove(DRAGGED_TRACK_ID);
+  if (!gesture_current(app, reorder_key(drag.track))) return end_reorder(app, ctx, drag);
   set_cursor(ctx, CursorKind::Grabbing);
   if (ctx.repaint) ctx.repaint->request_repaint();
   const ImGuiIO& io = ImGui::GetIO();
@@ -222,7 +248,7 @@ void reorder_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, co
     if (from < n) paint_ghost_card(app.project.tracks[from], *p);
     return;
   }
-  ctx.temp.remove(DRAGGED_TRACK_ID);
+  end_reorder(app, ctx, drag);
   if (!p) return;
   const ReorderTarget target = reorder_target(p->y, view.lanes_top, view.vscroll, n, from);
   if (target.to != from) actions.push_back({K::MoveTrack, from, 0, 0, target.to});

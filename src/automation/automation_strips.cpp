@@ -49,10 +49,13 @@ void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& 
   AutomationEditState st = ctx.temp.get_or(AUTOMATION_EDIT_STATE_ID, AutomationEditState{});
   st.hover.reset();
   st.ghost.reset();
-  // An undo, an assistant's edit or an opened file replaced the project under the drag: the
-  // indices it holds may name other points now, so it ends without touching them.
-  if (st.drag && (st.drag_generation != app.project_generation || st.drag->row >= app.project.tracks.size()))
-    st.drag.reset();
+  // Anything else that changed the project under the drag (an undo, an assistant's edit, an
+  // opened file, a key): the indices it holds may name other points now, so it ends without
+  // touching them.
+  if (st.drag && !gesture_current(app, automation_drag_key(st.drag->row, st.drag->point))) st.drag.reset();
+  // An instrument dragged from the browser over a strip is no pointer on it: a release drops
+  // the instrument, so no point is offered.
+  const bool instrument_dragged = app.dragged_instrument != AUDIO_TRACK;
 
   std::vector<AutomationPoint> points;
   for (const StripGesture& sg : strips) {
@@ -68,7 +71,7 @@ void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& 
     else points.clear();
     auto hit = [&](Point p) { return hit_automation_point(points, strip, f.axis, p.x, p.y); };
 
-    if (g.hovered && g.pos) {
+    if (g.hovered && g.pos && !instrument_dragged) {
       const std::optional<size_t> over = hit(*g.pos);
       if (over) st.hover = AutomationEditState::PointRef{r, *over};
       else if (!st.drag) st.ghost = AutomationEditState::Ghost{r, snapped_beat(f, g.pos->x), value_under(f, strip, g.pos->y)};
@@ -82,17 +85,21 @@ void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& 
       if (const std::optional<Point> p = g.press_origin ? g.press_origin : g.pos) {
         if (auto i = begin_automation_drag(app, r, hit(*p), snapped_beat(f, p->x), value_under(f, strip, p->y))) {
           st.drag = AutomationEditState::PointRef{r, *i};
-          st.drag_generation = app.project_generation;  // after the drag's own snapshot
           st.ghost.reset();
         }
       }
     }
     if (g.dragged && g.pos && st.drag && st.drag->row == r) {
       const Beat b = f.axis.beat_at(g.pos->x);
-      move_automation_point(app, r, st.drag->point, f.alt ? b : snap_beat(b, f.snap_step),
-                            value_under(f, strip, g.pos->y));
+      if (!move_automation_point(app, r, st.drag->point, f.alt ? b : snap_beat(b, f.snap_step),
+                                 value_under(f, strip, g.pos->y)) &&
+          !gesture_current(app, automation_drag_key(r, st.drag->point)))
+        st.drag.reset();
     }
-    if (g.drag_stopped && st.drag && st.drag->row == r) st.drag.reset();
+    if (g.drag_stopped && st.drag && st.drag->row == r) {
+      end_gesture(app, automation_drag_key(r, st.drag->point));
+      st.drag.reset();
+    }
 
     if (g.clicked && g.pos && !hit(*g.pos))
       add_automation_point_by_click(app, r, snapped_beat(f, g.pos->x), value_under(f, strip, g.pos->y));

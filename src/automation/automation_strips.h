@@ -31,7 +31,6 @@ struct AutomationEditState {
   std::optional<PointRef> drag;   // from drag start to drag stop
   std::optional<PointRef> hover;  // this frame only
   std::optional<Ghost> ghost;     // where a click would add a point, this frame only
-  uint64_t drag_generation = 0;   // the project generation the drag edits
 };
 inline constexpr WidgetId AUTOMATION_EDIT_STATE_ID = widget_id("timeline.automation.state");
 

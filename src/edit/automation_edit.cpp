@@ -5,7 +5,7 @@
 
 #include "edit/command.h"
 #include "edit/clip_ops.h"
-#include "edit/undo.h"
+#include "edit/gesture.h"
 
 namespace quivertane {
 
@@ -19,8 +19,8 @@ const AutomationLane* volume_lane(const Track& t) { return volume_lane(const_cas
 
 bool add_automation_point_by_click(AppState& app, size_t track, Beat beat, float value) {
   if (track >= app.project.tracks.size()) return false;
-  push_undo(app);
-  add_automation_point(app, track, beat, value);
+  // The point publishes itself as it is added.
+  apply_edit(app, [&] { add_automation_point(app, track, beat, value); });
   app.status = "Automation point added (right-click a point to delete it).";
   return true;
 }
@@ -29,22 +29,27 @@ bool remove_automation_point(AppState& app, size_t track, size_t point) {
   if (track >= app.project.tracks.size()) return false;
   AutomationLane* lane = volume_lane(app.project.tracks[track]);
   if (!lane || point >= lane->points.size()) return false;
-  push_undo(app);
-  lane->points.erase(lane->points.begin() + static_cast<std::ptrdiff_t>(point));
-  publish_project(app);
+  apply_edit(app, [&] { lane->points.erase(lane->points.begin() + static_cast<std::ptrdiff_t>(point)); });
   return true;
 }
 
 std::optional<size_t> begin_automation_drag(AppState& app, size_t track, std::optional<size_t> hit, Beat beat,
                                             float value) {
   if (track >= app.project.tracks.size()) return std::nullopt;
-  push_undo(app);
+  begin_gesture(app, automation_drag_key(track, hit.value_or(0)), GestureUndo::Now);
   if (hit) return hit;
-  return add_automation_point(app, track, beat, value);
+  // The new point is the gesture's own edit: the generation stays, the key learns its index.
+  const std::optional<size_t> added = add_automation_point(app, track, beat, value);
+  if (added) app.gesture.key = automation_drag_key(track, *added);
+  return added;
+}
+
+GestureKey automation_drag_key(size_t track, size_t point) {
+  return {GestureKind::AutomationPoint, track, 0, point};
 }
 
 bool move_automation_point(AppState& app, size_t track, size_t point, Beat beat, float value) {
-  if (track >= app.project.tracks.size()) return false;
+  if (track >= app.project.tracks.size() || !gesture_current(app, automation_drag_key(track, point))) return false;
   AutomationLane* lane = volume_lane(app.project.tracks[track]);
   if (!lane || !drag_automation_point(lane->points, point, beat, value)) return false;
   publish_project(app);

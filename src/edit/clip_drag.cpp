@@ -4,7 +4,7 @@
 
 #include "edit/command.h"
 #include "edit/clip_ops.h"
-#include "edit/undo.h"
+#include "edit/gesture.h"
 
 namespace quivertane {
 
@@ -38,15 +38,20 @@ Clip rebuild_clip_edge(const Clip& original, ClipEdge edge, Beat q, double bpm, 
 
 namespace {
 
+GestureKey drag_key(const DragState& d) {
+  const GestureKind kind = d.mode == DragMode::MoveClip ? GestureKind::ClipMove : GestureKind::ClipEdge;
+  return {kind, d.track_index, d.clip_index, 0};
+}
+
 // The drag still edits the project it began on; otherwise it ends here, untouched.
 bool drag_still_current(AppState& app) {
-  if (app.timeline_drag.generation == app.project_generation) return true;
+  if (gesture_current(app, drag_key(app.timeline_drag))) return true;
   end_clip_drag(app);
   return false;
 }
 
-void start_drag(AppState& app, DragState d) {
-  d.generation = app.project_generation;  // read after this gesture's own push_undo
+void start_drag(AppState& app, const DragState& d, GestureUndo undo) {
+  begin_gesture(app, drag_key(d), undo);
   app.timeline_drag = d;
 }
 
@@ -54,28 +59,26 @@ void start_drag(AppState& app, DragState d) {
 
 void begin_clip_move(AppState& app, size_t track, size_t clip, Beat grab_offset) {
   if (!clip_at(app.project, track, clip)) return;
-  push_undo(app);
-  select_clip(app, track, clip);
   DragState d;
   d.mode = DragMode::MoveClip;
   d.track_index = track;
   d.clip_index = clip;
   d.grab_offset = grab_offset;
-  start_drag(app, d);
+  start_drag(app, d, GestureUndo::Now);
+  select_clip(app, track, clip);
 }
 
 void begin_clip_edge_drag(AppState& app, size_t track, size_t clip, ClipEdge edge) {
   const Clip* c = clip_at(app.project, track, clip);
   if (!c) return;
-  push_undo(app);
-  select_clip(app, track, clip);
   app.drag_clip = clone_clip(*c);
   DragState d;
   d.mode = DragMode::ResizeClipEdge;
   d.track_index = track;
   d.clip_index = clip;
   d.clip_edge = edge;
-  start_drag(app, d);
+  start_drag(app, d, GestureUndo::Now);
+  select_clip(app, track, clip);
 }
 
 void begin_pen_clip(AppState& app, size_t track, Beat start, Beat length) {
@@ -87,29 +90,31 @@ void begin_pen_clip(AppState& app, size_t track, Beat start, Beat length) {
   d.track_index = track;
   d.clip_index = index;
   d.clip_edge = ClipEdge::Right;
-  start_drag(app, d);
+  start_drag(app, d, GestureUndo::Taken);
 }
 
 void move_dragged_clip(AppState& app, Beat start) {
   if (app.timeline_drag.mode != DragMode::MoveClip || !drag_still_current(app)) return;
-  Clip* c = clip_at(app.project, app.timeline_drag.track_index, app.timeline_drag.clip_index);
+  const DragState& d = app.timeline_drag;
+  Clip* c = clip_at(app.project, d.track_index, d.clip_index);
   if (!c) return;
-  c->start = std::max(start, 0.0);
-  publish_project(app);
+  update_gesture(app, drag_key(d), [&] { c->start = std::max(start, 0.0); });
 }
 
 void resize_dragged_clip(AppState& app, Beat q) {
   if (app.timeline_drag.mode != DragMode::ResizeClipEdge || !app.drag_clip || !drag_still_current(app)) return;
-  Clip* c = clip_at(app.project, app.timeline_drag.track_index, app.timeline_drag.clip_index);
+  const DragState& d = app.timeline_drag;
+  Clip* c = clip_at(app.project, d.track_index, d.clip_index);
   if (!c) return;
-  *c = rebuild_clip_edge(*app.drag_clip, app.timeline_drag.clip_edge, std::max(q, 0.0), app.project.bpm,
-                         app.project.sample_rate);
-  publish_project(app);
+  update_gesture(app, drag_key(d), [&] {
+    *c = rebuild_clip_edge(*app.drag_clip, d.clip_edge, std::max(q, 0.0), app.project.bpm, app.project.sample_rate);
+  });
 }
 
 void end_clip_drag(AppState& app) {
   const DragMode m = app.timeline_drag.mode;
   if (m != DragMode::MoveClip && m != DragMode::ResizeClipEdge) return;
+  end_gesture(app, drag_key(app.timeline_drag));
   app.timeline_drag = DragState{};
   app.drag_clip.reset();
 }
@@ -117,11 +122,11 @@ void end_clip_drag(AppState& app) {
 bool create_clip(AppState& app, size_t track, Beat start, Beat length) {
   const Track* t = track_at(app.project, track);
   if (!t || t->is_audio()) return false;
-  push_undo(app);
-  std::vector<Clip>& clips = app.project.tracks[track].clips;
-  clips.push_back(make_midi_clip("Clip", start, length));
-  select_clip(app, track, clips.size() - 1);
-  publish_project(app);
+  apply_edit(app, [&] {
+    std::vector<Clip>& clips = app.project.tracks[track].clips;
+    clips.push_back(make_midi_clip("Clip", start, length));
+    select_clip(app, track, clips.size() - 1);
+  });
   return true;
 }
 

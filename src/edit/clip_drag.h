@@ -1,8 +1,8 @@
 #pragma once
-// The timeline's clip gestures as commands: a drag takes one undo snapshot when it begins
-// and publishes every frame it changes the clip; creating a clip is one step. A drag whose
-// project was changed by anything else since it began (an assistant edit, undo, a delete)
-// ends itself untouched instead of editing indices that may now name another clip.
+// The timeline's clip gestures (edit/gesture.h): a drag takes one undo snapshot when it
+// begins and publishes every frame it changes the clip; creating a clip is one step. A drag
+// whose project was changed by anything else since it began (an assistant edit, undo, a
+// delete) ends itself untouched instead of editing indices that may now name another clip.
 // GUI thread only.
 #include <cstddef>
 

@@ -32,9 +32,10 @@ void grow_and_publish(AppState& app, size_t track, size_t clip) {
 template <class F>
 void edit_listed(AppState& app, size_t track, size_t clip, const std::vector<size_t>& indices, F f) {
   if (!any_listed(clip_notes(app, track, clip), indices)) return;
-  push_undo(app);
-  for_listed(*clip_notes(app, track, clip), indices, f);
-  grow_and_publish(app, track, clip);
+  apply_edit(app, [&] {
+    for_listed(*clip_notes(app, track, clip), indices, f);
+    fit_clip_to_notes(app.project.tracks, track, clip);
+  });
 }
 
 }  // namespace
@@ -46,20 +47,47 @@ std::vector<Note>* clip_notes(AppState& app, size_t track, size_t clip) {
 
 std::optional<size_t> add_note(AppState& app, size_t track, size_t clip, Note note) {
   if (!clip_notes(app, track, clip)) return std::nullopt;
-  push_undo(app);
-  std::vector<Note>& notes = *clip_notes(app, track, clip);
-  notes.push_back(note);
-  const size_t index = notes.size() - 1;
-  app.selected_notes = {index};
-  app.focused_note = index;
-  grow_and_publish(app, track, clip);
-  return index;
+  return apply_edit(app, [&] {
+    std::vector<Note>& notes = *clip_notes(app, track, clip);
+    notes.push_back(note);
+    const size_t index = notes.size() - 1;
+    app.selected_notes = {index};
+    app.focused_note = index;
+    fit_clip_to_notes(app.project.tracks, track, clip);
+    return index;
+  });
 }
 
-void begin_note_drag(AppState& app, const DragState& drag) {
-  push_undo(app);
+namespace {
+
+bool note_drag_mode(DragMode m) {
+  return m == DragMode::MoveNotes || m == DragMode::ResizeNoteEnd || m == DragMode::ResizeNoteStart;
+}
+
+}  // namespace
+
+GestureKey note_drag_key(const DragState& drag, size_t track, size_t clip) {
+  const GestureKind kind = drag.mode == DragMode::MoveNotes ? GestureKind::NoteMove : GestureKind::NoteResize;
+  return {kind, track, clip, drag.note_index};
+}
+
+void begin_note_drag(AppState& app, size_t track, size_t clip, const DragState& drag, GestureUndo undo) {
+  begin_gesture(app, note_drag_key(drag, track, clip), undo);
   app.timeline_drag = drag;
-  app.timeline_drag.generation = app.project_generation;
+}
+
+bool note_drag_current(AppState& app, size_t track, size_t clip) {
+  if (!note_drag_mode(app.timeline_drag.mode)) return false;
+  if (gesture_current(app, note_drag_key(app.timeline_drag, track, clip))) return true;
+  end_note_drag(app);
+  return false;
+}
+
+void end_note_drag(AppState& app) {
+  if (!note_drag_mode(app.timeline_drag.mode)) return;
+  const GestureKind k = app.gesture.key.kind;
+  if (k == GestureKind::NoteMove || k == GestureKind::NoteResize) abandon_gesture(app);
+  app.timeline_drag = DragState{};
 }
 
 void move_notes(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, Beat dt, int32_t dk) {
@@ -93,13 +121,13 @@ void set_note_span(AppState& app, size_t track, size_t clip, size_t note, Beat s
 
 void delete_notes(AppState& app, size_t track, size_t clip, std::vector<size_t> notes) {
   if (!any_listed(clip_notes(app, track, clip), notes)) return;
-  push_undo(app);
-  std::vector<Note>& n = *clip_notes(app, track, clip);
-  std::sort(notes.begin(), notes.end());
-  notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
-  for (auto it = notes.rbegin(); it != notes.rend(); ++it)
-    if (*it < n.size()) n.erase(n.begin() + static_cast<std::ptrdiff_t>(*it));
-  publish_project(app);
+  apply_edit(app, [&] {
+    std::vector<Note>& n = *clip_notes(app, track, clip);
+    std::sort(notes.begin(), notes.end());
+    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+    for (auto it = notes.rbegin(); it != notes.rend(); ++it)
+      if (*it < n.size()) n.erase(n.begin() + static_cast<std::ptrdiff_t>(*it));
+  });
 }
 
 void quantize_notes(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, Beat grid) {
@@ -121,9 +149,10 @@ void change_note_lengths(AppState& app, size_t track, size_t clip, const std::ve
 
 void shift_notes_later(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, Beat delta) {
   if (notes.empty() || !clip_notes(app, track, clip)) return;
-  push_undo(app);
-  for_listed(*clip_notes(app, track, clip), notes, [&](Note& x) { x.start = std::max(x.start + delta, 0.0); });
-  grow_and_publish(app, track, clip);
+  apply_edit(app, [&] {
+    for_listed(*clip_notes(app, track, clip), notes, [&](Note& x) { x.start = std::max(x.start + delta, 0.0); });
+    fit_clip_to_notes(app.project.tracks, track, clip);
+  });
 }
 
 void shift_notes_earlier(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, Beat delta) {
@@ -133,8 +162,9 @@ void shift_notes_earlier(AppState& app, size_t track, size_t clip, const std::ve
 void set_note_velocities(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, float velocity,
                          bool snapshot) {
   if (!any_listed(clip_notes(app, track, clip), notes)) return;
-  if (snapshot) push_undo(app);
-  for_listed(*clip_notes(app, track, clip), notes, [&](Note& x) { x.velocity = velocity; });
+  const auto change = [&] { for_listed(*clip_notes(app, track, clip), notes, [&](Note& x) { x.velocity = velocity; }); };
+  if (snapshot) return apply_edit(app, change);
+  change();
   publish_project(app);
 }
 
@@ -144,9 +174,10 @@ void resize_focused_note(AppState& app) {
   // Checked before the snapshot: a stale focus takes none.
   const std::vector<Note>* n = clip_notes(app, t, c);
   if (!n || *app.focused_note >= n->size()) return;
-  push_undo(app);
-  (*clip_notes(app, t, c))[*app.focused_note].length = app.pen_length;
-  grow_and_publish(app, t, c);
+  apply_edit(app, [&] {
+    (*clip_notes(app, t, c))[*app.focused_note].length = app.pen_length;
+    fit_clip_to_notes(app.project.tracks, t, c);
+  });
 }
 
 void set_selected_clip_length(AppState& app, GuiContext& ctx, Beat length) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/app_state.h"
+#include "edit/gesture.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {
@@ -19,8 +20,15 @@ std::vector<Note>* clip_notes(AppState& app, size_t track, size_t clip);
 // Snapshot, append the note, select it alone, grow, publish; its index, none without a MIDI clip.
 std::optional<size_t> add_note(AppState& app, size_t track, size_t clip, Note note);
 
-// The snapshot that begins a note drag; the drag notes the generation after it.
-void begin_note_drag(AppState& app, const DragState& drag);
+// The gesture of a note drag on clip (track, clip), by its mode and grabbed note.
+GestureKey note_drag_key(const DragState& drag, size_t track, size_t clip);
+// Begins a note drag (edit/gesture.h); `undo` Taken when the pen's new note took the snapshot.
+void begin_note_drag(AppState& app, size_t track, size_t clip, const DragState& drag, GestureUndo undo);
+// Whether the note drag in progress may still edit clip (track, clip); a drag whose project
+// something else changed ends here, untouched.
+bool note_drag_current(AppState& app, size_t track, size_t clip);
+// The pointer let go, or the roll closed: the note drag ends.
+void end_note_drag(AppState& app);
 
 // One frame of a drag (no snapshot): moves the notes by dt beats (none before 0) and dk keys.
 void move_notes(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, Beat dt, int32_t dk);
@@ -54,7 +62,7 @@ void set_note_velocities(AppState& app, size_t track, size_t clip, const std::ve
 // clip grows to whole bars. Nothing (no snapshot) without such a note.
 void resize_focused_note(AppState& app);
 
-// The "Clip length" field: the selected MIDI clip's length, one snapshot per pointer gesture.
+// The "Clip length" field: the selected MIDI clip's length, one snapshot per pointer press.
 void set_selected_clip_length(AppState& app, GuiContext& ctx, Beat length);
 
 }  // namespace quivertane

@@ -18,10 +18,10 @@ size_t moved_track_index(size_t x, size_t from, size_t to) {
 bool delete_track(AppState& app, size_t index) {
   auto& tracks = app.project.tracks;
   if (index >= tracks.size()) return false;
-  push_undo(app);
-  tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(index));
-  repair_references(app);
-  publish_project(app);
+  apply_edit(app, [&] {
+    tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(index));
+    repair_references(app);
+  });
   return true;
 }
 
@@ -29,13 +29,13 @@ bool move_track(AppState& app, size_t from, size_t to) {
   auto& tracks = app.project.tracks;
   const size_t n = tracks.size();
   if (from >= n || to >= n || from == to) return false;
-  push_undo(app);
-  Track moving = std::move(tracks[from]);
-  tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(from));
-  tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(to), std::move(moving));
-  app.current_track = moved_track_index(app.current_track, from, to);
-  if (app.selection.has_clip) app.selection.track = moved_track_index(app.selection.track, from, to);
-  publish_project(app);
+  apply_edit(app, [&] {
+    Track moving = std::move(tracks[from]);
+    tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(from));
+    tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(to), std::move(moving));
+    app.current_track = moved_track_index(app.current_track, from, to);
+    if (app.selection.has_clip) app.selection.track = moved_track_index(app.selection.track, from, to);
+  });
   app.status = "Track moved.";
   return true;
 }

@@ -32,8 +32,7 @@ void change_tempo(AppState& app, double bpm) {
 
 double set_tempo(AppState& app, double bpm) {
   const double fresh = clamp_tempo(bpm, app.project.bpm);
-  push_undo(app);
-  retime(app, fresh);
+  apply_edit(app, [&] { retime(app, fresh); });
   return fresh;
 }
 

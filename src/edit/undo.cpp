@@ -38,12 +38,4 @@ void undo(AppState& app) { step(app, app.undo_stack, app.redo_stack); }
 
 void redo(AppState& app) { step(app, app.redo_stack, app.undo_stack); }
 
-void push_undo_once_per_gesture(AppState& app, GuiContext& ctx) {
-  if (ctx.temp.get_or<bool>(UNDO_GESTURE_ID, false)) return;
-  push_undo(app);
-  ctx.temp.set<bool>(UNDO_GESTURE_ID, true);
-}
-
-void end_undo_gesture(GuiContext& ctx) { ctx.temp.remove(UNDO_GESTURE_ID); }
-
 }  // namespace quivertane

@@ -25,10 +25,11 @@ void undo(AppState& app);
 // Steps forward one undone snapshot (nothing at all when there is none), repairs, publishes.
 void redo(AppState& app);
 
-// push_undo unless this pointer gesture already took a snapshot; then marks the gesture.
+// push_undo unless this pointer press already took a snapshot; then marks the press. A
+// continuous control of the press begins its gesture here (edit/gesture.h).
 void push_undo_once_per_gesture(AppState& app, GuiContext& ctx);
 
-// Ends the current gesture: the next push_undo_once_per_gesture takes a new snapshot.
+// Ends the current press: the next push_undo_once_per_gesture takes a new snapshot.
 // The bottom panel calls it every frame it is shown with no pointer button held.
 void end_undo_gesture(GuiContext& ctx);
 

@@ -9,6 +9,7 @@
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "chrome/text_items.h"
+#include "edit/gesture.h"
 #include "edit/mixer_edits.h"
 #include "mixer/knob.h"
 #include "mixer/mixer_page.h"
@@ -159,7 +160,7 @@ void effects_panel(AppState& app, GuiContext& ctx, float height) {
     work = EffectSettings{};
     changed = true;
   }
-  if (changed) set_track_effects(app, ctx, t, work);
+  if (changed) control_gesture(app, ctx, {GestureKind::Knob, t}, [&] { set_track_effects(app, ctx, t, work); });
 }
 
 }  // namespace quivertane

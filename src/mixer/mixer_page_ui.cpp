@@ -9,6 +9,7 @@
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "chrome/text_items.h"
+#include "edit/gesture.h"
 #include "edit/mixer_edits.h"
 #include "meters/peak_meter.h"
 #include "mixer/mixer_page.h"
@@ -146,7 +147,10 @@ void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
     const StripWork w = channel_strip(ctx, app.project.tracks[i], i, level, i == app.current_track);
     ImGui::PopID();
     if (w.name_clicked) app.current_track = i;
-    apply_strip_change(app, ctx, i, w.change);
+    if (!w.change.any()) continue;
+    // One gesture per control: the fader, the pan, a button click.
+    const size_t control = w.change.volume ? 0 : w.change.pan ? 1 : 2;
+    control_gesture(app, ctx, {GestureKind::Fader, i, 0, control}, [&] { apply_strip_change(app, ctx, i, w.change); });
   }
 }
 

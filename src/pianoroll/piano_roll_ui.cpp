@@ -119,7 +119,7 @@ void Roll::drag_start(Point p) {
         d.grab_offset = view.beat_at_x(p.x) - note.start;
         break;
     }
-    begin_note_drag(app, d);
+    begin_note_drag(app, track, clip, d, GestureUndo::Now);
     preview_on(note.key);
     return;
   }
@@ -132,8 +132,7 @@ void Roll::drag_start(Point p) {
     DragState d;
     d.mode = DragMode::ResizeNoteEnd;
     d.note_index = *index;
-    d.generation = app.project_generation;
-    app.timeline_drag = d;
+    begin_note_drag(app, track, clip, d, GestureUndo::Taken);
     preview_on(key);
     return;
   }
@@ -148,7 +147,7 @@ void Roll::dragged(Point p) {
     return;
   }
   const DragState& d = app.timeline_drag;
-  if (!is_note_drag(d.mode) || d.note_index >= notes().size()) return;
+  if (!note_drag_current(app, track, clip) || d.note_index >= notes().size()) return;
   const size_t g = d.note_index;
   const Beat minimum = resize_minimum(app.grid, alt);
   switch (d.mode) {
@@ -411,16 +410,16 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
     const ImVec2 wp = ImGui::GetWindowPos(), ws = ImGui::GetWindowSize();
     ImGui::End();
     if (value != before && is_note) {
-      set_note_velocities(app, track, clip, gesture_set(st.working_selection, note), static_cast<float>(value) / 127.0f,
-                          !hover.popup_undo_pushed);
-      hover.popup_undo_pushed = true;
+      control_gesture(app, ctx, {GestureKind::Velocity, track, clip, note}, [&] {
+        set_note_velocities(app, track, clip, gesture_set(st.working_selection, note),
+                            static_cast<float>(value) / 127.0f, false);
+      });
     }
     const bool pressed = io.MouseClicked[0] || io.MouseClicked[1] || io.MouseClicked[2];
     if (popup_closes(ctx.input.has_press(Key::Escape), pressed, pointer(), Rect{wp.x, wp.y, wp.x + ws.x, wp.y + ws.y},
                      *popup_badge))
       hover.popup_note.reset();
   }
-  if (!ImGui::IsAnyMouseDown()) hover.popup_undo_pushed = false;
 }
 
 }  // namespace
@@ -435,10 +434,10 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   }
   Roll roll{app, ctx, app.selection.track, app.selection.clip, std::move(st),
             ctx.temp.get_or(NOTE_HOVER_STATE_ID, NoteHoverState{}), {}, false, false, false};
-  // A project replaced since the roll's last frame (undo, a deletion, an assistant's edit)
-  // ends a note drag untouched and closes the popup: their indices may now name other notes.
-  if (is_note_drag(app.timeline_drag.mode) && app.timeline_drag.generation != app.project_generation)
-    app.timeline_drag = DragState{};
+  // A project changed since the drag began or the roll's last frame (undo, a deletion, an
+  // assistant's edit, this frame's keys) ends a note drag untouched and closes the popup:
+  // their indices may now name other notes.
+  note_drag_current(app, roll.track, roll.clip);
   if (roll.hover.popup_note && roll.hover.popup_generation != app.project_generation) roll.hover.popup_note.reset();
 
   roll.st.working_selection = working_selection(app.selected_notes, app.focused_note, roll.notes().size());
@@ -513,7 +512,7 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   if (grid.dragged && grid.pos) roll.dragged(*grid.pos);
   if (grid.drag_stopped) {
     roll.st.marquee_start.reset();
-    if (is_note_drag(app.timeline_drag.mode)) app.timeline_drag = DragState{};
+    end_note_drag(app);
   }
   if (grid.hovered || grid.dragged) {
     if (const auto cursor = grid_cursor(roll.notes(), roll.view, ptr, app.timeline_drag.mode, app.pen_mode))
@@ -544,11 +543,11 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   if (badge_hit) hovered = badge_hit;
   roll.hover.hover_active = hovered.has_value();
   roll.hover.hover_note = hovered.value_or(0);
+  // The roll's own edits of this frame (a right-click, a key) close the popup too.
+  if (roll.hover.popup_note && roll.hover.popup_generation != app.project_generation) roll.hover.popup_note.reset();
   roll.badges_and_popup(badge_hit, badge_clicked);
+  // The popup's own velocity gesture is its project from here on.
   roll.hover.popup_generation = app.project_generation;
-
-  // A note drag that goes on sees its own edits of this frame as its project.
-  if (is_note_drag(app.timeline_drag.mode)) app.timeline_drag.generation = app.project_generation;
   ctx.temp.set(NOTE_HOVER_STATE_ID, roll.hover);
   if (roll.st.working_selection.empty()) {
     app.focused_note.reset();

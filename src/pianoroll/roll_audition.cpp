@@ -1,3 +1,4 @@
+#include "edit/note_ops.h"
 #include "engine/live_notes.h"
 #include "keyboard/live_notes.h"
 #include "pianoroll/piano_roll.h"
@@ -18,7 +19,7 @@ void roll_audition_step(AppState& app, std::optional<uint8_t> key) {
 
 void end_roll_gestures(AppState& app, GuiContext& ctx) {
   roll_audition_step(app, std::nullopt);
-  if (is_note_drag(app.timeline_drag.mode)) app.timeline_drag = DragState{};
+  end_note_drag(app);
   // A press that began before must not end as a click once the roll is back.
   ctx.temp.remove(ROLL_GRID_GESTURE_ID);
   ctx.temp.remove(ROLL_KEYS_GESTURE_ID);

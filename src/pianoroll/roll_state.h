@@ -31,7 +31,6 @@ struct NoteHoverState {
   std::optional<size_t> popup_note;
   bool hover_active = false;
   size_t hover_note = 0;
-  bool popup_undo_pushed = false;
   // The project generation the open popup last saw: a project replaced under it (undo, an
   // assistant's edit, a deletion) closes it, as its note may now be another.
   uint64_t popup_generation = 0;

@@ -78,6 +78,7 @@ struct AppState {
   MetronomeControl metronome;
   Clipboard clipboard;
   DragState timeline_drag;
+  Gesture gesture;
   std::optional<Clip> drag_clip;
   InstrumentId dragged_instrument = AUDIO_TRACK;
   Rect timeline_rect;
@@ -109,7 +110,7 @@ struct AppState {
   bool show_keyboard = true;
 
   // Counts every replacement of the project (each undo snapshot, undo, redo, open, new):
-  // a pointer drag that began under another generation ends itself instead of editing
+  // a pointer gesture that began under another generation is abandoned instead of editing
   // indices that may now name something else.
   uint64_t project_generation = 0;
 };
