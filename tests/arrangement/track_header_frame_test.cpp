@@ -164,6 +164,28 @@ TEST_F(TrackHeaderFrameTest, AReorderDragEndsWithoutAMoveWhenItLosesItsGround) {
   }
 }
 
+TEST_F(TrackHeaderFrameTest, AReorderReleasedOutsideTheWindowMovesNothing) {
+  // While the button is held the window goes on receiving the pointer outside it.
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  const Point from = card_body(0);
+  const float gap2 = row_top(view(), 2);
+  const Point outside[] = {{size.x + 40, gap2}, {from.x, size.y + 40}};  // right of it, below it
+  for (const Point& out : outside) {
+    pointer(from.x, from.y, false);
+    pointer(from.x, from.y, true);
+    pointer(from.x, from.y + 30, true);
+    pointer(from.x, gap2, true);
+    ASSERT_TRUE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID));
+    pointer(out.x, out.y, true);
+    EXPECT_FALSE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID)) << out.x << ", " << out.y;
+    pointer(out.x, out.y, false);
+    pointer(from.x, gap2, false);  // back inside: the drag is over
+    EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", "Synth Bass", "Reggaeton Kit"}));
+    EXPECT_NE(app->status, "Track moved.");
+    EXPECT_TRUE(app->undo_stack.empty());
+  }
+}
+
 TEST_F(TrackHeaderFrameTest, CardMenuDeletesAndChangesTheInstrument) {
   click(card_body(1), 1);
   frame();  // the menu lays itself out

@@ -89,6 +89,20 @@ TEST_F(AutomationFrameTest, ADragEndsUntouchedWhenTheProjectChangesUnderIt) {
   EXPECT_EQ(points(0), (std::vector<AutomationPoint>{{4, 0.5f}}));
 }
 
+TEST_F(AutomationFrameTest, AnInstrumentDraggedOverAStripOffersNoPoint) {
+  set_points(1, {{4, 0.5f}});
+  auto state = [&] { return gui.ctx.temp.get_or(AUTOMATION_EDIT_STATE_ID, AutomationEditState{}); };
+  app->dragged_instrument = 4;  // its press belongs to the browser: the strips see only the pointer
+  pointer(x(6.1), strip_y(1, 0.25f), false);
+  EXPECT_FALSE(state().ghost);
+  pointer(x(4), strip_y(1, 0.5f), false);
+  EXPECT_FALSE(state().hover);
+  EXPECT_EQ(points(1), (std::vector<AutomationPoint>{{4, 0.5f}}));
+  app->dragged_instrument = AUDIO_TRACK;  // the drop is over
+  pointer(x(6.1), strip_y(1, 0.25f), false);
+  EXPECT_TRUE(state().ghost);
+}
+
 TEST_F(AutomationFrameTest, HoverShowsTheGhostOrThePointUnderThePointer) {
   set_points(1, {{4, 0.5f}});
   auto state = [&] { return gui.ctx.temp.get_or(AUTOMATION_EDIT_STATE_ID, AutomationEditState{}); };
