@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "analyzer/spectrum.h"
 #include "widgets/category_icons.h"
@@ -140,17 +143,23 @@ StripWork channel_strip(GuiContext& ctx, const Track& track, size_t index, float
 }  // namespace
 
 void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
+  // The strips report what the pointer did; the song changes after the row is drawn.
+  std::optional<size_t> named;
+  std::vector<std::pair<size_t, StripChange>> changes;
   for (size_t i = 0; i < n && i < app.project.tracks.size(); ++i) {
     if (i > 0) ImGui::SameLine();
     ImGui::PushID(static_cast<int>(i));
     const float level = i < app.meter_levels.size() ? app.meter_levels[i] : 0.0f;
     const StripWork w = channel_strip(ctx, app.project.tracks[i], i, level, i == app.current_track);
     ImGui::PopID();
-    if (w.name_clicked) app.current_track = i;
-    if (!w.change.any()) continue;
+    if (w.name_clicked) named = i;
+    if (w.change.any()) changes.emplace_back(i, w.change);
+  }
+  if (named) app.current_track = *named;
+  for (const auto& [i, change] : changes) {
     // One gesture per control: the fader, the pan, a button click.
-    const size_t control = w.change.volume ? 0 : w.change.pan ? 1 : 2;
-    control_gesture(app, ctx, {GestureKind::Fader, i, 0, control}, [&] { apply_strip_change(app, ctx, i, w.change); });
+    const size_t control = change.volume ? 0 : change.pan ? 1 : 2;
+    control_gesture(app, ctx, {GestureKind::Fader, i, 0, control}, [&] { apply_strip_change(app, ctx, i, change); });
   }
 }
 
