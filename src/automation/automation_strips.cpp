@@ -91,10 +91,8 @@ void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& 
     }
     if (g.dragged && g.pos && st.drag && st.drag->row == r) {
       const Beat b = f.axis.beat_at(g.pos->x);
-      if (!move_automation_point(app, r, st.drag->point, f.alt ? b : snap_beat(b, f.snap_step),
-                                 value_under(f, strip, g.pos->y)) &&
-          !gesture_current(app, automation_drag_key(r, st.drag->point)))
-        st.drag.reset();
+      move_automation_point(app, r, st.drag->point, f.alt ? b : snap_beat(b, f.snap_step),
+                            value_under(f, strip, g.pos->y));
     }
     if (g.drag_stopped && st.drag && st.drag->row == r) {
       end_gesture(app, automation_drag_key(r, st.drag->point));
