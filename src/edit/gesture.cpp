@@ -7,7 +7,7 @@ namespace quivertane {
 void begin_gesture(AppState& app, const GestureKey& key, GestureUndo undo) {
   if (undo == GestureUndo::Now) push_undo(app);
   // Read after the gesture's own snapshot: from here on only others move the generation.
-  app.gesture = Gesture{key, app.project_generation, undo != GestureUndo::None, false};
+  app.gesture = Gesture{key, app.project_generation, false};
 }
 
 bool gesture_current(AppState& app, const GestureKey& key) {
@@ -16,11 +16,6 @@ bool gesture_current(AppState& app, const GestureKey& key) {
   if (g.generation == app.project_generation) return true;
   g.abandoned = true;
   return false;
-}
-
-GestureKind current_gesture_kind(AppState& app) {
-  const GestureKey key = app.gesture.key;
-  return gesture_current(app, key) ? key.kind : GestureKind::None;
 }
 
 void end_gesture(AppState& app, const GestureKey& key) {

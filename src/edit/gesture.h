@@ -25,9 +25,6 @@ void begin_gesture(AppState& app, const GestureKey& key, GestureUndo undo);
 // a gesture that finds the project changed is abandoned here.
 bool gesture_current(AppState& app, const GestureKey& key);
 
-// The open gesture's kind when it is current, else None (and abandoned when stale).
-GestureKind current_gesture_kind(AppState& app);
-
 // One frame of `key`: `change()` and a publish while it is current; false (nothing done)
 // once it is abandoned.
 template <class Change>

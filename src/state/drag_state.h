@@ -60,7 +60,6 @@ struct GestureKey {
 struct Gesture {
   GestureKey key;
   uint64_t generation = 0;
-  bool snapshot_taken = false;
   bool abandoned = false;
 };
 
