@@ -368,7 +368,8 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   const float inc = f * dt;
   f8 acc[GROUPS];
   f8 t[GROUPS];
-  const size_t groups = lanes::load_times(times, n, t);
+  // Never more than GROUPS; said here, GCC 12 at -O3 sees that the chunks below are not overrun.
+  const size_t groups = std::min(lanes::load_times(times, n, t), GROUPS);
   // Each frame's time as the formulas round it, less the exact time the phasors turn at.
   f8 dts[GROUPS];
   Chunk d;
