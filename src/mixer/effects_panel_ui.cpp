@@ -133,10 +133,16 @@ bool effect_sections_row(EffectSettings& e, Rgba colour) {
 bool effects_header(const std::string& track_name) {
   const float row_h = ImGui::GetFrameHeight();
   const std::string title = "Effects - " + track_name;
+  constexpr const char* HINT = "drag a knob, double-click to reset";
   row_text(BODY_TEXT_SIZE, to_u32(STRONG_TEXT), title.c_str(), row_h);
   ImGui::SameLine();
-  row_text(11.5f, to_u32(TEXT_GREY), "drag a knob, double-click to reset", row_h);
-  ImGui::SameLine();
+  // With many strips the column narrows: the hint gives way so that the button stays whole.
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float button_w = ImGui::CalcTextSize("Reset effects").x + 2 * ImGui::GetStyle().FramePadding.x;
+  if (text_extent(11.5f, HINT).x + spacing + button_w <= ImGui::GetContentRegionAvail().x) {
+    row_text(11.5f, to_u32(TEXT_GREY), HINT, row_h);
+    ImGui::SameLine();
+  }
   return ImGui::Button("Reset effects");
 }
 }  // namespace
@@ -152,8 +158,10 @@ void effects_panel(AppState& app, GuiContext& ctx, float height) {
   bool changed = false;
   const float sections_h = std::min(avail.y, std::max(height - 28, 80.0f));
   if (ImGui::BeginChild("##effect_sections", v2(avail.x, sections_h), false,
-                        ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
+                        ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     changed = effect_sections_row(work, colour);
+    wheel_scrolls_row();
+  }
   ImGui::EndChild();
   if (reset && !effects_at_new_track_values(work)) {
     work = EffectSettings{};
