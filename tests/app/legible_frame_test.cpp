@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "arrangement/timeline_geometry.h"
+#include "chrome/panel_layout.h"
 #include "edit/loop.h"
 #include "pianoroll/roll_geometry.h"
 #include "pianoroll/roll_state.h"
@@ -37,6 +38,8 @@ std::string text_faults() {
     // bring the rest in.
     const ImGuiWindow* w = ImGui::FindWindowByName(data.CmdLists[l]->_OwnerName);
     if (w && w->ScrollMax.x > 0) continue;
+    // The editor views only: the instrument browser has frame tests of its own.
+    if (std::strncmp(data.CmdLists[l]->_OwnerName, "##browser_panel", 15) == 0) continue;
     for (const std::string& f : test::glyphs_cut_at_clip(*data.CmdLists[l]))
       out.push_back(std::string(data.CmdLists[l]->_OwnerName) + ": " + f);
   }
@@ -79,6 +82,14 @@ TEST_F(LegibleFrames, EveryViewDrawsItsTextsWholeAtTheDefaultAndTheSmallestWindo
     gui.set_display(size.x, size.y);
     timeline_and_roll();
     EXPECT_EQ(text_faults(), "") << "timeline and piano roll";
+    // The "Clip length" field ends clear of the panel's hide button floating over the row.
+    const ImGuiWindow* bottom = window_named("##bottom_panel");
+    const Rect hide = bottom_hide_button(Rect{bottom->Pos.x, bottom->Pos.y, bottom->Pos.x + bottom->Size.x,
+                                              bottom->Pos.y + bottom->Size.y});
+    float field_text_end = -FLT_MAX;
+    for (const test::GlyphQuad& g : test::drawn_glyphs(*bottom->DrawList, 's'))
+      if (g.max.y < hide.max_y + 20) field_text_end = std::max(field_text_end, g.max.x);  // "16.00 beats"
+    EXPECT_LT(field_text_end + 8, hide.min_x) << "the clip length under the hide button";
     // The last scroll of the rows, and zoomed out as far as it goes.
     app->timeline_vscroll = 1e6f;
     app->px_per_beat = 6;
@@ -96,18 +107,29 @@ TEST_F(LegibleFrames, EveryViewDrawsItsTextsWholeAtTheDefaultAndTheSmallestWindo
 }
 
 TEST_F(LegibleFrames, ZoomedOutBarNumbersLeaveOutThoseThatWouldTouch) {
-  app->px_per_beat = 6;  // 24 px a bar: "10" onwards would run together
+  // 24 px a bar from bar 3101 on: four-digit numbers are wider than a bar.
+  app->px_per_beat = 6;
+  app->timeline_scroll = 12400;
   settle();
+  const TimelineView v = view();
   const ImDrawList& list = *window_named("##central_panel")->DrawList;
-  // Glyphs on the ruler's number row, left to right, none overlapping the next.
-  std::vector<std::pair<float, float>> spans;
+  std::vector<test::GlyphQuad> digits;
   for (ImWchar c = '0'; c <= '9'; ++c)
     for (const test::GlyphQuad& g : test::drawn_glyphs(list, c))
-      if (std::abs((g.min.y + g.max.y) / 2 - (app->timeline_rect.min_y + 31)) < 4) spans.push_back({g.min.x, g.max.x});
-  std::sort(spans.begin(), spans.end());
-  ASSERT_GT(spans.size(), 20u);
-  // Digits of one number sit within a glyph's blank border of each other; numbers have a gap.
-  for (size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second - 2, spans[i].first) << i;
+      if (std::abs((g.min.y + g.max.y) / 2 - (app->timeline_rect.min_y + 31)) < 4) digits.push_back(g);
+  // Each bar's number starts 5 px right of its line: its glyphs' span, for the bars drawn.
+  std::vector<std::pair<float, float>> numbers;
+  for (Beat bar = 12400; x_of_beat(v, bar) < app->timeline_rect.max_x; bar += 4) {
+    const float from = x_of_beat(v, bar) + 5 - 2, to = x_of_beat(v, bar + 4) + 5 - 2;
+    std::pair<float, float> span{FLT_MAX, -FLT_MAX};
+    for (const test::GlyphQuad& g : digits)
+      if (g.min.x >= from && g.min.x < to) span = {std::min(span.first, g.min.x), std::max(span.second, g.max.x)};
+    if (span.first < span.second) numbers.push_back(span);
+  }
+  ASSERT_GT(numbers.size(), 5u);
+  // A glyph's quad has a blank pixel each side: quads 2.5 px apart leave 4 px or more between the inks.
+  for (size_t i = 1; i < numbers.size(); ++i)
+    EXPECT_GE(numbers[i].first - numbers[i - 1].second, 2.5f) << "number " << i << " touches the one before";
 }
 
 TEST_F(LegibleFrames, AValueBadgeNearTheStripsTopDropsBelowItsPointAndShowsWhole) {

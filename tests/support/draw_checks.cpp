@@ -67,13 +67,23 @@ std::vector<GlyphQuad> drawn_glyphs(const ImDrawList& list, ImWchar c) {
 
 std::vector<std::string> glyphs_cut_at_clip(const ImDrawList& list) {
   const std::set<UvRect> glyphs = atlas_glyphs([](const ImFontGlyph&) { return true; });
+  // A glyph the toolkit trimmed at a side to a text's own clip (a widget's frame, narrower than
+  // the draw command's) shows as the left or right part of a glyph's place in the atlas.
+  const auto part_of_glyph = [&](const UvRect& uv) {
+    const auto [u0, v0, u1, v1] = uv;
+    return std::any_of(glyphs.begin(), glyphs.end(), [&](const UvRect& g) {
+      const auto [g0, h0, g1, h1] = g;
+      return v0 == h0 && v1 == h1 && u0 >= g0 && u1 <= g1 && uv != g;  // cut at a side
+    });
+  };
   std::vector<std::string> out;
   each_textured_rect(list, [&](const TexturedRect& r, const ImVec4& clip) {
     const bool whole = glyphs.contains(uv_of(r));
     // A glyph's quad has a blank pixel around its ink, which may pass the edge. A trimmed
-    // glyph ends exactly on the edge it was trimmed at.
+    // glyph ends exactly on the edge it was trimmed at, or is a part of a glyph.
     const bool cut = whole ? r.min.x < clip.x - 1 || r.max.x > clip.z + 1
-                           : std::fabs(r.min.x - clip.x) < 0.01f || std::fabs(r.max.x - clip.z) < 0.01f;
+                           : std::fabs(r.min.x - clip.x) < 0.01f || std::fabs(r.max.x - clip.z) < 0.01f ||
+                                 part_of_glyph(uv_of(r));
     if (!cut) return;
     std::ostringstream s;
     s << (whole ? "glyph past the clip: " : "glyph trimmed to the clip: ") << r.min.x << ".." << r.max.x
