@@ -11,7 +11,7 @@ import { assertNear, pixel, windowId, xdo } from './window.mjs';
 // The roll in the 1360 x 920 window with the demo song: its grid starts at x = GRID_LEFT,
 // its top row (key TOP_KEY) at y = GRID_TOP, 15 px a row, 90 px a beat.
 const GRID_LEFT = Number(process.env.ROLL_GRID_LEFT ?? 376);
-const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 545.5);
+const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 522);
 const TOP_KEY = 68;
 const x = (beat) => GRID_LEFT + beat * 90;
 const rowTop = (key) => GRID_TOP + (TOP_KEY - key) * 15;
