@@ -155,6 +155,32 @@ TEST_F(LegibleFrames, AValueBadgeNearTheStripsTopDropsBelowItsPointAndShowsWhole
   }
 }
 
+TEST_F(LegibleFrames, TheEmptyRollCardLies4And8PxUnderTheBottomPanelsHeader) {
+  app->selection = Selection::none();
+  settle();
+  const ImGuiWindow* bottom = window_named("##bottom_panel");
+  ASSERT_TRUE(bottom);
+  const test::FramePixels px = pixels();
+  // The card's outline, down the middle of the panel from the header row's bottom.
+  const int x = static_cast<int>(bottom->Pos.x + bottom->Size.x / 2);
+  const int header_bottom = static_cast<int>(bottom->Pos.y + ImGui::GetFrameHeight());
+  int outline = -1;
+  for (int y = header_bottom; y < header_bottom + 40 && outline < 0; ++y)
+    if (px.at(x, y) == (test::Rgb8{229, 229, 234})) outline = y;
+  EXPECT_EQ(outline, header_bottom + 4 + 8);
+}
+
+TEST_F(LegibleFrames, TheReplaceLabelHasAWhiteBackingOverABlueClip) {
+  app->dragged_instrument = 8;
+  const TimelineView v = view();
+  pointer(x_of_beat(v, 6), row_top(v, 0) + 56, true);  // the middle of track 0, over its blue clip
+  const test::FramePixels px = pixels();
+  // Left of the label's first letter, inside its backing, over the clip's body.
+  const test::Rgb8 behind = px.at(static_cast<int>(v.lanes_left + 15), static_cast<int>(row_top(v, 0) + 56));
+  EXPECT_GE(std::min({behind.r, behind.g, behind.b}), 235) << behind;
+  pointer(x_of_beat(v, 6), row_top(v, 0) + 56, false);
+}
+
 TEST_F(LegibleFrames, RollLinesShowTheirOwnColoursOnWholePixels) {
   timeline_and_roll();
   app->roll_top_key = 90;  // above the clip's notes, C6 in view
