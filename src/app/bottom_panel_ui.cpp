@@ -91,7 +91,7 @@ void grid_size_entries(Beat& value) {
     if (ImGui::Selectable(v.label, value == v.beats)) value = v.beats;
 }
 
-void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length) {
+void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length, float left_limit) {
   if (!app.pen_mode || !app.selection.has_clip || !midi_clip_length) return;
   const ImGuiStyle& style = ImGui::GetStyle();
   const float top = ImGui::GetCursorScreenPos().y;
@@ -106,8 +106,11 @@ void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_
                                          "%.2f beats", ImGuiSliderFlags_AlwaysClamp);
   const float label_w = text_font(LABEL_SIZE)->CalcTextSizeA(LABEL_SIZE, FLT_MAX, 0, "Clip length").x;
   right -= style.ItemSpacing.x + label_w;
-  ImGui::SetCursorScreenPos(v2(right, top));
-  grey_label("Clip length");
+  // In a narrow window the label would run into the "Clip" button: the field shows alone.
+  if (right >= left_limit) {
+    ImGui::SetCursorScreenPos(v2(right, top));
+    grey_label("Clip length");
+  }
   if (changed && length != *midi_clip_length) set_selected_clip_length(app, ctx, std::clamp(length, lo, hi));
 }
 
@@ -151,8 +154,9 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
   } else {
     grey_label("Click the pen to edit");
   }
+  const float left_end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
   ImGui::SetCursorScreenPos(v2(right - HIDE_BUTTON_ROOM, start.y));
-  clip_length_field(app, ctx, in.midi_clip_length);
+  clip_length_field(app, ctx, in.midi_clip_length, left_end);
   ImGui::PopStyleVar();
   ImGui::SetCursorScreenPos(v2(start.x, start.y + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y));
   ImGui::Dummy(v2(0, 0));

@@ -19,6 +19,7 @@
 #include "support/draw_checks.h"
 #include "support/hundred_tracks.h"
 #include "support/window_frames.h"
+#include "widgets/fonts.h"
 
 namespace quivertane {
 namespace {
@@ -90,6 +91,13 @@ TEST_F(LegibleFrames, EveryViewDrawsItsTextsWholeAtTheDefaultAndTheSmallestWindo
     for (const test::GlyphQuad& g : test::drawn_glyphs(*bottom->DrawList, 's'))
       if (g.max.y < hide.max_y + 20) field_text_end = std::max(field_text_end, g.max.x);  // "16.00 beats"
     EXPECT_LT(field_text_end + 8, hide.min_x) << "the clip length under the hide button";
+    // Nor does its label run into the "Clip" button: the row's "C"s are the button's, then the label's.
+    std::vector<float> cs;
+    for (const test::GlyphQuad& g : test::drawn_glyphs(*bottom->DrawList, 'C'))
+      if (g.max.y < hide.max_y + 20) cs.push_back(g.min.x);
+    std::sort(cs.begin(), cs.end());
+    ASSERT_FALSE(cs.empty());
+    if (cs.size() > 1) EXPECT_GT(cs[1], cs[0] + text_font(BODY_TEXT_SIZE)->CalcTextSizeA(BODY_TEXT_SIZE, FLT_MAX, 0, "Clip").x + 13);
     // The last scroll of the rows, and zoomed out as far as it goes.
     app->timeline_vscroll = 1e6f;
     app->px_per_beat = 6;
