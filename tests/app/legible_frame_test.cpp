@@ -35,10 +35,10 @@ std::string text_faults() {
   const ImDrawData& data = *ImGui::GetDrawData();
   std::vector<std::string> out;
   for (int l = 0; l < data.CmdListsCount; ++l) {
-    // A row that scrolls sideways shows its content cut at its edges; the wheel and its bar
-    // bring the rest in.
+    // A row with a scroll bar shows its content cut at its edges; the wheel and the bar bring
+    // the rest in.
     const ImGuiWindow* w = ImGui::FindWindowByName(data.CmdLists[l]->_OwnerName);
-    if (w && w->ScrollMax.x > 0) continue;
+    if (w && w->ScrollbarX) continue;
     // The editor views only: the instrument browser has frame tests of its own.
     if (std::strncmp(data.CmdLists[l]->_OwnerName, "##browser_panel", 15) == 0) continue;
     for (const std::string& f : test::glyphs_cut_at_clip(*data.CmdLists[l]))
@@ -97,7 +97,10 @@ TEST_F(LegibleFrames, EveryViewDrawsItsTextsWholeAtTheDefaultAndTheSmallestWindo
       if (g.max.y < hide.max_y + 20) cs.push_back(g.min.x);
     std::sort(cs.begin(), cs.end());
     ASSERT_FALSE(cs.empty());
-    if (cs.size() > 1) EXPECT_GT(cs[1], cs[0] + text_font(BODY_TEXT_SIZE)->CalcTextSizeA(BODY_TEXT_SIZE, FLT_MAX, 0, "Clip").x + 13);
+    if (cs.size() > 1) {
+      const float button_text = text_font(BODY_TEXT_SIZE)->CalcTextSizeA(BODY_TEXT_SIZE, FLT_MAX, 0, "Clip").x;
+      EXPECT_GT(cs[1], cs[0] + button_text + 13);
+    }
     // The last scroll of the rows, and zoomed out as far as it goes.
     app->timeline_vscroll = 1e6f;
     app->px_per_beat = 6;
