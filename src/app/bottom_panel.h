@@ -2,6 +2,7 @@
 // The bottom panel's header row, drawn every frame whatever tab is shown: the tab chips, the
 // pen button, and with the pen on the "Grid" and "Size" choices, the "Clip" menu and the
 // "Clip length" field.
+#include <cfloat>
 #include <optional>
 
 #include "state/app_state.h"
@@ -29,6 +30,8 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
 void grid_size_entries(Beat& value);
 
 // The "Clip length" field, laid out from the cursor leftwards.
-void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length);
+// `left_limit`: where the row's items from the left end; the label gives way rather than reach it.
+void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length,
+                       float left_limit = -FLT_MAX);
 
 }  // namespace quivertane

@@ -8,6 +8,7 @@
 #include "edit/pen.h"
 #include "app/bottom_panel.h"
 #include "chrome/browser_ui.h"
+#include "widgets/fitted_combo.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "chrome/menus.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr float CHIP_TEXT_SIZE = 12.5f;
 constexpr float LABEL_SIZE = 11.5f;
 constexpr float PEN_W = 40, PEN_H = 24;
+// The panel's hide button floats over the row's right end, up to 43 px in from the body's
+// right edge: the row's right-hand items end clear of it.
+constexpr float HIDE_BUTTON_ROOM = 48;
 constexpr const char* PEN_TOOLTIP = "Pen: draw and edit (P). Click again or press Esc to leave.";
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
@@ -62,8 +66,7 @@ bool pen_button(bool on) {
 // A 62 px drop-down over a grid or size value; true when an entry was picked.
 bool value_combo(const char* id, Beat& value) {
   const Beat before = value;
-  ImGui::SetNextItemWidth(62);
-  if (ImGui::BeginCombo(id, grid_size_label(value))) {
+  if (fitted_combo(id, 62, grid_size_label(value))) {
     grid_size_entries(value);
     ImGui::EndCombo();
   }
@@ -88,7 +91,7 @@ void grid_size_entries(Beat& value) {
     if (ImGui::Selectable(v.label, value == v.beats)) value = v.beats;
 }
 
-void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length) {
+void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length, float left_limit) {
   if (!app.pen_mode || !app.selection.has_clip || !midi_clip_length) return;
   const ImGuiStyle& style = ImGui::GetStyle();
   const float top = ImGui::GetCursorScreenPos().y;
@@ -103,8 +106,11 @@ void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_
                                          "%.2f beats", ImGuiSliderFlags_AlwaysClamp);
   const float label_w = text_font(LABEL_SIZE)->CalcTextSizeA(LABEL_SIZE, FLT_MAX, 0, "Clip length").x;
   right -= style.ItemSpacing.x + label_w;
-  ImGui::SetCursorScreenPos(v2(right, top));
-  grey_label("Clip length");
+  // In a narrow window the label would run into the "Clip" button: the field shows alone.
+  if (right >= left_limit) {
+    ImGui::SetCursorScreenPos(v2(right, top));
+    grey_label("Clip length");
+  }
   if (changed && length != *midi_clip_length) {
     const GestureKey key{GestureKind::ClipLength, app.selection.track, app.selection.clip};
     control_gesture(app, ctx, key, [&] { set_selected_clip_length(app, ctx, std::clamp(length, lo, hi)); });
@@ -151,8 +157,9 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
   } else {
     grey_label("Click the pen to edit");
   }
-  ImGui::SetCursorScreenPos(v2(right, start.y));
-  clip_length_field(app, ctx, in.midi_clip_length);
+  const float left_end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+  ImGui::SetCursorScreenPos(v2(right - HIDE_BUTTON_ROOM, start.y));
+  clip_length_field(app, ctx, in.midi_clip_length, left_end);
   ImGui::PopStyleVar();
   ImGui::SetCursorScreenPos(v2(start.x, start.y + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y));
   ImGui::Dummy(v2(0, 0));

@@ -111,8 +111,10 @@ void bottom_panel_body(AppState& app, GuiContext& ctx) {
   // With no pointer button held the gesture is over: the next knob or fader drag takes a
   // new undo snapshot.
   if (!ImGui::IsAnyMouseDown()) end_undo_gesture(ctx);
+  // The header row, then 4 px: the row's own item spacing would add to them.
+  const ImVec2 header = ImGui::GetCursorScreenPos();
   bottom_panel_header(app, ctx, bottom_header_inputs(app));
-  ImGui::Dummy(v2(0, 4));
+  ImGui::SetCursorScreenPos(v2(header.x, header.y + ImGui::GetFrameHeight() + 4));
   if (app.bottom_tab == 1) {
     // The roll is not drawn: a key it auditions or a drag it runs must not outlive it.
     end_roll_gestures(app, ctx);

@@ -1,6 +1,7 @@
 #include "arrangement/arrangement_view.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/transport.h"
 #include "gesture/pointer_widget.h"
 #include "widgets/anchored_text.h"
+#include "widgets/pixel_lines.h"
 
 namespace quivertane {
 namespace {
@@ -32,6 +34,7 @@ constexpr Rgba PLAYHEAD_RED = SYSTEM_RED;
 // Wheel notches to points, and the zoom one Ctrl+wheel notch gives.
 constexpr float WHEEL_STEP = 40;
 constexpr float ZOOM_PER_NOTCH = 1.1f;
+constexpr float BAR_NUMBER_GAP = 4;  // the least room between two bar numbers
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 ImVec2 lo(const Rect& r) { return v2(r.min_x, r.min_y); }
@@ -194,7 +197,8 @@ void paint_lane_backgrounds(ImDrawList* dl, const AppState& app, const Frame& f)
     if (top > f.rects.lanes.max_y || top + ROW_HEIGHT < f.rects.lanes.min_y) continue;  // clipped away
     const Rgba fill = i == app.current_track ? with_alpha(ACCENT, 10) : i % 2 == 0 ? WHITE : ROW_ODD;
     dl->AddRectFilled(v2(f.view.lanes_left, top), v2(right, top + ROW_HEIGHT), to_u32(fill));
-    dl->AddLine(v2(f.view.lanes_left, top + ROW_HEIGHT), v2(right, top + ROW_HEIGHT), to_u32(BORDER));
+    // On the row's last pixel row: the next row's fill would cover the row below it.
+    pixel_row_line(dl, f.view.lanes_left, right, top + ROW_HEIGHT - 1, to_u32(BORDER));
   }
   dl->PopClipRect();
 }
@@ -204,13 +208,19 @@ void paint_ruler(ImDrawList* dl, const Frame& f, const PointerGesture& ruler) {
   const std::vector<RulerMark> marks = ruler_marks(f.view, R.max_x);
   dl->PushClipRect(lo(f.rects.lanes), hi(f.rects.lanes), true);
   for (const RulerMark& m : marks)
-    dl->AddLine(v2(m.x, f.rects.lanes.min_y), v2(m.x, R.max_y), to_u32(m.bar ? BAR_LINE : BEAT_LINE));
+    pixel_column_line(dl, m.x, f.rects.lanes.min_y, R.max_y, to_u32(m.bar ? BAR_LINE : BEAT_LINE));
   dl->PopClipRect();
   dl->PushClipRect(lo(f.rects.ruler), hi(f.rects.ruler), true);
   ImFont* font = text_font(12);
+  float numbers_end = -FLT_MAX;  // the right end of the last bar number drawn
   for (const RulerMark& m : marks) {
-    dl->AddLine(v2(m.x, R.min_y + (m.bar ? 24 : 40)), v2(m.x, R.min_y + 46), to_u32(BORDER));
-    if (m.bar) text_left_centred(dl, font, 12, m.x + 5, R.min_y + 31, BAR_NUMBER, std::to_string(m.bar_number));
+    pixel_column_line(dl, m.x, R.min_y + (m.bar ? 24 : 40), R.min_y + 46, to_u32(BORDER));
+    if (!m.bar) continue;
+    // Zoomed out, numbers would run together: one that would touch the last is left out.
+    const std::string number = std::to_string(m.bar_number);
+    if (m.x + 5 < numbers_end + BAR_NUMBER_GAP) continue;
+    text_left_centred(dl, font, 12, m.x + 5, R.min_y + 31, BAR_NUMBER, number);
+    numbers_end = m.x + 5 + font->CalcTextSizeA(12, FLT_MAX, 0, number.c_str()).x;
   }
   dl->PopClipRect();
   if (ruler.hovered && !ruler.dragging && f.hover) {
@@ -280,11 +290,11 @@ void paint_clips(ImDrawList* dl, const AppState& app, const Frame& f) {
 void paint_scroll_indicator(ImDrawList* dl, const AppState& app, const Frame& f) {
   const float content = static_cast<float>(app.project.tracks.size()) * ROW_HEIGHT;
   const float visible = f.rects.lanes.max_y - f.view.lanes_top;
-  if (!(content - visible > 1)) return;
-  const float h = std::max(visible / content * visible, 24.0f);
-  const float y = f.view.lanes_top + f.view.vscroll / content * visible;
+  const auto thumb = scroll_thumb(content, visible, f.view.vscroll);
+  if (!thumb) return;
   const float right = f.rects.view.max_x;
-  dl->AddRectFilled(v2(right - 7, y), v2(right - 3, y + h), to_u32(with_alpha(TEXT_DARK, 60)), 2);
+  dl->AddRectFilled(v2(right - 7, f.view.lanes_top + thumb->top), v2(right - 3, f.view.lanes_top + thumb->bottom),
+                    to_u32(with_alpha(TEXT_DARK, 60)), 2);
 }
 
 void paint_playhead(ImDrawList* dl, const AppState& app, const Frame& f) {
@@ -315,8 +325,11 @@ void paint_playhead(ImDrawList* dl, const AppState& app, const Frame& f) {
 void arrangement_view(AppState& app, GuiContext& ctx) {
   // 1. The whole area the panel offers; the widgets over the lanes and the ruler.
   // The panel keeps its margins as a clip rectangle: the view ends where that ends.
-  const ImVec2 pos = ImGui::GetCursorScreenPos();
-  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  // On whole pixels, so that the rows' and lines' edges are crisp.
+  const ImVec2 cursor = ImGui::GetCursorScreenPos();
+  const ImVec2 pos = v2(std::ceil(cursor.x), std::ceil(cursor.y));
+  const ImVec2 avail = v2(ImGui::GetContentRegionAvail().x + cursor.x - pos.x,
+                          ImGui::GetContentRegionAvail().y + cursor.y - pos.y);
   const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
   const Rect R{pos.x, pos.y, std::max(std::min(pos.x + avail.x, clip_max.x), pos.x + 1),
                std::max(std::min(pos.y + avail.y, clip_max.y), pos.y + 1)};
@@ -365,7 +378,7 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   dl->AddRect(lo(R), hi(R), to_u32(BORDER), 14);
   paint_lane_backgrounds(dl, app, f);
   paint_ruler(dl, f, ruler);
-  dl->AddLine(v2(R.min_x, R.min_y + RULER_BOTTOM), v2(R.max_x, R.min_y + RULER_BOTTOM), to_u32(BORDER));
+  pixel_row_line(dl, R.min_x, R.max_x, R.min_y + RULER_BOTTOM, to_u32(BORDER));
   text_left_centred(dl, 11, R.min_x + 18, R.min_y + 31, TEXT_GREY, "TRACKS");
   if (app.project.tracks.empty()) {
     text_centred(dl, 15, (f.rects.lanes.min_x + R.max_x) / 2, (f.rects.lanes.min_y + R.max_y) / 2,

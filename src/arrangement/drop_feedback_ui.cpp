@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "arrangement/drop_target.h"
 #include "arrangement/track_header.h"
@@ -12,6 +13,7 @@ namespace quivertane {
 namespace {
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+constexpr float LABEL_RING = 2;
 
 }  // namespace
 
@@ -26,6 +28,9 @@ void draw_track_drop_indicator(ImDrawList* dl, const Rect& view, float lanes_lef
   dl->AddCircleFilled(v2(view.max_x - 10, yb), 4.5f, blue);
   // Near the lanes' top the box drops below the band rather than leave the lanes.
   const float bx = lanes_left + 14, by = std::max(yb - 22, lanes_top + 2);
+  // A white ring sets the box off from a clip of the same blue under it.
+  dl->AddRectFilled(v2(bx - LABEL_RING, by - LABEL_RING), v2(bx + 150 + LABEL_RING, by + 18 + LABEL_RING),
+                    to_u32(WHITE), 9 + LABEL_RING);
   dl->AddRectFilled(v2(bx, by), v2(bx + 150, by + 18), blue, 9);
   text_centred(dl, 11, bx + 75, by + 9, WHITE, label);
   dl->PopClipRect();
@@ -49,7 +54,13 @@ void instrument_drop_feedback(const AppState& app, const TimelineRects& rects, c
   const Rect& lanes = rects.lanes;
   dl->PushClipRect(v2(lanes.min_x, lanes.min_y), v2(lanes.max_x, lanes.max_y), true);
   dl->AddRectFilled(v2(view.lanes_left, top), v2(r.max_x, top + ROW_HEIGHT), to_u32(with_alpha(ACCENT, 30)));
-  text_left_centred(dl, 13, view.lanes_left + 18, top + 56, ACCENT, "Drop to replace the instrument (notes are kept)");
+  // The blue label on a white backing: legible over a clip of any colour, the blue ones too.
+  constexpr const char* REPLACE_TEXT = "Drop to replace the instrument (notes are kept)";
+  const ImVec2 e = text_font(13)->CalcTextSizeA(13, FLT_MAX, 0, REPLACE_TEXT);
+  const float tx = view.lanes_left + 18, ty = top + 56;
+  dl->AddRectFilled(v2(tx - 6, ty - e.y / 2 - 3), v2(tx + e.x + 6, ty + e.y / 2 + 3), to_u32(with_alpha(WHITE, 235)),
+                    6);
+  text_left_centred(dl, 13, tx, ty, ACCENT, REPLACE_TEXT);
   dl->PopClipRect();
 }
 

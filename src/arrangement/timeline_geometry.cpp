@@ -43,6 +43,14 @@ std::optional<size_t> clip_body_row(const TimelineView& v, float y, size_t track
   return static_cast<size_t>(r);
 }
 
+std::optional<ThumbSpan> scroll_thumb(float content_height, float visible_height, float vscroll) {
+  if (!(content_height - visible_height > 1)) return std::nullopt;
+  const float h = std::min(std::max(visible_height / content_height * visible_height, 24.0f), visible_height);
+  const float travel = std::clamp(vscroll / (content_height - visible_height), 0.0f, 1.0f);
+  const float top = travel * (visible_height - h);
+  return ThumbSpan{top, top + h};
+}
+
 Beat timeline_snap_step(float px_per_beat) {
   if (px_per_beat >= 64) return 0.25;
   if (px_per_beat >= 28) return 0.5;

@@ -53,6 +53,14 @@ int64_t row_index(const TimelineView& v, float y);
 // The track whose clip body (the upper 74 points of its row) holds y.
 std::optional<size_t> clip_body_row(const TimelineView& v, float y, size_t track_count);
 
+// The scroll thumb beside the rows, from the top of the lanes: its length is the visible share
+// of the rows but at least 24 points, and it travels the lanes' height less its own length, so
+// at every offset it lies wholly within the lanes. None when everything fits.
+struct ThumbSpan {
+  float top, bottom;
+};
+std::optional<ThumbSpan> scroll_thumb(float content_height, float visible_height, float vscroll);
+
 // 0.25 beat from 64 px per beat, 0.5 from 28, else 1.
 Beat timeline_snap_step(float px_per_beat);
 

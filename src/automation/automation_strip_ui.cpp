@@ -24,16 +24,18 @@ void dashed_line(ImDrawList* dl, float x0, float x1, float y, ImU32 color) {
   for (float x = x0; x < x1; x += 7) dl->AddLine(v2(x, y), v2(std::min(x + 3, x1), y), color);
 }
 
-// The value of a dragged, hovered or ghost point, in a dark box up and right of it.
-void value_badge(ImDrawList* dl, float x, float y, float value) {
-  dl->AddRectFilled(v2(x + 9, y - 18), v2(x + 47, y - 2), to_u32(TEXT_DARK), 8);
+// The value of a dragged, hovered or ghost point, in a dark box up and right of it; down and
+// right where the strip's top at `top` would cut the box above.
+void value_badge(ImDrawList* dl, float x, float y, float value, float top) {
+  const float box_top = y - 18 < top ? y + 2 : y - 18;
+  dl->AddRectFilled(v2(x + 9, box_top), v2(x + 47, box_top + 16), to_u32(TEXT_DARK), 8);
   char text[16];
   std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(value) * 100);
-  text_centred(dl, mono_font(10), 10, x + 28, y - 10, WHITE, text);
+  text_centred(dl, mono_font(10), 10, x + 28, box_top + 8, WHITE, text);
 }
 
 void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, const AutomationStrip& s,
-                 const StripFrame& f, const AutomationEditState& state, size_t row) {
+                 const StripFrame& f, const AutomationEditState& state, size_t row, float clip_top) {
   const float left = f.lanes.min_x, right = f.lanes.max_x;
   auto at = [&](size_t i) { return v2(f.axis.x_of(points[i].beat), automation_y_of_value(s, points[i].value)); };
   // The level holds flat before the first point and after the last; points wholly left or
@@ -69,7 +71,7 @@ void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, con
     const float radius = lit ? 5.5f : 4.0f;
     dl->AddCircleFilled(p, radius, white);
     dl->AddCircle(p, radius, ink, 0, 2);
-    if (lit) value_badge(dl, p.x, p.y, points[k].value);
+    if (lit) value_badge(dl, p.x, p.y, points[k].value, clip_top);
   }
 }
 
@@ -117,7 +119,7 @@ void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, cons
     const float h = font->CalcTextSizeA(10.5f, FLT_MAX, 0, hint).y;
     dl->AddText(font, 10.5f, v2(left + 44, (s.top + s.bottom()) / 2 - h / 2), to_u32(with_alpha(TEXT_GREY, 150)), hint);
   } else {
-    paint_curve(dl, lane->points, s, f, state, row);
+    paint_curve(dl, lane->points, s, f, state, row, area.min_y);
   }
 
   if (state.ghost && state.ghost->row == row) {
@@ -126,7 +128,7 @@ void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, cons
     dl->AddLine(v2(x, s.top + 2), v2(x, s.bottom() - 2), to_u32(with_alpha(CURVE, 70)));
     dl->AddCircleFilled(v2(x, y), 4.5f, to_u32(with_alpha(CURVE, 90)));
     dl->AddCircle(v2(x, y), 4.5f, to_u32(with_alpha(CURVE, 210)), 0, 1.5f);
-    value_badge(dl, x, y, state.ghost->value);
+    value_badge(dl, x, y, state.ghost->value, area.min_y);
   }
   dl->PopClipRect();
 }

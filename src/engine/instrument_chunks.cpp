@@ -247,7 +247,14 @@ QUIVERTANE_LANES_INLINE f8 coefficient(f8 fc, float dt) {
 // The chunk's values as plain floats, for the frame-by-frame parts.
 struct Chunk {
   alignas(32) float v[VOICE_CHUNK];
+  // A false positive of GCC 12 at -O3: in the loops up to the group count load_times answers
+  // (at most GROUPS) it takes a store at group GROUPS for possible and warns of it.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   QUIVERTANE_LANES_INLINE void set(size_t g, f8 x) { lanes::store(v + g * lanes::WIDTH, x); }
+#pragma GCC diagnostic pop
   QUIVERTANE_LANES_INLINE f8 get(size_t g) const { return lanes::load(v + g * lanes::WIDTH); }
 };
 

@@ -79,7 +79,10 @@ char key_letter(int32_t octave, int key) {
 
 std::string c_label(int key) {
   if (key < 0 || key % 12 != 0) return {};
-  return "C" + std::to_string(key / 12 - 1);
+  // Appended, not "C" + a moved string: GCC 12 at -O3 takes that for an overlapping copy.
+  std::string label = "C";
+  label += std::to_string(key / 12 - 1);
+  return label;
 }
 
 int32_t octave_up(int32_t octave) { return std::min(octave + 1, MAX_KEYBOARD_OCTAVE); }

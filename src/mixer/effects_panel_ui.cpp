@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
@@ -130,14 +131,37 @@ bool effect_sections_row(EffectSettings& e, Rgba colour) {
   return changed;
 }
 
+// `title` as it fits in `width` at the body size: whole, or cut at a character and ended in "…".
+std::string fitted_title(const std::string& title, float width) {
+  if (text_extent(BODY_TEXT_SIZE, title.c_str()).x <= width) return title;
+  std::string cut = title;
+  while (!cut.empty()) {
+    // Back to the last character's first byte, and cut there.
+    size_t end = cut.size();
+    do --end;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80);
+    cut.resize(end);
+    if (text_extent(BODY_TEXT_SIZE, (cut + "\u2026").c_str()).x <= width) break;
+  }
+  return cut + "\u2026";
+}
+
 // Title, hint and the "Reset effects" button, centred on one row; true when reset was clicked.
 bool effects_header(const std::string& track_name) {
   const float row_h = ImGui::GetFrameHeight();
   const std::string title = "Effects - " + track_name;
-  row_text(BODY_TEXT_SIZE, to_u32(STRONG_TEXT), title.c_str(), row_h);
+  constexpr const char* HINT = "drag a knob, double-click to reset";
+  // In a narrow column the hint gives way, then the title ends in "…", so that the button
+  // stays whole: the row does not scroll.
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float button_w = ImGui::CalcTextSize("Reset effects").x + 2 * ImGui::GetStyle().FramePadding.x;
+  const std::string shown = fitted_title(title, ImGui::GetContentRegionAvail().x - spacing - button_w);
+  row_text(BODY_TEXT_SIZE, to_u32(STRONG_TEXT), shown.c_str(), row_h);
   ImGui::SameLine();
-  row_text(11.5f, to_u32(TEXT_GREY), "drag a knob, double-click to reset", row_h);
-  ImGui::SameLine();
+  if (text_extent(11.5f, HINT).x + spacing + button_w <= ImGui::GetContentRegionAvail().x) {
+    row_text(11.5f, to_u32(TEXT_GREY), HINT, row_h);
+    ImGui::SameLine();
+  }
   return ImGui::Button("Reset effects");
 }
 }  // namespace
@@ -153,8 +177,10 @@ void effects_panel(AppState& app, GuiContext& ctx, float height) {
   bool changed = false;
   const float sections_h = std::min(avail.y, std::max(height - 28, 80.0f));
   if (ImGui::BeginChild("##effect_sections", v2(avail.x, sections_h), false,
-                        ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
+                        ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     changed = effect_sections_row(work, colour);
+    wheel_scrolls_row();
+  }
   ImGui::EndChild();
   if (reset && !effects_at_new_track_values(work)) {
     work = EffectSettings{};

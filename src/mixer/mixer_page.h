@@ -15,6 +15,8 @@ void mixer_page(AppState& app, GuiContext& ctx, size_t tracks, float width, floa
 void no_tracks_message(float width);
 // The strips of tracks 0 .. n-1, left to right; each strip's change is applied before the next.
 void channel_strips(AppState& app, GuiContext& ctx, size_t tracks);
+// Inside a row that scrolls sideways: the wheel over it scrolls it.
+void wheel_scrolls_row();
 // The effects of track min(current_track, last): header, four sections of knobs, reset.
 void effects_panel(AppState& app, GuiContext& ctx, float height);
 

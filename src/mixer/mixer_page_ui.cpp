@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ constexpr float FADER_METER_GAP = 6;
 constexpr float PAN_WIDTH = 42;
 constexpr float BUTTON_SIZE = 20, BUTTON_GAP = 3;
 constexpr Rgba MUTE_ON{255, 59, 48};
+constexpr float ROW_WHEEL_STEP = 40;  // px of scroll per wheel notch, as on the timeline
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -48,9 +50,19 @@ bool strip_button(const char* text, bool on, Rgba on_fill) {
   ImGui::PushStyleColor(ImGuiCol_Button, fill);
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
-  ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(on ? WHITE : TEXT_DARK));
+  // The toolkit centres the text's line box, which sets a capital right of centre and low: the
+  // button keeps its label as its id, and the letter is drawn centred on its own ink.
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
   const bool clicked = ImGui::Button(text, v2(BUTTON_SIZE, BUTTON_SIZE));
   ImGui::PopStyleColor(4);
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ImFont* font = ImGui::GetFont();
+  if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(text[0]))) {
+    const float k = NAME_SIZE / font->FontSize;
+    const float x = std::round((a.x + b.x) / 2 - k * (g->X0 + g->X1) / 2);
+    const float y = std::round((a.y + b.y) / 2 - k * (g->Y0 + g->Y1) / 2);
+    ImGui::GetWindowDrawList()->AddText(font, NAME_SIZE, v2(x, y), to_u32(on ? WHITE : TEXT_DARK), text);
+  }
   return clicked;
 }
 
@@ -62,12 +74,21 @@ struct StripWork {
   StripChange change;
 };
 
-bool strip_name(const std::string& name, Rgba colour) {
+// The height of a strip's name, wrapped at the strip's width.
+float strip_name_height(const std::string& name) {
+  const std::string short_name = strip_short_name(name);
+  return std::max(text_font(NAME_SIZE)->CalcTextSizeA(NAME_SIZE, FLT_MAX, STRIP_CONTENT, short_name.c_str()).y,
+                  NAME_SIZE);
+}
+
+// The name takes `height`, the tallest name of the row, so that a wrapped name does not push
+// its strip's fader below its neighbours'.
+bool strip_name(const std::string& name, Rgba colour, float height) {
   ImFont* font = text_font(NAME_SIZE);
   const std::string short_name = strip_short_name(name);
   const ImVec2 e = font->CalcTextSizeA(NAME_SIZE, FLT_MAX, STRIP_CONTENT, short_name.c_str());
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  const bool clicked = ImGui::InvisibleButton("##name", v2(STRIP_CONTENT, std::max(e.y, NAME_SIZE)));
+  const bool clicked = ImGui::InvisibleButton("##name", v2(STRIP_CONTENT, std::max({e.y, NAME_SIZE, height})));
   ImGui::GetWindowDrawList()->AddText(font, NAME_SIZE, v2(p.x + std::max(0.0f, (STRIP_CONTENT - e.x) / 2), p.y),
                                       to_u32(colour), short_name.c_str(), nullptr, STRIP_CONTENT);
   return clicked;
@@ -110,7 +131,8 @@ void strip_mute_solo(StripWork& w) {
 }
 
 // One strip at the cursor; answers its working copy after the user's input.
-StripWork channel_strip(GuiContext& ctx, const Track& track, size_t index, float level, bool current) {
+StripWork channel_strip(GuiContext& ctx, const Track& track, size_t index, float level, bool current,
+                        float name_height) {
   StripWork w{track.volume, track.pan, track.mute, track.solo, false, {}};
   const Rgba colour = TRACK_COLORS[track.color_index & 7];
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -122,7 +144,7 @@ StripWork channel_strip(GuiContext& ctx, const Track& track, size_t index, float
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v2(ImGui::GetStyle().ItemSpacing.x, STRIP_ROW_GAP));
   ImGui::Dummy(v2(STRIP_CONTENT, 0));
   ImGui::SetCursorScreenPos(v2(p.x + STRIP_MARGIN, p.y + STRIP_MARGIN));
-  w.name_clicked = strip_name(track.name, colour);
+  w.name_clicked = strip_name(track.name, colour, name_height);
   strip_volume_fader(ctx, w, index, level);
   strip_pan(w);
   strip_mute_solo(w);
@@ -146,11 +168,14 @@ void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
   // The strips report what the pointer did; the song changes after the row is drawn.
   std::optional<size_t> named;
   std::vector<std::pair<size_t, StripChange>> changes;
+  float name_height = 0;
+  for (size_t i = 0; i < n && i < app.project.tracks.size(); ++i)
+    name_height = std::max(name_height, strip_name_height(app.project.tracks[i].name));
   for (size_t i = 0; i < n && i < app.project.tracks.size(); ++i) {
     if (i > 0) ImGui::SameLine();
     ImGui::PushID(static_cast<int>(i));
     const float level = i < app.meter_levels.size() ? app.meter_levels[i] : 0.0f;
-    const StripWork w = channel_strip(ctx, app.project.tracks[i], i, level, i == app.current_track);
+    const StripWork w = channel_strip(ctx, app.project.tracks[i], i, level, i == app.current_track, name_height);
     ImGui::PopID();
     if (w.name_clicked) named = i;
     if (w.change.any()) changes.emplace_back(i, w.change);
@@ -161,6 +186,14 @@ void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
     const size_t control = change.volume ? 0 : change.pan ? 1 : 2;
     control_gesture(app, ctx, {GestureKind::Fader, i, 0, control}, [&] { apply_strip_change(app, ctx, i, change); });
   }
+}
+
+void wheel_scrolls_row() {
+  const ImGuiIO& io = ImGui::GetIO();
+  // The wheel, Shift+wheel or a sideways wheel: the row has no vertical scrolling.
+  const float notches = io.MouseWheelH != 0 ? io.MouseWheelH : io.MouseWheel;
+  if (notches == 0 || io.KeyCtrl || !ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) return;
+  ImGui::SetScrollX(std::clamp(ImGui::GetScrollX() - notches * ROW_WHEEL_STEP, 0.0f, ImGui::GetScrollMaxX()));
 }
 
 void no_tracks_message(float width) {
@@ -177,8 +210,10 @@ void mixer_page(AppState& app, GuiContext& ctx, size_t n, float width, float hei
   const float gap = ImGui::GetStyle().ItemSpacing.x + COLUMN_GAP;
   indent_row(PAGE_LEFT_SPACE);
   if (ImGui::BeginChild("##mixer_strips", v2(strips_column_width(n, width), height), false,
-                        ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
+                        ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     channel_strips(app, ctx, n);
+    wheel_scrolls_row();
+  }
   ImGui::EndChild();
 
   ImGui::SameLine(0, gap);

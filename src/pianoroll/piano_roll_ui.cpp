@@ -9,6 +9,7 @@
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/pixel_lines.h"
 #include "edit/clip_ops.h"
 #include "edit/note_ops.h"
 #include "engine/live_notes.h"
@@ -61,7 +62,9 @@ std::optional<Point> pointer() {
 }
 
 void empty_roll() {
-  ImGui::Dummy(v2(0, 8));
+  // 8 px of space: a spacer item would add the item spacing to them.
+  const ImVec2 top = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(v2(top.x, top.y + 8));
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const ImVec2 body_max = ImGui::GetWindowDrawList()->GetClipRectMax();
   const ImVec2 q = v2(std::max(body_max.x, p.x + 1), std::max(body_max.y, p.y + 1));
@@ -241,7 +244,8 @@ void Roll::paint() {
     if (key < 0) break;
     const float y = T + ROLL_ROW_HEIGHT * static_cast<float>(i);
     dl->AddRectFilled(v2(L, y), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(row_fill(key, scale, root)));
-    dl->AddLine(v2(L, y + ROLL_ROW_HEIGHT), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(key % 12 == 0 ? C_ROW_LINE : ROW_LINE));
+    // The row's bottom line on its last pixel row: the next row's fill would cover the row below.
+    pixel_row_line(dl, L, r.max_x, y + ROLL_ROW_HEIGHT - 1, col(key % 12 == 0 ? C_ROW_LINE : ROW_LINE));
     if (drums) {
       const std::string_view pad = pad_name(inst, key);
       if (!pad.empty()) {
@@ -263,11 +267,11 @@ void Roll::paint() {
   for (double b = first; b <= last; b += 1) {
     const float x = view.x_of_beat(b);
     const bool bar = std::fmod(b, 4.0) == 0;
-    dl->AddLine(v2(x, T), v2(x, r.max_y), col(bar ? BAR_LINE : BEAT_LINE));
+    pixel_column_line(dl, x, T, r.max_y, col(bar ? BAR_LINE : BEAT_LINE));
     if (subdivide) {
       for (int64_t i = 1; i < n; ++i) {
         const float xs = view.x_of_beat(b + static_cast<double>(i) * grid);
-        dl->AddLine(v2(xs, T), v2(xs, r.max_y), col(SUB_LINE));
+        pixel_column_line(dl, xs, T, r.max_y, col(SUB_LINE));
       }
     }
   }
@@ -331,7 +335,7 @@ void Roll::paint() {
       dl->AddRectFilled(v2(kx, y), v2(kx + ROLL_BLACK_KEY_WIDTH, y + ROLL_ROW_HEIGHT), fill);
     } else {
       dl->AddRectFilled(v2(kx, y), v2(L, y + ROLL_ROW_HEIGHT), fill);
-      dl->AddLine(v2(kx, y + ROLL_ROW_HEIGHT), v2(L, y + ROLL_ROW_HEIGHT), col(BORDER));
+      pixel_row_line(dl, kx, L, y + ROLL_ROW_HEIGHT - 1, col(BORDER));
     }
     if (scale != 0) {
       const std::string label = key_label(key);
@@ -443,8 +447,10 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   roll.st.working_selection = working_selection(app.selected_notes, app.focused_note, roll.notes().size());
   piano_roll_header(shown->name, roll.st.scale, roll.st.root, app.keyboard_octave);
 
-  // The rest of the body: the panel clips its body to its margins.
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  // The rest of the body: the panel clips its body to its margins. The roll starts on a whole
+  // pixel, so its rows, keys and notes have crisp edges.
+  const ImVec2 cursor = ImGui::GetCursorScreenPos();
+  const ImVec2 origin = v2(std::ceil(cursor.x), std::ceil(cursor.y));
   const ImVec2 body_max = ImGui::GetWindowDrawList()->GetClipRectMax();
   const Rect region{origin.x, origin.y, std::max(body_max.x, origin.x + ROLL_MARGIN + KEY_COLUMN_WIDTH + 1),
                     std::max(body_max.y, origin.y + 1)};

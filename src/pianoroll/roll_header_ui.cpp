@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <string>
 
+#include "widgets/fitted_combo.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "keyboard/onscreen_keyboard.h"
@@ -60,15 +61,13 @@ void piano_roll_header(const std::string& clip_name, uint8_t& scale, uint8_t& ro
   ImGui::SameLine(0, 10);
   grey_label(LABEL_SIZE, "Scale:");
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(42);
   // 42 px leave no room for the arrow beside "C#".
-  if (ImGui::BeginCombo("##roll_root", NOTE_NAMES[root % 12], ImGuiComboFlags_NoArrowButton)) {
+  if (fitted_combo("##roll_root", 42, NOTE_NAMES[root % 12], false)) {
     root_key_entries(root);
     ImGui::EndCombo();
   }
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(125);
-  if (ImGui::BeginCombo("##roll_scale", SCALE_NAMES[std::min<size_t>(scale, SCALE_NAMES.size() - 1)])) {
+  if (fitted_combo("##roll_scale", 125, SCALE_NAMES[std::min<size_t>(scale, SCALE_NAMES.size() - 1)])) {
     scale_entries(scale);
     ImGui::EndCombo();
   }

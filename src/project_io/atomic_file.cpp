@@ -27,7 +27,11 @@ std::filesystem::path temp_name_beside(const std::filesystem::path& target) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-  return folder_of(target) / ("." + target.filename().string() + suffix);
+  // Appended one by one: GCC 12 at -O3 takes "." + a moved string for an overlapping copy.
+  std::string name = ".";
+  name += target.filename().string();
+  name += suffix;
+  return folder_of(target) / name;
 }
 
 // A temporary copy of `from` beside `target`, flushed to disk.

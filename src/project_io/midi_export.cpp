@@ -83,7 +83,7 @@ Result<std::vector<uint8_t>> build_midi_file(const Project& project) {
     std::vector<uint8_t> data = {0x00, 0xFF, 0x03};
     const size_t name_len = std::min<size_t>(track.name.size(), 100);
     data.push_back(static_cast<uint8_t>(name_len));
-    data.insert(data.end(), track.name.begin(), track.name.begin() + static_cast<ptrdiff_t>(name_len));
+    for (size_t i = 0; i < name_len; ++i) data.push_back(static_cast<uint8_t>(track.name[i]));
     uint32_t previous = 0;
     for (const MidiEvent& e : events) {
       append_vlq(data, e.tick - previous);

@@ -11,7 +11,7 @@ import { assertNear, pixel, windowId, xdo } from './window.mjs';
 // The roll in the 1360 x 920 window with the demo song: its grid starts at x = GRID_LEFT,
 // its top row (key TOP_KEY) at y = GRID_TOP, 15 px a row, 90 px a beat.
 const GRID_LEFT = Number(process.env.ROLL_GRID_LEFT ?? 376);
-const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 545.5);
+const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 522);
 const TOP_KEY = 68;
 const x = (beat) => GRID_LEFT + beat * 90;
 const rowTop = (key) => GRID_TOP + (TOP_KEY - key) * 15;
@@ -46,6 +46,6 @@ test('a pen click in the roll is an edit the assistant reads back', async (t) =>
   assertNear(pixel(win, Math.round(x(1.6)), Math.round(rowTop(57) + 7)), [44, 145, 255], 'note fill');
   // The new note is selected: its badge after its end (beat 2.75) shows the level bar,
   // the blue at alpha 90 on white, low on its left where the "V" does not reach.
-  const bx = Math.floor(x(2.75)) + 3, by = Math.floor(rowTop(66) + 11);
+  const bx = Math.ceil(x(2.75)) + 3, by = Math.floor(rowTop(66) + 11);
   assertNear(pixel(win, bx, by), [165, 208, 255], 'badge level bar');
 });

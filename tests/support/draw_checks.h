@@ -1,5 +1,7 @@
 #pragma once
 // Checks on what a frame drew, read back from the toolkit's draw lists after the frame.
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,5 +21,31 @@ std::vector<GlyphQuad> drawn_glyphs(const ImDrawList& list, ImWchar c);
 // glyphs the toolkit trimmed to it. One line per glyph, for a failure message. Glyphs wholly
 // outside are never drawn, so a cut text shows as the one glyph on the edge.
 std::vector<std::string> glyphs_cut_at_clip(const ImDrawList& list);
+
+// Glyphs that a shape drawn after them covers: the middle of the glyph lies under a solid
+// (mostly opaque, untextured) triangle of a later draw command, in `list` or in a list drawn
+// after it. Text under another widget shows as such a glyph. One line per glyph.
+std::vector<std::string> glyphs_under_later_shapes(const ImDrawData& data);
+
+struct Rgb8 {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb8&) const = default;
+};
+// The pixels of a frame as a renderer draws `data`: a pixel's colour is every triangle whose
+// clip rectangle and area hold the pixel's centre, in drawing order, its vertex colours
+// interpolated, times the font atlas's texel, blended over what is below (black at first).
+class FramePixels {
+ public:
+  explicit FramePixels(const ImDrawData& data);
+  ~FramePixels();
+  FramePixels(const FramePixels&) = delete;
+  FramePixels& operator=(const FramePixels&) = delete;
+  Rgb8 at(int x, int y) const;
+
+ private:
+  struct Triangles;
+  std::unique_ptr<Triangles> tris_;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb8& c);
 
 }  // namespace quivertane::test
