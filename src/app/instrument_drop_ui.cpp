@@ -10,7 +10,6 @@
 namespace quivertane {
 namespace {
 
-constexpr Rgba CARD_SHADOW{0, 0, 0, 30};
 
 ImVec2 corner_min(const Rect& r) { return ImVec2(r.min_x, r.min_y); }
 ImVec2 corner_max(const Rect& r) { return ImVec2(r.max_x, r.max_y); }

@@ -14,21 +14,16 @@
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
-#include "chrome/transport_bar.h"
 #include "edit/clip_drag.h"
 #include "edit/clip_ops.h"
 #include "engine/transport.h"
 #include "gesture/pointer_widget.h"
 #include "widgets/anchored_text.h"
+#include "widgets/position_text.h"
 
 namespace quivertane {
 namespace {
 
-constexpr Rgba ROW_ODD{250, 250, 252};
-constexpr Rgba BAR_LINE{214, 214, 220};
-constexpr Rgba BEAT_LINE{238, 238, 242};
-constexpr Rgba BAR_NUMBER{110, 110, 120};
-constexpr Rgba PLAYHEAD_RED = SYSTEM_RED;
 // Wheel notches to points, and the zoom one Ctrl+wheel notch gives.
 constexpr float WHEEL_STEP = 40;
 constexpr float ZOOM_PER_NOTCH = 1.1f;
@@ -192,7 +187,7 @@ void paint_lane_backgrounds(ImDrawList* dl, const AppState& app, const Frame& f)
   for (size_t i = 0; i < app.project.tracks.size(); ++i) {
     const float top = row_top(f.view, i);
     if (top > f.rects.lanes.max_y || top + ROW_HEIGHT < f.rects.lanes.min_y) continue;  // clipped away
-    const Rgba fill = i == app.current_track ? with_alpha(ACCENT, 10) : i % 2 == 0 ? WHITE : ROW_ODD;
+    const Rgba fill = i == app.current_track ? with_alpha(ACCENT, 10) : i % 2 == 0 ? WHITE : TIMELINE_ROW_ODD;
     dl->AddRectFilled(v2(f.view.lanes_left, top), v2(right, top + ROW_HEIGHT), to_u32(fill));
     dl->AddLine(v2(f.view.lanes_left, top + ROW_HEIGHT), v2(right, top + ROW_HEIGHT), to_u32(BORDER));
   }
@@ -204,7 +199,7 @@ void paint_ruler(ImDrawList* dl, const Frame& f, const PointerGesture& ruler) {
   const std::vector<RulerMark> marks = ruler_marks(f.view, R.max_x);
   dl->PushClipRect(lo(f.rects.lanes), hi(f.rects.lanes), true);
   for (const RulerMark& m : marks)
-    dl->AddLine(v2(m.x, f.rects.lanes.min_y), v2(m.x, R.max_y), to_u32(m.bar ? BAR_LINE : BEAT_LINE));
+    dl->AddLine(v2(m.x, f.rects.lanes.min_y), v2(m.x, R.max_y), to_u32(m.bar ? TIMELINE_BAR_LINE : TIMELINE_BEAT_LINE));
   dl->PopClipRect();
   dl->PushClipRect(lo(f.rects.ruler), hi(f.rects.ruler), true);
   ImFont* font = text_font(12);

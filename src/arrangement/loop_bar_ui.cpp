@@ -4,18 +4,16 @@
 #include <string>
 
 #include "arrangement/loop_bar_view.h"
-#include "chrome/menus_ui.h"
+#include "commands/command_table.h"
 #include "gesture/pointer_widget.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/menu_item.h"
 
 namespace quivertane {
 namespace {
 
-constexpr Rgba LOOP_OFF{178, 178, 188};
-constexpr Rgba STRIP_FILL{248, 248, 251};
-constexpr Rgba LABEL_ON{150, 92, 0};
 constexpr const char* MENU_ID = "##loop_bar_menu";
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
@@ -34,7 +32,7 @@ void paint_loop_bar(ImDrawList* dl, const TimelineRects& rects, const TimelineVi
   const Rect& bar = rects.loop_bar;
   const float left = view.lanes_left;
   dl->PushClipRect(v2(bar.min_x, bar.min_y), v2(bar.max_x, bar.max_y), true);
-  dl->AddRectFilled(v2(bar.min_x, bar.min_y), v2(bar.max_x, bar.max_y), to_u32(STRIP_FILL), 14,
+  dl->AddRectFilled(v2(bar.min_x, bar.min_y), v2(bar.max_x, bar.max_y), to_u32(LOOP_STRIP_FILL), 14,
                     ImDrawFlags_RoundCornersTopRight);
   dl->AddLine(v2(left, bar.max_y - 0.5f), v2(R.max_x, bar.max_y - 0.5f), to_u32(BORDER));
   const float sx = x_of_beat(view, s.start), ex = x_of_beat(view, s.end);
@@ -51,7 +49,7 @@ void paint_loop_bar(ImDrawList* dl, const TimelineRects& rects, const TimelineVi
       const std::string label = "Loop · " + loop_range_text(s.start, s.end);
       ImFont* font = text_font(10);
       const float h = font->CalcTextSizeA(10, FLT_MAX, 0, label.c_str()).y;
-      dl->AddText(font, 10, v2(x0 + 12, R.min_y + 8 - h / 2), to_u32(s.enabled ? LABEL_ON : TEXT_GREY), label.c_str());
+      dl->AddText(font, 10, v2(x0 + 12, R.min_y + 8 - h / 2), to_u32(s.enabled ? LOOP_LABEL_ON : TEXT_GREY), label.c_str());
     }
   }
   dl->PopClipRect();
@@ -61,8 +59,9 @@ void paint_loop_bar(ImDrawList* dl, const TimelineRects& rects, const TimelineVi
 
 void loop_bar_menu(bool enabled, std::optional<std::pair<Beat, Beat>> clip_span,
                    std::optional<LoopMenuAction>& action) {
-  if (menu_item(enabled ? "Loop off" : "Loop on", "Ctrl+L", true)) action = LoopMenuAction{LoopMenuAction::Kind::Toggle};
-  if (menu_item("Loop selected clip", "Ctrl+Shift+L", clip_span.has_value()))
+  if (menu_item(enabled ? "Loop off" : "Loop on", std::string(key_text(CommandId::ToggleLoop)), true))
+    action = LoopMenuAction{LoopMenuAction::Kind::Toggle};
+  if (menu_item("Loop selected clip", std::string(key_text(CommandId::LoopSelectedClip)), clip_span.has_value()))
     action = LoopMenuAction{LoopMenuAction::Kind::LoopClip};
   ImGui::Separator();
   for (int bars : {1, 2, 4, 8}) {

@@ -17,15 +17,6 @@ namespace {
 
 using K = TrackHeaderAction::Kind;
 
-constexpr Rgba CARD_FILL{250, 250, 252};
-constexpr Rgba MUTE_ON{255, 149, 0};
-constexpr Rgba SOLO_ON{255, 204, 0};
-constexpr Rgba TOGGLE_HOVERED{224, 224, 231};
-constexpr Rgba TOGGLE_IDLE{235, 235, 240};
-constexpr Rgba DELETE_RED = SYSTEM_RED;
-constexpr Rgba LEVEL_GREEN{52, 199, 89};
-constexpr Rgba KNOB_RING{200, 200, 206};
-constexpr Rgba BLACK{0, 0, 0};
 
 // Channels of the column's draw list: the cards lie under their widgets, which are submitted
 // first (so they take the pointer), and the fade of a dragged card lies over both.
@@ -125,7 +116,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   ImGui::PushID(static_cast<int>(i));
 
   dl->ChannelsSetCurrent(WIDGETS);
-  const bool mute = track_toggle_button(ctx, "m", l.mute, column, "M", t.mute, MUTE_ON, "Mute");
+  const bool mute = track_toggle_button(ctx, "m", l.mute, column, "M", t.mute, HEADER_MUTE_ON, "Mute");
   const bool solo = track_toggle_button(ctx, "s", l.solo, column, "S", t.solo, SOLO_ON, "Solo");
   const PointerGesture remove = sensed(ctx, "x", l.remove, column, "Delete track (Ctrl+Z to undo)");
   if (remove.hovered) dl->AddRectFilled(lo(l.remove), hi(l.remove), to_u32(with_alpha(DELETE_RED, 30)), 6);

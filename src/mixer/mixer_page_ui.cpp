@@ -8,8 +8,8 @@
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
-#include "chrome/text_items.h"
-#include "edit/mixer_edits.h"
+#include "widgets/text_items.h"
+#include "edit/track_settings.h"
 #include "meters/peak_meter.h"
 #include "mixer/mixer_page.h"
 #include "mixer/strip.h"
@@ -28,7 +28,6 @@ constexpr float STRIP_METER_HEIGHT = 106;
 constexpr float FADER_METER_GAP = 6;
 constexpr float PAN_WIDTH = 42;
 constexpr float BUTTON_SIZE = 20, BUTTON_GAP = 3;
-constexpr Rgba MUTE_ON{255, 59, 48};
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -55,7 +54,7 @@ struct StripWork {
   float volume, pan;
   bool mute, solo;
   bool name_clicked = false;
-  StripChange change;
+  TrackMixChange change;
 };
 
 bool strip_name(const std::string& name, Rgba colour) {
@@ -92,7 +91,7 @@ void strip_mute_solo(StripWork& w) {
   indent_row((STRIP_CONTENT - 2 * BUTTON_SIZE - BUTTON_GAP) / 2);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
   ImGui::PushFont(text_font(NAME_SIZE));
-  if (strip_button("M", w.mute, MUTE_ON)) {
+  if (strip_button("M", w.mute, MIXER_MUTE_ON)) {
     w.mute = !w.mute;
     w.change.mute = w.mute;
   }
@@ -146,7 +145,7 @@ void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
     const StripWork w = channel_strip(ctx, app.project.tracks[i], i, level, i == app.current_track);
     ImGui::PopID();
     if (w.name_clicked) app.current_track = i;
-    apply_strip_change(app, ctx, i, w.change);
+    set_track_mix(app, i, w.change, {UndoStep::OncePerGesture, &ctx});
   }
 }
 
