@@ -19,6 +19,7 @@ constexpr float LABEL_SIZE = 9;
 constexpr float ROW_SPACING = 3;
 constexpr float METER_COLUMN = 48;  // two meters, the scale and the spacing beside the plot
 constexpr float SCALE_WIDTH = 20;
+using namespace spectrum_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -33,7 +34,7 @@ void paint_grid(ImDrawList* dl, const Plot& p, float fmax) {
   char label[8];
   for (int v = 0; v >= -60; v -= 20) {
     const float y = p.y_of(static_cast<float>(v));
-    dl->AddLine(v2(p.left, y), v2(p.right, y), to_u32(SPECTRUM_GRID));
+    dl->AddLine(v2(p.left, y), v2(p.right, y), to_u32(GRID));
     std::snprintf(label, sizeof label, "%d", v);
     const ImVec2 e = text_extent(LABEL_SIZE, label);
     paint_text(dl, LABEL_SIZE, v2(p.left - 5 - e.x, y - e.y / 2), to_u32(TEXT_GREY), label);
@@ -47,7 +48,7 @@ void paint_grid(ImDrawList* dl, const Plot& p, float fmax) {
   for (const Line& l : LINES) {
     if (!(l.hz < fmax)) continue;
     const float x = p.left + frequency_x(l.hz, fmax, p.width());
-    dl->AddLine(v2(x, p.top), v2(x, p.bottom), to_u32(SPECTRUM_GRID));
+    dl->AddLine(v2(x, p.top), v2(x, p.bottom), to_u32(GRID));
     if (l.label) {
       const ImVec2 e = text_extent(LABEL_SIZE, l.label);
       paint_text(dl, LABEL_SIZE, v2(x - e.x / 2, p.bottom + 3), to_u32(TEXT_GREY), l.label);
@@ -68,8 +69,8 @@ void paint_curves(ImDrawList* dl, const Plot& p, const AnalyzerViewState& s) {
   dl->PrimReserve(static_cast<int>(6 * (n - 1)), static_cast<int>(2 * n));
   const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
   for (size_t i = 0; i < n; ++i) {
-    dl->PrimWriteVtx(curve[i], uv, SPECTRUM_AREA_TOP);
-    dl->PrimWriteVtx(v2(curve[i].x, p.bottom), uv, SPECTRUM_AREA_BOTTOM);
+    dl->PrimWriteVtx(curve[i], uv, AREA_TOP);
+    dl->PrimWriteVtx(v2(curve[i].x, p.bottom), uv, AREA_BOTTOM);
   }
   for (size_t i = 0; i + 1 < n; ++i) {
     const ImDrawIdx k = static_cast<ImDrawIdx>(base + 2 * i);
@@ -80,19 +81,19 @@ void paint_curves(ImDrawList* dl, const Plot& p, const AnalyzerViewState& s) {
     dl->PrimWriteIdx(static_cast<ImDrawIdx>(k + 1));
     dl->PrimWriteIdx(static_cast<ImDrawIdx>(k + 3));
   }
-  if (s.hold) dl->AddPolyline(hold.data(), static_cast<int>(n), SPECTRUM_HOLD_LINE, 0, 1);
+  if (s.hold) dl->AddPolyline(hold.data(), static_cast<int>(n), HOLD_LINE, 0, 1);
   dl->AddPolyline(curve.data(), static_cast<int>(n), to_u32(ACCENT), 0, 1.6f);
 }
 
 void paint_readout(ImDrawList* dl, const Plot& p, const AnalyzerViewState& s, float fmax, ImVec2 pointer) {
-  dl->AddLine(v2(pointer.x, p.top), v2(pointer.x, p.bottom), SPECTRUM_HOVER_LINE);
+  dl->AddLine(v2(pointer.x, p.top), v2(pointer.x, p.bottom), HOVER_LINE);
   const float t = (pointer.x - p.left) / p.width();
   const size_t n = s.smoothed_db.size();
   const size_t j = std::min(n - 1, static_cast<size_t>(std::max(t * static_cast<float>(n), 0.0f)));
   const std::string text = analyzer_readout(frequency_at(t, fmax), s.smoothed_db[j]);
   const ImVec2 e = text_extent(10, text.c_str(), true);
   const ImVec2 box = v2(p.right - e.x - 14, p.top + 4);
-  dl->AddRectFilled(box, v2(box.x + e.x + 8, box.y + e.y + 4), SPECTRUM_READOUT_FILL, 6);
+  dl->AddRectFilled(box, v2(box.x + e.x + 8, box.y + e.y + 4), READOUT_FILL, 6);
   paint_text(dl, 10, v2(box.x + 4, box.y + 2), to_u32(TEXT_DARK), text.c_str(), true);
 }
 
@@ -117,7 +118,7 @@ void spectrum_analyzer(GuiContext& ctx, const AnalyzerBuffer* buffer, float widt
   const Plot p{r0.x + 26, r0.y + 6, r0.x + rw - 6, r0.y + h - 16};
   if (p.width() >= 40 && p.height() >= 30) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(r0, v2(r0.x + rw, r0.y + h), to_u32(SPECTRUM_PLOT_FILL), 10);
+    dl->AddRectFilled(r0, v2(r0.x + rw, r0.y + h), to_u32(PLOT_FILL), 10);
     const float sr = buffer ? buffer->sample_rate.load(std::memory_order_relaxed) : 44100.0f;
     const float fmax = analyzer_fmax(sr);
     paint_grid(dl, p, fmax);

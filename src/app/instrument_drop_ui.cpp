@@ -9,6 +9,7 @@
 
 namespace quivertane {
 namespace {
+using namespace drop_colors;  // the palette's colours of this view
 
 
 ImVec2 corner_min(const Rect& r) { return ImVec2(r.min_x, r.min_y); }

@@ -23,6 +23,7 @@
 
 namespace quivertane {
 namespace {
+using namespace timeline_colors;  // the palette's colours of this view
 
 // Wheel notches to points, and the zoom one Ctrl+wheel notch gives.
 constexpr float WHEEL_STEP = 40;
@@ -187,7 +188,7 @@ void paint_lane_backgrounds(ImDrawList* dl, const AppState& app, const Frame& f)
   for (size_t i = 0; i < app.project.tracks.size(); ++i) {
     const float top = row_top(f.view, i);
     if (top > f.rects.lanes.max_y || top + ROW_HEIGHT < f.rects.lanes.min_y) continue;  // clipped away
-    const Rgba fill = i == app.current_track ? with_alpha(ACCENT, 10) : i % 2 == 0 ? WHITE : TIMELINE_ROW_ODD;
+    const Rgba fill = i == app.current_track ? with_alpha(ACCENT, 10) : i % 2 == 0 ? WHITE : ROW_ODD;
     dl->AddRectFilled(v2(f.view.lanes_left, top), v2(right, top + ROW_HEIGHT), to_u32(fill));
     dl->AddLine(v2(f.view.lanes_left, top + ROW_HEIGHT), v2(right, top + ROW_HEIGHT), to_u32(BORDER));
   }
@@ -199,7 +200,7 @@ void paint_ruler(ImDrawList* dl, const Frame& f, const PointerGesture& ruler) {
   const std::vector<RulerMark> marks = ruler_marks(f.view, R.max_x);
   dl->PushClipRect(lo(f.rects.lanes), hi(f.rects.lanes), true);
   for (const RulerMark& m : marks)
-    dl->AddLine(v2(m.x, f.rects.lanes.min_y), v2(m.x, R.max_y), to_u32(m.bar ? TIMELINE_BAR_LINE : TIMELINE_BEAT_LINE));
+    dl->AddLine(v2(m.x, f.rects.lanes.min_y), v2(m.x, R.max_y), to_u32(m.bar ? BAR_LINE : BEAT_LINE));
   dl->PopClipRect();
   dl->PushClipRect(lo(f.rects.ruler), hi(f.rects.ruler), true);
   ImFont* font = text_font(12);

@@ -13,6 +13,7 @@
 
 namespace quivertane {
 namespace {
+using namespace loop_bar_colors;  // the palette's colours of this view
 
 constexpr const char* MENU_ID = "##loop_bar_menu";
 
@@ -32,7 +33,7 @@ void paint_loop_bar(ImDrawList* dl, const TimelineRects& rects, const TimelineVi
   const Rect& bar = rects.loop_bar;
   const float left = view.lanes_left;
   dl->PushClipRect(v2(bar.min_x, bar.min_y), v2(bar.max_x, bar.max_y), true);
-  dl->AddRectFilled(v2(bar.min_x, bar.min_y), v2(bar.max_x, bar.max_y), to_u32(LOOP_STRIP_FILL), 14,
+  dl->AddRectFilled(v2(bar.min_x, bar.min_y), v2(bar.max_x, bar.max_y), to_u32(STRIP_FILL), 14,
                     ImDrawFlags_RoundCornersTopRight);
   dl->AddLine(v2(left, bar.max_y - 0.5f), v2(R.max_x, bar.max_y - 0.5f), to_u32(BORDER));
   const float sx = x_of_beat(view, s.start), ex = x_of_beat(view, s.end);
@@ -49,7 +50,7 @@ void paint_loop_bar(ImDrawList* dl, const TimelineRects& rects, const TimelineVi
       const std::string label = "Loop · " + loop_range_text(s.start, s.end);
       ImFont* font = text_font(10);
       const float h = font->CalcTextSizeA(10, FLT_MAX, 0, label.c_str()).y;
-      dl->AddText(font, 10, v2(x0 + 12, R.min_y + 8 - h / 2), to_u32(s.enabled ? LOOP_LABEL_ON : TEXT_GREY), label.c_str());
+      dl->AddText(font, 10, v2(x0 + 12, R.min_y + 8 - h / 2), to_u32(s.enabled ? LABEL_ON : TEXT_GREY), label.c_str());
     }
   }
   dl->PopClipRect();

@@ -16,6 +16,7 @@ namespace quivertane {
 namespace {
 
 using K = TrackHeaderAction::Kind;
+using namespace header_colors;  // the palette's colours of this view
 
 
 // Channels of the column's draw list: the cards lie under their widgets, which are submitted
@@ -116,7 +117,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   ImGui::PushID(static_cast<int>(i));
 
   dl->ChannelsSetCurrent(WIDGETS);
-  const bool mute = track_toggle_button(ctx, "m", l.mute, column, "M", t.mute, HEADER_MUTE_ON, "Mute");
+  const bool mute = track_toggle_button(ctx, "m", l.mute, column, "M", t.mute, MUTE_ON, "Mute");
   const bool solo = track_toggle_button(ctx, "s", l.solo, column, "S", t.solo, SOLO_ON, "Solo");
   const PointerGesture remove = sensed(ctx, "x", l.remove, column, "Delete track (Ctrl+Z to undo)");
   if (remove.hovered) dl->AddRectFilled(lo(l.remove), hi(l.remove), to_u32(with_alpha(DELETE_RED, 30)), 6);

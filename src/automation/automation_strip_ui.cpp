@@ -14,6 +14,7 @@
 
 namespace quivertane {
 namespace {
+using namespace automation_colors;  // the palette's colours of this view
 
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
@@ -49,16 +50,16 @@ void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, con
   if (i == points.size()) line.push_back(v2(right, at(points.size() - 1).y));
 
   const float zero = s.value_bottom();
-  const ImU32 fill = to_u32(with_alpha(AUTOMATION_CURVE, 38));
+  const ImU32 fill = to_u32(with_alpha(CURVE, 38));
   // Without edge smoothing the quads meet without seams.
   const ImDrawListFlags flags = dl->Flags;
   dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
   for (size_t k = 0; k + 1 < line.size(); ++k)
     dl->AddQuadFilled(line[k], line[k + 1], v2(line[k + 1].x, zero), v2(line[k].x, zero), fill);
   dl->Flags = flags;
-  dl->AddPolyline(line.data(), static_cast<int>(line.size()), to_u32(AUTOMATION_CURVE), ImDrawFlags_None, 1.8f);
+  dl->AddPolyline(line.data(), static_cast<int>(line.size()), to_u32(CURVE), ImDrawFlags_None, 1.8f);
 
-  const ImU32 white = to_u32(WHITE), ink = to_u32(AUTOMATION_CURVE);
+  const ImU32 white = to_u32(WHITE), ink = to_u32(CURVE);
   for (size_t k = first_drawn; k < points.size(); ++k) {
     const ImVec2 p = at(k);
     if (p.x > right + 6) break;
@@ -93,7 +94,7 @@ void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, cons
   if (area.height() < 0) return;
   const float left = f.lanes.min_x, right = f.lanes.max_x;
   dl->PushClipRect(v2(area.min_x, area.min_y), v2(area.max_x, area.max_y), true);
-  dl->AddRectFilled(v2(left, s.top), v2(right, s.bottom()), to_u32(with_alpha(AUTOMATION_CURVE, 8)));
+  dl->AddRectFilled(v2(left, s.top), v2(right, s.bottom()), to_u32(with_alpha(CURVE, 8)));
   dl->AddLine(v2(left, s.top), v2(right, s.top), to_u32(BORDER));
 
   struct Guide {
@@ -122,9 +123,9 @@ void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, cons
   if (state.ghost && state.ghost->row == row) {
     const float x = f.axis.x_of(state.ghost->beat);
     const float y = automation_y_of_value(s, state.ghost->value);
-    dl->AddLine(v2(x, s.top + 2), v2(x, s.bottom() - 2), to_u32(with_alpha(AUTOMATION_CURVE, 70)));
-    dl->AddCircleFilled(v2(x, y), 4.5f, to_u32(with_alpha(AUTOMATION_CURVE, 90)));
-    dl->AddCircle(v2(x, y), 4.5f, to_u32(with_alpha(AUTOMATION_CURVE, 210)), 0, 1.5f);
+    dl->AddLine(v2(x, s.top + 2), v2(x, s.bottom() - 2), to_u32(with_alpha(CURVE, 70)));
+    dl->AddCircleFilled(v2(x, y), 4.5f, to_u32(with_alpha(CURVE, 90)));
+    dl->AddCircle(v2(x, y), 4.5f, to_u32(with_alpha(CURVE, 210)), 0, 1.5f);
     value_badge(dl, x, y, state.ghost->value);
   }
   dl->PopClipRect();

@@ -17,6 +17,7 @@
 
 namespace quivertane {
 namespace {
+using namespace browser_colors;  // the palette's colours of this view
 
 constexpr float ROW_HEIGHT = 52;
 constexpr WidgetId LIST_CONTENT_HEIGHT = widget_id("chrome.browser.list_content_height");
@@ -240,7 +241,7 @@ void browser_row(AppState& app, InstrumentId id, std::optional<InstrumentId> tin
   if (tinted == id)
     dl->AddRectFilled(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), to_u32(with_alpha(ACCENT, 16)), 12);
   else if (over_row)
-    dl->AddRectFilled(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), to_u32(BROWSER_ROW_HOVER), 12);
+    dl->AddRectFilled(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), to_u32(ROW_HOVER), 12);
   paint_category_icon(dl, Rect{r.min_x + 8, cy - 17, r.min_x + 42, cy + 17}, id);
   const ImVec4 clip(r.min_x, r.min_y, r.max_x - 62, r.max_y);
   const std::string_view desc = instrument_description(id);

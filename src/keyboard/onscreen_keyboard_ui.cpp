@@ -23,6 +23,7 @@ constexpr float BLACK_KEY_RADIUS = 5;
 constexpr const char* MINUS_SIGN = "\u2212";
 
 // The keyboard's own colours carry straight opacity.
+using namespace keyboard_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -77,7 +78,7 @@ void paint_keys(const KeyboardLayout& layout, const Rect& area, int32_t octave, 
                    BLACK_LETTER, text);
     }
   }
-  if (veiled) dl->AddRectFilled(a0, a1, KEYBOARD_VEIL, AREA_RADIUS);
+  if (veiled) dl->AddRectFilled(a0, a1, VEIL, AREA_RADIUS);
 }
 
 }  // namespace

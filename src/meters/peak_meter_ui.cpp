@@ -16,20 +16,21 @@ constexpr float ROW_HEIGHT = 22;
 constexpr float CHIP_WIDTH = 46;
 constexpr float READOUT_WIDTH = 66;
 constexpr float CHIP_TEXT_SIZE = 11.5f;
+using namespace meter_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 void paint_meter(const MeterPeak& p, ImVec2 a, ImVec2 b) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float body_top = a.y + LAMP_HEIGHT, body_h = b.y - a.y - LAMP_HEIGHT;
-  dl->AddRectFilled(v2(a.x, body_top), b, METER_BODY_FILL, 3);
+  dl->AddRectFilled(v2(a.x, body_top), b, BODY_FILL, 3);
   for (const MeterBar& bar : meter_bars(meter_db(p.level)))
     dl->AddRectFilled(v2(a.x, b.y - bar.to * body_h), v2(b.x, b.y - bar.from * body_h), to_u32(bar.colour));
   if (p.held_db > -60.0f) {
     const float y = std::clamp(b.y - body_h * meter_fraction(p.held_db), a.y + 7, b.y);
-    dl->AddLine(v2(a.x, y), v2(b.x, y), p.held_db >= 0.0f ? to_u32(CLIP_RED) : to_u32(TEXT_DARK), 2);
+    dl->AddLine(v2(a.x, y), v2(b.x, y), p.held_db >= 0.0f ? to_u32(RED) : to_u32(TEXT_DARK), 2);
   }
-  dl->AddRectFilled(a, v2(b.x, a.y + 4), p.clipped ? to_u32(CLIP_RED) : METER_BODY_FILL, 2);
+  dl->AddRectFilled(a, v2(b.x, a.y + 4), p.clipped ? to_u32(RED) : BODY_FILL, 2);
 }
 }  // namespace
 
@@ -54,7 +55,7 @@ bool toggle_chip(const char* label, bool on, const char* hover_text) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton(label, v2(CHIP_WIDTH, ROW_HEIGHT));
   const bool hovered = ImGui::IsItemHovered();
-  const ImU32 fill = on ? (hovered ? METER_CHIP_ON_HOVERED : METER_CHIP_ON) : (hovered ? METER_CHIP_OFF_HOVERED : to_u32(HEADER_FILL));
+  const ImU32 fill = on ? (hovered ? CHIP_ON_HOVERED : CHIP_ON) : (hovered ? CHIP_OFF_HOVERED : to_u32(HEADER_FILL));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(a, v2(a.x + CHIP_WIDTH, a.y + ROW_HEIGHT), fill, 11);
   paint_text_centred(dl, CHIP_TEXT_SIZE, v2(a.x + CHIP_WIDTH / 2, a.y + ROW_HEIGHT / 2),
@@ -91,7 +92,7 @@ void master_meter_header(GuiContext& ctx, bool& tilt, bool& hold, float right) {
       ImGui::SetTooltip("Highest peak. Click to reset");
     }
     paint_text_centred(dl, CHIP_TEXT_SIZE, v2(a.x + READOUT_WIDTH / 2, a.y + ROW_HEIGHT / 2),
-                       to_u32(c >= 0.0f ? CLIP_RED : TEXT_GREY), highest_peak_text(c).c_str());
+                       to_u32(c >= 0.0f ? RED : TEXT_GREY), highest_peak_text(c).c_str());
     if (clicked) meter_peak_map(ctx.temp).clear();
   }
   ImGui::SameLine();

@@ -21,6 +21,7 @@ constexpr float SECTION_GAP = 8;
 constexpr float KNOB_GAP = 2;
 constexpr float CHIP_MIN_WIDTH = 34, CHIP_HEIGHT = 18;
 constexpr float KNOB_RADIUS = 18;
+using namespace mixer_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 

@@ -28,6 +28,7 @@ constexpr float STRIP_METER_HEIGHT = 106;
 constexpr float FADER_METER_GAP = 6;
 constexpr float PAN_WIDTH = 42;
 constexpr float BUTTON_SIZE = 20, BUTTON_GAP = 3;
+using namespace mixer_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -91,7 +92,7 @@ void strip_mute_solo(StripWork& w) {
   indent_row((STRIP_CONTENT - 2 * BUTTON_SIZE - BUTTON_GAP) / 2);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
   ImGui::PushFont(text_font(NAME_SIZE));
-  if (strip_button("M", w.mute, MIXER_MUTE_ON)) {
+  if (strip_button("M", w.mute, MUTE_ON)) {
     w.mute = !w.mute;
     w.change.mute = w.mute;
   }

@@ -35,6 +35,7 @@ constexpr int32_t POPUP_FALLBACK_VELOCITY = 102;
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 // The roll's alphas are straight: the toolkit's packed colour takes them as they are.
 ImU32 col(Rgba c, uint8_t alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
+using namespace roll_colors;  // the palette's colours of this view
 
 
 void text_at(ImDrawList* dl, float size, ImVec2 pos, ImU32 colour, const char* text) {
@@ -235,7 +236,7 @@ void Roll::paint() {
     if (key < 0) break;
     const float y = T + ROLL_ROW_HEIGHT * static_cast<float>(i);
     dl->AddRectFilled(v2(L, y), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(row_fill(key, scale, root)));
-    dl->AddLine(v2(L, y + ROLL_ROW_HEIGHT), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(key % 12 == 0 ? ROLL_C_ROW_LINE : ROLL_ROW_LINE));
+    dl->AddLine(v2(L, y + ROLL_ROW_HEIGHT), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(key % 12 == 0 ? C_ROW_LINE : ROW_LINE));
     if (drums) {
       const std::string_view pad = pad_name(inst, key);
       if (!pad.empty()) {
@@ -243,7 +244,7 @@ void Roll::paint() {
         const ImVec2 e = text_extent(10.5f, text.c_str());
         text_at(dl, 10.5f, v2(L + 8, y + (ROLL_ROW_HEIGHT - e.y) / 2), col(TEXT_GREY), text.c_str());
       } else {
-        dl->AddRectFilled(v2(L, y), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(ROLL_VEIL, 6));
+        dl->AddRectFilled(v2(L, y), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(VEIL, 6));
       }
     }
   }
@@ -257,18 +258,18 @@ void Roll::paint() {
   for (double b = first; b <= last; b += 1) {
     const float x = view.x_of_beat(b);
     const bool bar = std::fmod(b, 4.0) == 0;
-    dl->AddLine(v2(x, T), v2(x, r.max_y), col(bar ? ROLL_BAR_LINE : ROLL_BEAT_LINE));
+    dl->AddLine(v2(x, T), v2(x, r.max_y), col(bar ? BAR_LINE : BEAT_LINE));
     if (subdivide) {
       for (int64_t i = 1; i < n; ++i) {
         const float xs = view.x_of_beat(b + static_cast<double>(i) * grid);
-        dl->AddLine(v2(xs, T), v2(xs, r.max_y), col(ROLL_SUB_LINE));
+        dl->AddLine(v2(xs, T), v2(xs, r.max_y), col(SUB_LINE));
       }
     }
   }
 
   // After the clip's end.
   const float end_x = view.x_of_beat(clip_ref().length);
-  if (r.max_x > end_x) dl->AddRectFilled(v2(std::max(end_x, L), T), v2(r.max_x, r.max_y), col(ROLL_VEIL, 12));
+  if (r.max_x > end_x) dl->AddRectFilled(v2(std::max(end_x, L), T), v2(r.max_x, r.max_y), col(VEIL, 12));
 
   // Notes, later ones on top. A flag per note marks the selection.
   const std::vector<Note>& ns = notes();
@@ -306,7 +307,7 @@ void Roll::paint() {
 
   // Playhead.
   const float px = view.x_of_beat(app.playhead - clip_ref().start);
-  if (L <= px && px <= r.max_x) dl->AddLine(v2(px, T), v2(px, r.max_y), col(PLAYHEAD_RED), 2);
+  if (L <= px && px <= r.max_x) dl->AddLine(v2(px, T), v2(px, r.max_y), col(PLAYHEAD), 2);
   dl->PopClipRect();
 
   // Key column.

@@ -39,55 +39,76 @@ inline constexpr Rgba WINDOW_STROKE{190, 190, 190};
 inline constexpr Rgba STRONG_TEXT{28, 28, 30};  // titles and headings: the emphasised text
 inline constexpr Rgba SYSTEM_RED{255, 59, 48};   // recording, the playheads, delete, clipping
 inline constexpr Rgba LOOP_ORANGE{255, 159, 10}; // the loop, in the transport bar and on the loop bar
-inline constexpr Rgba BLACK{0, 0, 0};
-
-// Roles that wear the system red.
-inline constexpr Rgba PLAYHEAD_RED = SYSTEM_RED;   // the timeline's and the piano roll's playhead
-inline constexpr Rgba RECORD_RED = SYSTEM_RED;     // the record button
-inline constexpr Rgba DELETE_RED = SYSTEM_RED;     // a header card's delete button
-inline constexpr Rgba CLIP_RED = SYSTEM_RED;       // a meter's clip lamp and held peak at 0 dB
-inline constexpr Rgba MIXER_MUTE_ON = SYSTEM_RED;  // a channel strip's M while on
 
 // The transport bar.
+inline constexpr Rgba RECORD_RED = SYSTEM_RED;
 inline constexpr Rgba BUTTON_GREY{243, 243, 247};  // the record button and the loop chip at rest
 inline constexpr Rgba ACCENT_YELLOW{255, 214, 10};
 inline constexpr Rgba METRONOME_HOVER{228, 228, 234};
 inline constexpr Rgba METRONOME_REST{238, 238, 243};
 
-// The instrument browser and a dragged instrument's card.
-inline constexpr Rgba BROWSER_ROW_HOVER{243, 243, 247};
-inline constexpr Rgba CARD_SHADOW{0, 0, 0, 30};
+// Each view's own colours, by role within the view. A view's drawing code takes its set with
+// `using namespace`, so that the same role (a bar line, a muted track) may differ between views.
+namespace browser_colors {
+inline constexpr Rgba ROW_HOVER{243, 243, 247};
+}  // namespace browser_colors
 
-// The timeline, its loop bar and its header cards.
-inline constexpr Rgba TIMELINE_ROW_ODD{250, 250, 252};
-inline constexpr Rgba TIMELINE_BAR_LINE{214, 214, 220};
-inline constexpr Rgba TIMELINE_BEAT_LINE{238, 238, 242};
+namespace drop_colors {  // the card of a dragged instrument
+inline constexpr Rgba CARD_SHADOW{0, 0, 0, 30};
+}  // namespace drop_colors
+
+namespace timeline_colors {
+inline constexpr Rgba ROW_ODD{250, 250, 252};
+inline constexpr Rgba BAR_LINE{214, 214, 220};
+inline constexpr Rgba BEAT_LINE{238, 238, 242};
 inline constexpr Rgba BAR_NUMBER{110, 110, 120};
+inline constexpr Rgba PLAYHEAD_RED = SYSTEM_RED;
+}  // namespace timeline_colors
+
+namespace loop_bar_colors {
 inline constexpr Rgba LOOP_OFF{178, 178, 188};
-inline constexpr Rgba LOOP_STRIP_FILL{248, 248, 251};
-inline constexpr Rgba LOOP_LABEL_ON{150, 92, 0};
+inline constexpr Rgba STRIP_FILL{248, 248, 251};
+inline constexpr Rgba LABEL_ON{150, 92, 0};
+}  // namespace loop_bar_colors
+
+namespace header_colors {  // the timeline's track header cards
 inline constexpr Rgba CARD_FILL{250, 250, 252};
-inline constexpr Rgba HEADER_MUTE_ON{255, 149, 0};
+inline constexpr Rgba MUTE_ON{255, 149, 0};
 inline constexpr Rgba SOLO_ON{255, 204, 0};
 inline constexpr Rgba TOGGLE_HOVERED{224, 224, 231};
 inline constexpr Rgba TOGGLE_IDLE{235, 235, 240};
+inline constexpr Rgba DELETE_RED = SYSTEM_RED;
 inline constexpr Rgba LEVEL_GREEN{52, 199, 89};
 inline constexpr Rgba KNOB_RING{200, 200, 206};
+inline constexpr Rgba BLACK{0, 0, 0};
+}  // namespace header_colors
 
-// The automation strips.
-inline constexpr Rgba AUTOMATION_CURVE{240, 70, 130};
+namespace automation_colors {
+inline constexpr Rgba CURVE{240, 70, 130};
+}  // namespace automation_colors
 
-// The piano roll's grid (the veil is drawn at low alpha over rows and past the clip's end).
-inline constexpr Rgba ROLL_VEIL{28, 28, 30};
-inline constexpr Rgba ROLL_C_ROW_LINE{214, 214, 220};
-inline constexpr Rgba ROLL_ROW_LINE{240, 240, 244};
-inline constexpr Rgba ROLL_BEAT_LINE{232, 232, 237};
-inline constexpr Rgba ROLL_BAR_LINE{205, 205, 212};
-inline constexpr Rgba ROLL_SUB_LINE{243, 243, 246};
+namespace roll_colors {  // the piano roll's grid; the veil is drawn at low alpha
+inline constexpr Rgba VEIL{28, 28, 30};
+inline constexpr Rgba C_ROW_LINE{214, 214, 220};
+inline constexpr Rgba ROW_LINE{240, 240, 244};
+inline constexpr Rgba BEAT_LINE{232, 232, 237};
+inline constexpr Rgba BAR_LINE{205, 205, 212};
+inline constexpr Rgba SUB_LINE{243, 243, 246};
+inline constexpr Rgba PLAYHEAD = SYSTEM_RED;
+}  // namespace roll_colors
 
-// The mixer's effect knobs and the spectrum analyzer.
+namespace mixer_colors {  // the channel strips and the effect knobs
+inline constexpr Rgba MUTE_ON = SYSTEM_RED;
 inline constexpr Rgba KNOB_TRACK{230, 230, 236};
-inline constexpr Rgba SPECTRUM_PLOT_FILL{248, 248, 251};
-inline constexpr Rgba SPECTRUM_GRID{238, 238, 243};
+}  // namespace mixer_colors
+
+namespace meter_colors {
+inline constexpr Rgba RED = SYSTEM_RED;  // the clip lamp and a held peak at 0 dB
+}  // namespace meter_colors
+
+namespace spectrum_colors {
+inline constexpr Rgba PLOT_FILL{248, 248, 251};
+inline constexpr Rgba GRID{238, 238, 243};
+}  // namespace spectrum_colors
 
 }  // namespace quivertane
