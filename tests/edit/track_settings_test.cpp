@@ -50,7 +50,7 @@ TEST(TrackMix, EachFormUndoesAndClampsAsItsCallerNeeds) {
   }
 }
 
-TEST(TrackEffects, OneSnapshotPerGestureFromTheMixerPage) {
+TEST(TrackEffectsCommand, OneSnapshotPerGestureFromTheMixerPage) {
   auto app = test::edit_app();
   GuiContext ctx;
   const EffectSettings start = app->project.tracks[0].effect_settings;
