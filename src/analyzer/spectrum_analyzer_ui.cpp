@@ -6,7 +6,7 @@
 
 #include "analyzer/spectrum.h"
 #include "widgets/imgui_colors.h"
-#include "chrome/text_items.h"
+#include "widgets/text_items.h"
 #include "meters/peak_meter.h"
 #include "platform/gui_context.h"
 
@@ -19,13 +19,7 @@ constexpr float LABEL_SIZE = 9;
 constexpr float ROW_SPACING = 3;
 constexpr float METER_COLUMN = 48;  // two meters, the scale and the spacing beside the plot
 constexpr float SCALE_WIDTH = 20;
-constexpr Rgba PLOT_FILL{248, 248, 251};
-constexpr Rgba GRID{238, 238, 243};
-constexpr ImU32 AREA_TOP = IM_COL32(0, 122, 255, 110);
-constexpr ImU32 AREA_BOTTOM = IM_COL32(0, 122, 255, 4);
-constexpr ImU32 HOLD_LINE = IM_COL32(28, 28, 30, 70);
-constexpr ImU32 HOVER_LINE = IM_COL32(28, 28, 30, 45);
-constexpr ImU32 READOUT_FILL = IM_COL32(255, 255, 255, 235);
+using namespace spectrum_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 

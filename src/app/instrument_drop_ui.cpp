@@ -9,8 +9,8 @@
 
 namespace quivertane {
 namespace {
+using namespace drop_colors;  // the palette's colours of this view
 
-constexpr Rgba CARD_SHADOW{0, 0, 0, 30};
 
 ImVec2 corner_min(const Rect& r) { return ImVec2(r.min_x, r.min_y); }
 ImVec2 corner_max(const Rect& r) { return ImVec2(r.max_x, r.max_y); }

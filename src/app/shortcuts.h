@@ -1,6 +1,6 @@
 #pragma once
-// The keyboard of one frame: letter keys played as a small piano on the current track, and a
-// fixed table of keys and modifier combinations that run the program's commands.
+// The keyboard of one frame: letter keys played as a small piano on the current track, and the
+// keys and modifier combinations of the command table that run the program's commands.
 #include <cstdint>
 #include <optional>
 

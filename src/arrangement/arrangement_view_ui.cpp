@@ -15,22 +15,18 @@
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
-#include "chrome/transport_bar.h"
 #include "edit/clip_drag.h"
 #include "edit/clip_ops.h"
 #include "engine/transport.h"
 #include "gesture/pointer_widget.h"
 #include "widgets/anchored_text.h"
 #include "widgets/pixel_lines.h"
+#include "widgets/position_text.h"
 
 namespace quivertane {
 namespace {
+using namespace timeline_colors;  // the palette's colours of this view
 
-constexpr Rgba ROW_ODD{250, 250, 252};
-constexpr Rgba BAR_LINE{214, 214, 220};
-constexpr Rgba BEAT_LINE{238, 238, 242};
-constexpr Rgba BAR_NUMBER{110, 110, 120};
-constexpr Rgba PLAYHEAD_RED = SYSTEM_RED;
 // Wheel notches to points, and the zoom one Ctrl+wheel notch gives.
 constexpr float WHEEL_STEP = 40;
 constexpr float ZOOM_PER_NOTCH = 1.1f;

@@ -4,19 +4,18 @@
 #include <string>
 
 #include "arrangement/loop_bar_view.h"
-#include "chrome/menus_ui.h"
+#include "commands/command_table.h"
 #include "edit/gesture.h"
 #include "gesture/pointer_widget.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/menu_item.h"
 
 namespace quivertane {
 namespace {
+using namespace loop_bar_colors;  // the palette's colours of this view
 
-constexpr Rgba LOOP_OFF{178, 178, 188};
-constexpr Rgba STRIP_FILL{248, 248, 251};
-constexpr Rgba LABEL_ON{150, 92, 0};
 constexpr const char* MENU_ID = "##loop_bar_menu";
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
@@ -62,8 +61,9 @@ void paint_loop_bar(ImDrawList* dl, const TimelineRects& rects, const TimelineVi
 
 void loop_bar_menu(bool enabled, std::optional<std::pair<Beat, Beat>> clip_span,
                    std::optional<LoopMenuAction>& action) {
-  if (menu_item(enabled ? "Loop off" : "Loop on", "Ctrl+L", true)) action = LoopMenuAction{LoopMenuAction::Kind::Toggle};
-  if (menu_item("Loop selected clip", "Ctrl+Shift+L", clip_span.has_value()))
+  if (menu_item(enabled ? "Loop off" : "Loop on", std::string(key_text(CommandId::ToggleLoop)), true))
+    action = LoopMenuAction{LoopMenuAction::Kind::Toggle};
+  if (menu_item("Loop selected clip", std::string(key_text(CommandId::LoopSelectedClip)), clip_span.has_value()))
     action = LoopMenuAction{LoopMenuAction::Kind::LoopClip};
   ImGui::Separator();
   for (int bars : {1, 2, 4, 8}) {

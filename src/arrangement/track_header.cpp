@@ -63,7 +63,7 @@ void apply_mix_change(AppState& app, const TrackHeaderAction& a) {
     case K::SetPan: change.pan = pan_with_dead_zone(a.value); break;
     default: return;
   }
-  set_track_mix_live(app, a.track, change);
+  set_track_mix(app, a.track, change, {UndoStep::None});
 }
 
 }  // namespace
@@ -81,10 +81,7 @@ void apply_track_header_actions(AppState& app, const std::vector<TrackHeaderActi
         if (exists) apply_mix_change(app, a);
         break;
       case K::DeleteTrack:
-        if (!exists) break;
-        // The count-in records onto the current track: it must not land on the one moving up.
-        if (a.track <= app.current_track) cancel_count_in(app);
-        delete_track(app, a.track);
+        if (exists) remove_track(app, a.track, StatusLine::Keep);
         break;
       case K::ChangeInstrument: set_track_instrument(app, a.track, a.instrument); break;
       case K::MoveTrack: move_track(app, a.track, a.target); break;

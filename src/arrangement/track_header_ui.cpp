@@ -17,16 +17,8 @@ namespace quivertane {
 namespace {
 
 using K = TrackHeaderAction::Kind;
+using namespace header_colors;  // the palette's colours of this view
 
-constexpr Rgba CARD_FILL{250, 250, 252};
-constexpr Rgba MUTE_ON{255, 149, 0};
-constexpr Rgba SOLO_ON{255, 204, 0};
-constexpr Rgba TOGGLE_HOVERED{224, 224, 231};
-constexpr Rgba TOGGLE_IDLE{235, 235, 240};
-constexpr Rgba DELETE_RED = SYSTEM_RED;
-constexpr Rgba LEVEL_GREEN{52, 199, 89};
-constexpr Rgba KNOB_RING{200, 200, 206};
-constexpr Rgba BLACK{0, 0, 0};
 
 // Channels of the column's draw list: the cards lie under their widgets, which are submitted
 // first (so they take the pointer), and the fade of a dragged card lies over both.

@@ -14,8 +14,8 @@
 
 namespace quivertane {
 namespace {
+using namespace automation_colors;  // the palette's colours of this view
 
-constexpr Rgba CURVE{240, 70, 130};
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 

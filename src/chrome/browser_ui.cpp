@@ -17,8 +17,8 @@
 
 namespace quivertane {
 namespace {
+using namespace browser_colors;  // the palette's colours of this view
 
-constexpr Rgba ROW_HOVER{243, 243, 247};
 constexpr float ROW_HEIGHT = 52;
 constexpr WidgetId LIST_CONTENT_HEIGHT = widget_id("chrome.browser.list_content_height");
 

@@ -1,6 +1,26 @@
 #include "chrome/help.h"
 
+#include <initializer_list>
+
+#include "commands/command_table.h"
+
 namespace quivertane {
+namespace {
+
+using enum CommandId;
+
+// The help grid's name for the keys of these commands, joined by `separator`.
+std::string keys(std::initializer_list<CommandId> ids, std::string_view separator = " / ") {
+  std::string text;
+  for (CommandId id : ids) {
+    const Command& c = command(id);
+    if (!text.empty()) text += separator;
+    text += c.help_key_text.empty() ? c.key_text : c.help_key_text;
+  }
+  return text;
+}
+
+}  // namespace
 
 // Every text exactly as the window shows it; the numbers are part of the tips.
 const std::array<std::string_view, 11> HELP_TIPS{
@@ -17,24 +37,26 @@ const std::array<std::string_view, 11> HELP_TIPS{
     "11. Loop: drag in the thin bar above the timeline to choose the part that repeats, then press Ctrl+L (or the Loop button). The loop range is saved with the project.",
 };
 
+// Rows naming a command's keys take them from the command table; the others name gestures
+// and the piano roll's own keys.
 const std::array<ShortcutRow, 39> SHORTCUT_ROWS{{
-    {"Space", "Play / pause (stops recording)"},
-    {"R", "Record: count-in, then play; R or Space to stop"},
-    {"Home", "Rewind to start"},
-    {"M", "Metronome on / off (right-click it for options)"},
-    {"Ctrl+L", "Loop on / off"},
-    {"Ctrl+Shift+L", "Loop the selected clip"},
+    {keys({PlayPause}), "Play / pause (stops recording)"},
+    {keys({Record}), "Record: count-in, then play; R or Space to stop"},
+    {keys({Rewind}), "Rewind to start"},
+    {keys({Metronome}), "Metronome on / off (right-click it for options)"},
+    {keys({ToggleLoop}), "Loop on / off"},
+    {keys({LoopSelectedClip}), "Loop the selected clip"},
     {"Drag in the loop bar", "Draw / move / resize the loop (right-click for more)"},
     {"A W S E D F T G Y H U J K O L", "Play notes (piano layout)"},
-    {"Z / X", "Keyboard octave down / up"},
-    {"Ctrl+Z / Ctrl+Shift+Z", "Undo / redo"},
-    {"Ctrl+C / Ctrl+X / Ctrl+V", "Copy / cut / paste selected notes or clip (at playhead)"},
-    {"P", "Pen (draw / edit) mode on / off"},
-    {"Esc", "Leave pen mode, cancel a count-in, deselect notes"},
-    {"B", "Split selected clip at the playhead"},
-    {"[  /  ]", "Trim clip start / end to the playhead"},
-    {"Ctrl+D", "Duplicate selected notes (or the selected clip)"},
-    {"Delete", "Delete selected notes (or the selected clip)"},
+    {keys({OctaveDown, OctaveUp}), "Keyboard octave down / up"},
+    {keys({Undo, Redo}), "Undo / redo"},
+    {keys({Copy, Cut, Paste}), "Copy / cut / paste selected notes or clip (at playhead)"},
+    {keys({TogglePen}), "Pen (draw / edit) mode on / off"},
+    {keys({Escape}), "Leave pen mode, cancel a count-in, deselect notes"},
+    {keys({Split}), "Split selected clip at the playhead"},
+    {keys({TrimStart, TrimEnd}, "  /  "), "Trim clip start / end to the playhead"},
+    {keys({Duplicate}), "Duplicate selected notes (or the selected clip)"},
+    {keys({DeleteSelection}), "Delete selected notes (or the selected clip)"},
     {"Drag on empty space (roll)", "Selection rectangle (Shift = add to selection)"},
     {"Shift+click note", "Add / remove a note from the selection"},
     {"Ctrl+A (roll)", "Select all notes"},
@@ -53,10 +75,10 @@ const std::array<ShortcutRow, 39> SHORTCUT_ROWS{{
     {"Drop an instrument on a track", "Replace its instrument, keeping every clip and note"},
     {"Drop an instrument between tracks", "Insert a new track at that spot (blue line)"},
     {"Click / drag (automation lane)", "Add / move a volume automation point (right-click a point to delete it)"},
-    {"Ctrl+S / Ctrl+O", "Save / open project"},
-    {"Ctrl+I / Ctrl+E", "Import audio / export mixdown"},
+    {keys({SaveProject, OpenProject}), "Save / open project"},
+    {keys({ImportAudio, ExportMixdown}), "Import audio / export mixdown"},
     {"Pinch or Ctrl+wheel", "Zoom the timeline or piano roll"},
-    {"F1", "This window"},
+    {keys({Help}), "This window"},
 }};
 
 }  // namespace quivertane

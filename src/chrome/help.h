@@ -2,13 +2,15 @@
 // The contents of the help window: the quick-start tips and the table of shortcuts and
 // pointer gestures. Fixed texts; they read and change nothing.
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace quivertane {
 
-// One row of the shortcut table: what to press or do, and what it does.
+// One row of the shortcut table: what to press or do, and what it does. The keys of the
+// program's commands come from the command table.
 struct ShortcutRow {
-  std::string_view keys;
+  std::string keys;
   std::string_view description;
 };
 

@@ -21,7 +21,7 @@ void shortcut_rows() {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(ACCENT));
-    ImGui::TextUnformatted(row.keys.data(), row.keys.data() + row.keys.size());
+    ImGui::TextUnformatted(row.keys.c_str());
     ImGui::PopStyleColor();
     ImGui::TableNextColumn();
     // Wrapped in its column, the row growing, so that no description runs past the window.

@@ -1,27 +1,36 @@
 #include "chrome/menus.h"
 
 #include <string>
-#include <variant>
 
+#include "commands/command_table.h"
 #include "edit/clip_ops.h"
-#include "edit/selection.h"
-#include "edit/undo.h"
-#include "files/audio_actions.h"
-#include "files/midi_actions.h"
-#include "files/project_actions.h"
 #include "model/instruments.h"
 
 namespace quivertane {
 namespace {
 
-bool clipboard_full(const AppState& app) {
-  if (const auto* n = std::get_if<ClipboardNotes>(&app.clipboard)) return !n->notes.empty();
-  return std::holds_alternative<ClipboardClip>(app.clipboard);
+using enum CommandId;
+
+// A command entry made from the command table: its label, key text, enabled rule and action.
+MenuEntry table_entry(AppState& app, GuiContext* ctx, CommandId id) {
+  const Command& c = command(id);
+  MenuEntry e = command_entry(std::string(c.label), std::string(c.key_text), command_enabled(c, app),
+                              [&app, ctx, &c] { c.run({app, ctx}); });
+  e.command = &c;
+  return e;
 }
 
-bool selected_audio_clip(const AppState& app) {
-  const Clip* c = selected_clip(app);
-  return c && c->is_audio();
+// The same command under a menu's own label and without its key text.
+MenuEntry relabelled(MenuEntry e, std::string label) {
+  e.label = std::move(label);
+  e.shortcut.clear();
+  return e;
+}
+
+// A check or command entry of the View menu: the key is part of its label, eight spaces after
+// the name.
+std::string with_key(CommandId id) {
+  return std::string(command(id).label) + "        " + std::string(key_text(id));
 }
 
 // The instrument submenus of "Add Instrument": one per category, instruments by ascending id.
@@ -77,40 +86,21 @@ void activate(const MenuEntry& entry) {
 }
 
 std::vector<MenuEntry> file_menu_entries(AppState& app, GuiContext& ctx) {
+  auto e = [&](CommandId id) { return table_entry(app, &ctx, id); };
   return {
-      command_entry("New Project", "", true, [&] { new_project(app, ctx); }),
-      command_entry("Open Project…", "Ctrl+O", true, [&] { open_project(app, ctx); }),
-      command_entry("Save Project", "Ctrl+S", true, [&] { save_project(app, ctx, false); }),
-      command_entry("Save Project As…", "", true, [&] { save_project(app, ctx, true); }),
-      separator_entry(),
-      command_entry("Import Audio…", "Ctrl+I", true, [&] { import_audio_dialog(app); }),
-      separator_entry(),
-      command_entry("Export Mixdown (WAV)…", "Ctrl+E", true, [&] { export_mixdown(app); }),
-      command_entry("Export Stems (one WAV per track)…", "", true, [&] { export_stems(app); }),
-      command_entry("Export MIDI…", "", true, [&] { export_midi(app); }),
+      e(NewProject), e(OpenProject), e(SaveProject), e(SaveProjectAs), separator_entry(),
+      e(ImportAudio), separator_entry(),
+      e(ExportMixdown), e(ExportStems), e(ExportMidi),
   };
 }
 
 std::vector<MenuEntry> edit_menu_entries(AppState& app) {
-  // Stale clip indices still enable the clip entries: the commands check them and say why not.
-  const bool clip = app.selection.has_clip;
-  const bool audio = selected_audio_clip(app);
+  auto e = [&](CommandId id) { return table_entry(app, nullptr, id); };
   return {
-      command_entry("Undo", "Ctrl+Z", !app.undo_stack.empty(), [&] { undo(app); }),
-      command_entry("Redo", "Ctrl+Shift+Z", !app.redo_stack.empty(), [&] { redo(app); }),
-      separator_entry(),
-      command_entry("Cut", "Ctrl+X", clip, [&] { cut_selection(app); }),
-      command_entry("Copy", "Ctrl+C", clip, [&] { copy_selection(app); }),
-      command_entry("Paste", "Ctrl+V", clipboard_full(app), [&] { paste_clipboard(app); }),
-      command_entry("Duplicate", "Ctrl+D", clip, [&] { duplicate_selection(app); }),
-      command_entry("Delete Selection", "Del", clip, [&] { delete_selection(app); }),
-      separator_entry(),
-      command_entry("Split at Playhead", "B", clip, [&] { split_at_playhead(app); }),
-      command_entry("Trim Start to Playhead", "[", clip, [&] { trim_start_to_playhead(app); }),
-      command_entry("Trim End to Playhead", "]", clip, [&] { trim_end_to_playhead(app); }),
-      separator_entry(),
-      command_entry("Normalize Audio", "", audio, [&] { normalize_or_reverse_audio(app, false); }),
-      command_entry("Reverse Audio", "", audio, [&] { normalize_or_reverse_audio(app, true); }),
+      e(Undo), e(Redo), separator_entry(),
+      e(Cut), e(Copy), e(Paste), e(Duplicate), e(DeleteSelection), separator_entry(),
+      e(Split), e(TrimStart), e(TrimEnd), separator_entry(),
+      e(NormalizeAudio), e(ReverseAudio),
   };
 }
 
@@ -119,71 +109,79 @@ std::vector<MenuEntry> track_menu_entries(AppState& app, std::function<bool()> m
   midi_input.body = std::move(midi_input_body);
   return {
       submenu_entry("Add Instrument", instrument_submenus(app)),
-      command_entry("Add Audio Track (WAV)…", "", true, [&] { import_audio_dialog(app); }),
+      table_entry(app, nullptr, AddAudioTrack),
       separator_entry(),
-      // Only the tab: a hidden bottom panel shows the mixer when it is next shown.
-      command_entry("Show Mixer & Effects", "", true, [&] { app.bottom_tab = 1; }),
+      table_entry(app, nullptr, ShowMixer),
       separator_entry(),
       check_entry("Count-in before recording (" + std::to_string(static_cast<int>(COUNT_IN_BEATS)) + " beats)",
                   app.count_in),
       std::move(midi_input),
       separator_entry(),
-      command_entry("Delete Selected Track", "", !app.project.tracks.empty(),
-                    [&] { remove_track(app, app.current_track); }),
+      table_entry(app, nullptr, DeleteTrack),
   };
 }
 
 std::vector<MenuEntry> view_menu_entries(bool& show_browser, bool& show_detail, bool& show_keyboard) {
-  // The shortcut is part of these labels, eight spaces after the name.
   return {
-      check_entry("Instruments        Ctrl+B", show_browser),
-      check_entry("Piano roll & Mixer        Ctrl+J", show_detail),
-      check_entry("On-screen keyboard        Ctrl+Shift+K", show_keyboard),
+      check_entry(with_key(ToggleBrowser), show_browser),
+      check_entry(with_key(ToggleDetail), show_detail),
+      check_entry(with_key(ToggleKeyboard), show_keyboard),
       separator_entry(),
       // Unlike its key, which shows all three again when all are hidden, this always hides.
-      command_entry("Focus on the timeline        Ctrl+Shift+F", "", true,
+      command_entry(with_key(FocusTimeline), "", true,
                     [&] { show_browser = show_detail = show_keyboard = false; }),
       command_entry("Show everything", "", true, [&] { show_browser = show_detail = show_keyboard = true; }),
   };
 }
 
 std::vector<MenuEntry> help_menu_entries(bool& help_open) {
-  // Both set rather than toggle: choosing one with the window open leaves it open.
+  // Both set rather than toggle (unlike the key): choosing one with the window open leaves it open.
+  MenuEntry help = command_entry(std::string(command(Help).label), std::string(key_text(Help)), true,
+                                 [&] { help_open = true; });
+  help.command = &command(Help);
   return {
-      command_entry("Help & Shortcuts", "F1", true, [&] { help_open = true; }),
+      std::move(help),
       command_entry("About Quivertane", "", true, [&] { help_open = true; }),
   };
 }
 
 std::vector<MenuEntry> export_menu_entries(AppState& app) {
+  // The File menu's exports under shorter labels.
   return {
-      command_entry("Mixdown (WAV)…", "", true, [&] { export_mixdown(app); }),
-      command_entry("Stems (one WAV per track)…", "", true, [&] { export_stems(app); }),
-      command_entry("MIDI file…", "", true, [&] { export_midi(app); }),
+      relabelled(table_entry(app, nullptr, ExportMixdown), "Mixdown (WAV)…"),
+      relabelled(table_entry(app, nullptr, ExportStems), "Stems (one WAV per track)…"),
+      relabelled(table_entry(app, nullptr, ExportMidi), "MIDI file…"),
   };
 }
 
 ClipMenuFlags clip_menu_flags(const AppState& app) {
-  const Clip* c = selected_clip(app);
-  return {app.selection.has_clip, c && c->is_midi(), clipboard_full(app), c && c->is_audio()};
+  auto on = [&](CommandId id) { return command_enabled(command(id), app); };
+  return {on(Split), on(CompressClip), on(Paste), on(NormalizeAudio)};
 }
 
 std::vector<MenuEntry> clip_menu_entries(AppState& app, const ClipMenuFlags& f) {
+  // Sentence-case labels, enabled by the bottom panel's flags of this frame.
+  auto e = [&](CommandId id, std::string label, bool enabled) {
+    MenuEntry entry = table_entry(app, nullptr, id);
+    entry.label = std::move(label);
+    entry.enabled = enabled;
+    return entry;
+  };
   return {
-      command_entry("Split at playhead", "B", f.clip_selected, [&] { split_at_playhead(app); }),
-      command_entry("Trim start to playhead", "[", f.clip_selected, [&] { trim_start_to_playhead(app); }),
-      command_entry("Trim end to playhead", "]", f.clip_selected, [&] { trim_end_to_playhead(app); }),
+      e(Split, "Split at playhead", f.clip_selected),
+      e(TrimStart, "Trim start to playhead", f.clip_selected),
+      e(TrimEnd, "Trim end to playhead", f.clip_selected),
       separator_entry(),
-      command_entry("Compress ½", "", f.midi_clip, [&] { scale_clip_time(app, 0.5); }),
-      command_entry("Stretch ×2", "", f.midi_clip, [&] { scale_clip_time(app, 2.0); }),
+      e(CompressClip, "Compress ½", f.midi_clip),
+      e(StretchClip, "Stretch ×2", f.midi_clip),
       separator_entry(),
-      command_entry("Cut", "Ctrl+X", f.clip_selected, [&] { cut_selection(app); }),
-      command_entry("Copy", "Ctrl+C", f.clip_selected, [&] { copy_selection(app); }),
-      command_entry("Paste", "Ctrl+V", f.clipboard_full, [&] { paste_clipboard(app); }),
-      command_entry("Delete", "Del", f.clip_selected, [&] { delete_selection(app); }),
+      e(Cut, "Cut", f.clip_selected),
+      e(Copy, "Copy", f.clip_selected),
+      e(Paste, "Paste", f.clipboard_full),
+      e(DeleteSelection, "Delete", f.clip_selected),
       separator_entry(),
-      command_entry("Normalize audio", "", f.audio_clip, [&] { normalize_or_reverse_audio(app, false); }),
-      command_entry("Reverse audio", "", f.audio_clip, [&] { normalize_or_reverse_audio(app, true); }),
+      e(NormalizeAudio, "Normalize audio", f.audio_clip),
+      e(ReverseAudio, "Reverse audio", f.audio_clip),
   };
 }
 

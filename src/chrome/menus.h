@@ -12,6 +12,8 @@
 
 namespace quivertane {
 
+struct Command;
+
 enum class MenuEntryKind : uint8_t { Command, Check, Submenu, Separator };
 
 struct MenuEntry {
@@ -24,6 +26,7 @@ struct MenuEntry {
   std::vector<MenuEntry> entries;   // submenus: the nested entries...
   std::function<bool()> body;       // ...or, when set, code that draws the nested menu itself
                                     // and says whether something in it was chosen
+  const Command* command = nullptr; // command entries made from the command table
 };
 
 // Entry constructors, so the menu tables below read as tables.

@@ -44,11 +44,6 @@ bool draw_entries(const std::vector<MenuEntry>& entries) {
 
 }  // namespace
 
-bool menu_item(const std::string& label, const std::string& shortcut, bool enabled) {
-  // A clicked item closes its menu and every menu it hangs from.
-  return ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, enabled);
-}
-
 bool file_menu(AppState& app, GuiContext& ctx) { return draw_entries(file_menu_entries(app, ctx)); }
 
 bool edit_menu(AppState& app) { return draw_entries(edit_menu_entries(app)); }

@@ -2,16 +2,11 @@
 // Drawing the menus: the menu bar of the top panel, its five menus, the transport bar's
 // Export menu and the bottom panel's clip menu. Each contents function draws only while its
 // menu is open, from the state of this frame.
-#include <string>
-
 #include "state/app_state.h"
 #include "platform/gui_context.h"
+#include "widgets/menu_item.h"
 
 namespace quivertane {
-
-// One command entry: label, dimmed shortcut text (empty for none), greyed when disabled.
-// True when clicked, in which case the open menu is already closed; the caller runs the command.
-bool menu_item(const std::string& label, const std::string& shortcut, bool enabled);
 
 // The bar with "File", "Edit", "Track", "View", "Help", filling the menu panel's width.
 void menu_bar(AppState& app, GuiContext& ctx);

@@ -4,15 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-
 namespace quivertane {
 namespace {
-
-// A count for the readout: truncated, in 0..2^32 - 1 (not-a-number gives 0).
-uint64_t readout_count(double v) {
-  if (!(v > 0)) return 0;
-  return static_cast<uint64_t>(std::min(std::trunc(v), 4294967295.0));
-}
 
 // x mod m taken into 0..m, also for negative x.
 double positive_mod(double x, double m) {
@@ -30,12 +23,6 @@ int64_t floor_to_int(double x) {
 }
 
 }  // namespace
-
-std::string position_text(Beat playhead) {
-  const double b = playhead > 0 ? playhead : 0.0;
-  return std::to_string(readout_count(b * 0.25) + 1) + "." + std::to_string(readout_count(std::fmod(b, 4.0)) + 1) +
-         "." + std::to_string(readout_count(std::fmod(b, 1.0) * 4) + 1);
-}
 
 bool record_button_lit(const RecordState& record) { return !std::holds_alternative<RecordIdle>(record); }
 
@@ -55,12 +42,6 @@ MetronomeButtonLook metronome_button_look(const MetronomeControl& metronome, boo
   if (in_bar < 0) in_bar += beats_per_bar;
   look.flash_color = metronome.accent && in_bar == 0 ? ACCENT_YELLOW : WHITE;
   return look;
-}
-
-void click_metronome(MetronomeControl& metronome) {
-  if (metronome.error) return;
-  metronome.enabled = !metronome.enabled;
-  metronome.force_resync = true;
 }
 
 std::string metronome_tooltip(const MetronomeControl& metronome) {

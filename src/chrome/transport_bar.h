@@ -9,6 +9,7 @@
 #include "edit/transport_commands.h"
 #include "state/app_state.h"
 #include "widgets/colors.h"
+#include "widgets/position_text.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {
@@ -21,15 +22,6 @@ inline constexpr const char* RECORD_TOOLTIP =
 inline constexpr const char* LOOP_TOOLTIP =
     "Loop on / off (Ctrl+L). Set the range in the bar above the timeline.";
 inline constexpr const char* HELP_TOOLTIP = "Help & shortcuts (F1)";
-
-inline constexpr Rgba RECORD_RED = SYSTEM_RED;
-inline constexpr Rgba BUTTON_GREY{243, 243, 247};  // the record button and the loop chip at rest
-inline constexpr Rgba ACCENT_YELLOW{255, 214, 10};
-inline constexpr Rgba METRONOME_HOVER{228, 228, 234};
-inline constexpr Rgba METRONOME_REST{238, 238, 243};
-
-// "bar.beat.sixteenth", counting four beats to the bar from 1.1.1 at beat 0.
-std::string position_text(Beat playhead);
 
 // The record button shows white on red during a count-in and a recording.
 bool record_button_lit(const RecordState& record);
@@ -45,10 +37,6 @@ struct MetronomeButtonLook {
 };
 MetronomeButtonLook metronome_button_look(const MetronomeControl& metronome, bool playing, Beat playhead,
                                           bool hovered);
-
-// A click on the metronome button: switches it on or off and asks for a resync at once;
-// nothing while its stream is missing.
-void click_metronome(MetronomeControl& metronome);
 
 // "Metronome (M) - right-click for options", or why it cannot sound.
 std::string metronome_tooltip(const MetronomeControl& metronome);

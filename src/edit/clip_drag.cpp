@@ -119,15 +119,4 @@ void end_clip_drag(AppState& app) {
   app.drag_clip.reset();
 }
 
-bool create_clip(AppState& app, size_t track, Beat start, Beat length) {
-  const Track* t = track_at(app.project, track);
-  if (!t || t->is_audio()) return false;
-  apply_edit(app, [&] {
-    std::vector<Clip>& clips = app.project.tracks[track].clips;
-    clips.push_back(make_midi_clip("Clip", start, length));
-    select_clip(app, track, clips.size() - 1);
-  });
-  return true;
-}
-
 }  // namespace quivertane

@@ -24,10 +24,6 @@ void resize_dragged_clip(AppState& app, Beat q);
 // The pointer let go: the clip drag ends (nothing is pushed or published).
 void end_clip_drag(AppState& app);
 
-// A new empty MIDI clip "Clip" on an instrument track, selected; false on an audio track
-// or a track that does not exist.
-bool create_clip(AppState& app, size_t track, Beat start, Beat length);
-
 // The clip an edge drag shows when its pointer stands at snapped beat `q`: rebuilt from the
 // clip as it was when the drag began, so nothing accumulates between frames. A cut the clip
 // refuses gives the clip as it was before the drag.

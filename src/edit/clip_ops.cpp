@@ -5,6 +5,7 @@
 #include <string>
 
 #include "edit/command.h"
+#include "edit/transport_commands.h"
 #include "edit/undo.h"
 #include "model/numeric.h"
 
@@ -240,16 +241,17 @@ void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat 
   app.status = "New track: " + std::string(instrument_name(id));
 }
 
-void remove_track(AppState& app, size_t index) {
-  if (index >= app.project.tracks.size()) return;
-  // A count-in records onto the current track when it ends: once that track is gone, or another
-  // track has moved into its place, it must not go on to record there.
-  if (index <= app.current_track && std::holds_alternative<RecordCountIn>(app.record)) app.record = RecordIdle{};
+bool remove_track(AppState& app, size_t index, StatusLine status) {
+  if (index >= app.project.tracks.size()) return false;
+  // Once that track is gone, or another has moved into its place, the count-in must not go on
+  // to record there.
+  if (index <= app.current_track) cancel_count_in(app);
   apply_edit(app, [&] {
     app.project.tracks.erase(app.project.tracks.begin() + static_cast<std::ptrdiff_t>(index));
     repair_references(app);
   });
-  app.status = "Track deleted (Ctrl+Z to undo)";
+  if (status == StatusLine::Set) app.status = "Track deleted (Ctrl+Z to undo)";
+  return true;
 }
 
 Status check_instrument_track(const AppState& app, size_t track) {

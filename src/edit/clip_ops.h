@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "edit/command.h"
 #include "state/app_state.h"
 #include "model/result.h"
 
@@ -66,9 +67,11 @@ void add_track_with_instrument(AppState& app, InstrumentId id);
 // 4-beat clip "Clip" at `start`, and selects that clip; ids past the catalogue are ignored.
 void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat start);
 
-// Removes track `index` (nothing when there is none) and repairs the references into the tracks.
-// A count-in on or below that track is dropped, since the track it would record on moved.
-void remove_track(AppState& app, size_t index);
+// Removes track `index` as one undoable edit and repairs the references into the tracks; false
+// (nothing changed) when there is no such track. A count-in records onto the current track
+// when it ends, so deleting that track or one before it ends the count-in. The status becomes
+// "Track deleted (Ctrl+Z to undo)", or keeps its text for StatusLine::Keep (the header's ×).
+bool remove_track(AppState& app, size_t index, StatusLine status = StatusLine::Set);
 
 // An existing track that plays a built-in instrument (NO_SUCH_TRACK, NOT_INSTRUMENT_TRACK).
 Status check_instrument_track(const AppState& app, size_t track);
@@ -78,6 +81,10 @@ Status check_midi_clip(const AppState& app, size_t track, size_t clip);
 
 // Appends an empty MIDI clip to an instrument track and selects it; returns its index.
 Result<size_t> add_midi_clip(AppState& app, size_t track, std::string name, Beat start, Beat length);
+// The timeline's form (a double-click, the pen): a clip named "Clip"; false when refused.
+inline bool create_clip(AppState& app, size_t track, Beat start, Beat length) {
+  return add_midi_clip(app, track, "Clip", start, length).ok();
+}
 
 // Appends `notes`, in order, after a MIDI clip's own and grows the clip to whole bars to cover
 // them (never shorter); the selection stays. Returns how many were added.

@@ -2,6 +2,7 @@
 // The one shape of every edit, whoever asks for it (a key, a menu, a view, the assistant):
 // check, undo snapshot, change, publish. A refused check changes nothing; the command around
 // the change selects what it made and sets the status. GUI thread only.
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -10,6 +11,9 @@
 #include "state/app_state.h"
 
 namespace quivertane {
+
+// Whether a command sets its status text; some callers keep the status line as it is.
+enum class StatusLine : uint8_t { Set, Keep };
 
 // Publishes a copy of the open project to the engine (nothing while there is no engine).
 void publish_project(AppState& app);

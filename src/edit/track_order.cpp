@@ -15,16 +15,6 @@ size_t moved_track_index(size_t x, size_t from, size_t to) {
   return x;
 }
 
-bool delete_track(AppState& app, size_t index) {
-  auto& tracks = app.project.tracks;
-  if (index >= tracks.size()) return false;
-  apply_edit(app, [&] {
-    tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(index));
-    repair_references(app);
-  });
-  return true;
-}
-
 bool move_track(AppState& app, size_t from, size_t to) {
   auto& tracks = app.project.tracks;
   const size_t n = tracks.size();

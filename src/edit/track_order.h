@@ -3,6 +3,7 @@
 // index pointing at the track it named where that track still exists.
 #include <cstddef>
 
+#include "edit/clip_ops.h"
 #include "state/app_state.h"
 
 namespace quivertane {
@@ -11,9 +12,8 @@ namespace quivertane {
 // so that it lands at index `to`; indices between the two shift by one towards `from`.
 size_t moved_track_index(size_t x, size_t from, size_t to);
 
-// Removes track `index` as one undoable edit and repairs the current track and the selection;
-// the status line keeps its text. False (nothing changed) when there is no such track.
-bool delete_track(AppState& app, size_t index);
+// The header's delete: remove_track with the status line kept.
+inline bool delete_track(AppState& app, size_t index) { return remove_track(app, index, StatusLine::Keep); }
 
 // Moves track `from` to index `to` as one undoable edit, mapping the current track and the
 // selection's track with it; status "Track moved.". Ignored when either index names no track

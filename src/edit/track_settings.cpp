@@ -2,41 +2,39 @@
 
 #include <algorithm>
 
-#include "edit/clip_ops.h"
 #include "edit/command.h"
+#include "edit/undo.h"
 
 namespace quivertane {
 namespace {
 
-Status check_track(const AppState& app, size_t track) {
-  return track < app.project.tracks.size() ? ok_status() : Status(Error{NO_SUCH_TRACK});
+template <class Change>
+bool edit_track(AppState& app, size_t track, const TrackEdit& how, Change&& change) {
+  if (track >= app.project.tracks.size()) return false;
+  if (how.undo == UndoStep::One) push_undo(app);
+  if (how.undo == UndoStep::OncePerGesture && how.gesture) push_undo_once_per_gesture(app, *how.gesture);
+  change(app.project.tracks[track]);
+  publish_project(app);
+  return true;
 }
 
 }  // namespace
 
-Status set_track_mix(AppState& app, size_t track, const TrackMixChange& change) {
-  return run_edit(app, check_track(app, track), [&] {
-    Track& t = app.project.tracks[track];
+bool set_track_mix(AppState& app, size_t track, const TrackMixChange& change, const TrackEdit& how) {
+  if (how.undo != UndoStep::One && !change.any()) return true;
+  return edit_track(app, track, how, [&](Track& t) {
     // Clamped before narrowing, so that a value just below 0 stores 0 and not -0.
-    if (change.volume) t.volume = static_cast<float>(std::clamp(*change.volume, 0.0, 1.0));
-    if (change.pan) t.pan = static_cast<float>(std::clamp(*change.pan, -1.0, 1.0));
+    if (change.volume) t.volume = static_cast<float>(how.clamp ? std::clamp(*change.volume, 0.0, 1.0) : *change.volume);
+    if (change.pan) t.pan = static_cast<float>(how.clamp ? std::clamp(*change.pan, -1.0, 1.0) : *change.pan);
     if (change.mute) t.mute = *change.mute;
     if (change.solo) t.solo = *change.solo;
   });
 }
 
-void set_track_mix_live(AppState& app, size_t track, const TrackMixChange& change) {
-  if (track >= app.project.tracks.size()) return;
-  Track& t = app.project.tracks[track];
-  if (change.volume) t.volume = static_cast<float>(*change.volume);
-  if (change.pan) t.pan = static_cast<float>(*change.pan);
-  if (change.mute) t.mute = *change.mute;
-  if (change.solo) t.solo = *change.solo;
-  publish_project(app);
+bool set_track_effects(AppState& app, size_t track, const EffectSettings& settings, const TrackEdit& how) {
+  return edit_track(app, track, how, [&](Track& t) { t.effect_settings = settings; });
 }
 
-Status set_track_effects(AppState& app, size_t track, const EffectSettings& settings) {
-  return run_edit(app, check_track(app, track), [&] { app.project.tracks[track].effect_settings = settings; });
-}
+bool effects_at_new_track_values(const EffectSettings& effects) { return effects == EffectSettings{}; }
 
 }  // namespace quivertane

@@ -52,4 +52,11 @@ void run_transport(AppState& app, TransportAction action) {
   if (action == TransportAction::Stop || action == TransportAction::Rewind) rewind(app);
 }
 
+bool cancel_count_in(AppState& app) {
+  if (!std::holds_alternative<RecordCountIn>(app.record)) return false;
+  app.record = RecordIdle{};
+  app.status = "Recording cancelled.";
+  return true;
+}
+
 }  // namespace quivertane

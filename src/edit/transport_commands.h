@@ -22,6 +22,9 @@ double set_tempo(AppState& app, double bpm);
 // Back to beat 0, playing on if it was, with the timeline scrolled to its start.
 void rewind(AppState& app);
 
+// Leaves the count-in with "Recording cancelled."; false when no count-in runs.
+bool cancel_count_in(AppState& app);
+
 enum class TransportAction { Play, Pause, Stop, Rewind };
 
 // Play starts and pause halts (each only when the frame saw the other state); stop halts and

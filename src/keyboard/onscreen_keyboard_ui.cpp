@@ -23,10 +23,7 @@ constexpr float BLACK_KEY_RADIUS = 5;
 constexpr const char* MINUS_SIGN = "\u2212";
 
 // The keyboard's own colours carry straight opacity.
-constexpr ImU32 HELD_WHITE_FILL = IM_COL32(0, 122, 255, 70);
-constexpr ImU32 WHITE_LETTER = IM_COL32(0, 122, 255, 200);
-constexpr ImU32 BLACK_LETTER = IM_COL32(200, 200, 206, 255);
-constexpr ImU32 VEIL = IM_COL32(255, 255, 255, 150);
+using namespace keyboard_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 

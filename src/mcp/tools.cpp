@@ -160,7 +160,7 @@ ToolReply set_track(AppState& app, const Json& args) {
   if (!t) return failure(t.error());
   const TrackMixChange change{number_arg(args, "volume"), number_arg(args, "pan"), bool_arg(args, "mute"),
                               bool_arg(args, "solo")};
-  if (Status s = set_track_mix(app, *t, change); !s) return failure(s.error());
+  if (!set_track_mix(app, *t, change, {.clamp = true})) return failure(NO_SUCH_TRACK);
   return success(project_json(app));
 }
 
@@ -177,7 +177,7 @@ ToolReply set_effect(AppState& app, const Json& args) {
     else return failure("'" + it.key() + "' must be a number or boolean");
     if (!set_effect_param(settings, it.key(), value)) return failure("unknown effect parameter '" + it.key() + "'");
   }
-  if (Status s = set_track_effects(app, *t, settings); !s) return failure(s.error());
+  if (!set_track_effects(app, *t, settings)) return failure(NO_SUCH_TRACK);
   return success(ok_true());
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "widgets/imgui_colors.h"
-#include "chrome/text_items.h"
+#include "widgets/text_items.h"
 #include "meters/peak_meter.h"
 #include "platform/gui_context.h"
 
@@ -16,11 +16,7 @@ constexpr float ROW_HEIGHT = 22;
 constexpr float CHIP_WIDTH = 46;
 constexpr float READOUT_WIDTH = 66;
 constexpr float CHIP_TEXT_SIZE = 11.5f;
-constexpr Rgba RED = SYSTEM_RED;
-constexpr ImU32 BODY_FILL = IM_COL32(28, 28, 30, 14);
-constexpr ImU32 CHIP_ON_HOVERED = IM_COL32(0, 122, 255, 52);
-constexpr ImU32 CHIP_ON = IM_COL32(0, 122, 255, 34);
-constexpr ImU32 CHIP_OFF_HOVERED = IM_COL32(228, 228, 235, 255);
+using namespace meter_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 

@@ -24,4 +24,12 @@ struct MetronomeControl {
   bool force_resync = false;
 };
 
+// A click on the metronome button, or its key: switches it on or off and asks for a resync at
+// once; nothing while its stream is missing.
+inline void click_metronome(MetronomeControl& metronome) {
+  if (metronome.error) return;
+  metronome.enabled = !metronome.enabled;
+  metronome.force_resync = true;
+}
+
 }  // namespace quivertane

@@ -9,9 +9,9 @@
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
-#include "chrome/text_items.h"
+#include "widgets/text_items.h"
 #include "edit/gesture.h"
-#include "edit/mixer_edits.h"
+#include "edit/track_settings.h"
 #include "mixer/knob.h"
 #include "mixer/mixer_page.h"
 
@@ -23,7 +23,7 @@ constexpr float SECTION_GAP = 8;
 constexpr float KNOB_GAP = 2;
 constexpr float CHIP_MIN_WIDTH = 34, CHIP_HEIGHT = 18;
 constexpr float KNOB_RADIUS = 18;
-constexpr Rgba KNOB_TRACK{230, 230, 236};
+using namespace mixer_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -186,7 +186,9 @@ void effects_panel(AppState& app, GuiContext& ctx, float height) {
     work = EffectSettings{};
     changed = true;
   }
-  if (changed) control_gesture(app, ctx, {GestureKind::Knob, t}, [&] { set_track_effects(app, ctx, t, work); });
+  if (changed)
+    control_gesture(app, ctx, {GestureKind::Knob, t},
+                    [&] { set_track_effects(app, t, work, {UndoStep::OncePerGesture, &ctx}); });
 }
 
 }  // namespace quivertane

@@ -12,9 +12,9 @@
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
-#include "chrome/text_items.h"
+#include "widgets/text_items.h"
 #include "edit/gesture.h"
-#include "edit/mixer_edits.h"
+#include "edit/track_settings.h"
 #include "meters/peak_meter.h"
 #include "mixer/mixer_page.h"
 #include "mixer/strip.h"
@@ -33,8 +33,8 @@ constexpr float STRIP_METER_HEIGHT = 106;
 constexpr float FADER_METER_GAP = 6;
 constexpr float PAN_WIDTH = 42;
 constexpr float BUTTON_SIZE = 20, BUTTON_GAP = 3;
-constexpr Rgba MUTE_ON{255, 59, 48};
 constexpr float ROW_WHEEL_STEP = 40;  // px of scroll per wheel notch, as on the timeline
+using namespace mixer_colors;  // the palette's colours of this view
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -71,7 +71,7 @@ struct StripWork {
   float volume, pan;
   bool mute, solo;
   bool name_clicked = false;
-  StripChange change;
+  TrackMixChange change;
 };
 
 // The height of a strip's name, wrapped at the strip's width.
@@ -167,7 +167,7 @@ StripWork channel_strip(GuiContext& ctx, const Track& track, size_t index, float
 void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
   // The strips report what the pointer did; the song changes after the row is drawn.
   std::optional<size_t> named;
-  std::vector<std::pair<size_t, StripChange>> changes;
+  std::vector<std::pair<size_t, TrackMixChange>> changes;
   float name_height = 0;
   for (size_t i = 0; i < n && i < app.project.tracks.size(); ++i)
     name_height = std::max(name_height, strip_name_height(app.project.tracks[i].name));
@@ -184,7 +184,7 @@ void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
   for (const auto& [i, change] : changes) {
     // One gesture per control: the fader, the pan, a button click.
     const size_t control = change.volume ? 0 : change.pan ? 1 : 2;
-    control_gesture(app, ctx, {GestureKind::Fader, i, 0, control}, [&] { apply_strip_change(app, ctx, i, change); });
+    control_gesture(app, ctx, {GestureKind::Fader, i, 0, control}, [&] { set_track_mix(app, i, change, {UndoStep::OncePerGesture, &ctx}); });
   }
 }
 

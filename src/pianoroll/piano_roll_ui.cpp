@@ -36,14 +36,8 @@ constexpr int32_t POPUP_FALLBACK_VELOCITY = 102;
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 // The roll's alphas are straight: the toolkit's packed colour takes them as they are.
 ImU32 col(Rgba c, uint8_t alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
+using namespace roll_colors;  // the palette's colours of this view
 
-constexpr Rgba VEIL{28, 28, 30};
-constexpr Rgba C_ROW_LINE{214, 214, 220};
-constexpr Rgba ROW_LINE{240, 240, 244};
-constexpr Rgba BEAT_LINE{232, 232, 237};
-constexpr Rgba BAR_LINE{205, 205, 212};
-constexpr Rgba SUB_LINE{243, 243, 246};
-constexpr Rgba PLAYHEAD = SYSTEM_RED;
 
 void text_at(ImDrawList* dl, float size, ImVec2 pos, ImU32 colour, const char* text) {
   dl->AddText(text_font(size), size, pos, colour, text);

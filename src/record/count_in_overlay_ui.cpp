@@ -2,6 +2,7 @@
 
 #include "state/app_state.h"
 #include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "record/count_in_overlay.h"
 
 namespace quivertane {
@@ -46,7 +47,7 @@ void draw_count_in_overlay(AppState& app, RecordClock::time_point now) {
                  view.digit.c_str());
     for (int i = 0; i < 3; ++i)
       draw->AddCircleFilled(ImVec2(c.x - 30 + 30.0f * i, c.y + 190), 7.0f, straight(view.dots[i]));
-    centred_text(draw, text_font(15.0f), 15.0f, ImVec2(c.x, c.y + 235), IM_COL32(142, 142, 147, 255), COUNT_IN_HINT);
+    centred_text(draw, text_font(15.0f), 15.0f, ImVec2(c.x, c.y + 235), to_u32(TEXT_GREY), COUNT_IN_HINT);
   }
   ImGui::End();
   ImGui::PopStyleVar(2);

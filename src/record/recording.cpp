@@ -169,13 +169,6 @@ void start_recording(AppState& app, Beat start) {
   app.status = "Recording... play your notes. Press R or Space to stop.";
 }
 
-bool cancel_count_in(AppState& app) {
-  if (!std::holds_alternative<RecordCountIn>(app.record)) return false;
-  app.record = RecordIdle{};
-  app.status = "Recording cancelled.";
-  return true;
-}
-
 void cancel_recording(AppState& app) { app.record = RecordIdle{}; }
 
 void finish_recording(AppState& app) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "edit/transport_commands.h"  // cancel_count_in
 #include "model/project.h"
 #include "state/record_state.h"
 
@@ -24,9 +25,6 @@ void toggle_record(AppState& app);
 // Starts the transport at `start` and records into a new clip at the start of its bar on the
 // current track; refuses (and goes idle) when that is not an instrument track.
 void start_recording(AppState& app, Beat start);
-
-// Leaves the count-in with "Recording cancelled."; false when no count-in runs.
-bool cancel_count_in(AppState& app);
 
 // Drops any count-in or recording without a word, for code that replaces the project and
 // its history (open): its clip belonged to the project being left.

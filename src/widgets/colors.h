@@ -1,6 +1,8 @@
 #pragma once
-// The interface colours, as (red, green, blue, alpha). Alphas are premultiplied, as the
-// toolkit the design was drawn with stores them; `straight()` gives what ours expects.
+// The palette: every colour of the interface by its role, as (red, green, blue, alpha). Alphas
+// are premultiplied, as the toolkit the design was drawn with stores them; `straight()` gives
+// what ours expects. Colours with straight alpha, in the toolkit's own form, are in
+// imgui_colors.h.
 #include <cstdint>
 
 namespace quivertane {
@@ -37,5 +39,76 @@ inline constexpr Rgba WINDOW_STROKE{190, 190, 190};
 inline constexpr Rgba STRONG_TEXT{28, 28, 30};  // titles and headings: the emphasised text
 inline constexpr Rgba SYSTEM_RED{255, 59, 48};   // recording, the playheads, delete, clipping
 inline constexpr Rgba LOOP_ORANGE{255, 159, 10}; // the loop, in the transport bar and on the loop bar
+
+// The transport bar.
+inline constexpr Rgba RECORD_RED = SYSTEM_RED;
+inline constexpr Rgba BUTTON_GREY{243, 243, 247};  // the record button and the loop chip at rest
+inline constexpr Rgba ACCENT_YELLOW{255, 214, 10};
+inline constexpr Rgba METRONOME_HOVER{228, 228, 234};
+inline constexpr Rgba METRONOME_REST{238, 238, 243};
+
+// Each view's own colours, by role within the view. A view's drawing code takes its set with
+// `using namespace`, so that the same role (a bar line, a muted track) may differ between views.
+namespace browser_colors {
+inline constexpr Rgba ROW_HOVER{243, 243, 247};
+}  // namespace browser_colors
+
+namespace drop_colors {  // the card of a dragged instrument
+inline constexpr Rgba CARD_SHADOW{0, 0, 0, 30};
+}  // namespace drop_colors
+
+namespace timeline_colors {
+inline constexpr Rgba ROW_ODD{250, 250, 252};
+inline constexpr Rgba BAR_LINE{214, 214, 220};
+inline constexpr Rgba BEAT_LINE{238, 238, 242};
+inline constexpr Rgba BAR_NUMBER{110, 110, 120};
+inline constexpr Rgba PLAYHEAD_RED = SYSTEM_RED;
+}  // namespace timeline_colors
+
+namespace loop_bar_colors {
+inline constexpr Rgba LOOP_OFF{178, 178, 188};
+inline constexpr Rgba STRIP_FILL{248, 248, 251};
+inline constexpr Rgba LABEL_ON{150, 92, 0};
+}  // namespace loop_bar_colors
+
+namespace header_colors {  // the timeline's track header cards
+inline constexpr Rgba CARD_FILL{250, 250, 252};
+inline constexpr Rgba MUTE_ON{255, 149, 0};
+inline constexpr Rgba SOLO_ON{255, 204, 0};
+inline constexpr Rgba TOGGLE_HOVERED{224, 224, 231};
+inline constexpr Rgba TOGGLE_IDLE{235, 235, 240};
+inline constexpr Rgba DELETE_RED = SYSTEM_RED;
+inline constexpr Rgba LEVEL_GREEN{52, 199, 89};
+inline constexpr Rgba KNOB_RING{200, 200, 206};
+inline constexpr Rgba BLACK{0, 0, 0};
+}  // namespace header_colors
+
+namespace automation_colors {
+inline constexpr Rgba CURVE{240, 70, 130};
+}  // namespace automation_colors
+
+namespace roll_colors {  // the piano roll's grid; the veil is drawn at low alpha
+inline constexpr Rgba VEIL{28, 28, 30};
+inline constexpr Rgba C_ROW_LINE{214, 214, 220};
+inline constexpr Rgba ROW_LINE{240, 240, 244};
+inline constexpr Rgba BEAT_LINE{232, 232, 237};
+inline constexpr Rgba BAR_LINE{205, 205, 212};
+inline constexpr Rgba SUB_LINE{243, 243, 246};
+inline constexpr Rgba PLAYHEAD = SYSTEM_RED;
+}  // namespace roll_colors
+
+namespace mixer_colors {  // the channel strips and the effect knobs
+inline constexpr Rgba MUTE_ON = SYSTEM_RED;
+inline constexpr Rgba KNOB_TRACK{230, 230, 236};
+}  // namespace mixer_colors
+
+namespace meter_colors {
+inline constexpr Rgba RED = SYSTEM_RED;  // the clip lamp and a held peak at 0 dB
+}  // namespace meter_colors
+
+namespace spectrum_colors {
+inline constexpr Rgba PLOT_FILL{248, 248, 251};
+inline constexpr Rgba GRID{238, 238, 243};
+}  // namespace spectrum_colors
 
 }  // namespace quivertane

@@ -17,4 +17,27 @@ inline ImU32 to_u32(Rgba p) {
   return IM_COL32(s.r, s.g, s.b, s.a);
 }
 
+// The palette's colours that carry straight alpha, by view as in colors.h.
+namespace meter_colors {
+inline constexpr ImU32 BODY_FILL = IM_COL32(28, 28, 30, 14);
+inline constexpr ImU32 CHIP_ON_HOVERED = IM_COL32(0, 122, 255, 52);
+inline constexpr ImU32 CHIP_ON = IM_COL32(0, 122, 255, 34);
+inline constexpr ImU32 CHIP_OFF_HOVERED = IM_COL32(228, 228, 235, 255);
+}  // namespace meter_colors
+
+namespace spectrum_colors {
+inline constexpr ImU32 AREA_TOP = IM_COL32(0, 122, 255, 110);
+inline constexpr ImU32 AREA_BOTTOM = IM_COL32(0, 122, 255, 4);
+inline constexpr ImU32 HOLD_LINE = IM_COL32(28, 28, 30, 70);
+inline constexpr ImU32 HOVER_LINE = IM_COL32(28, 28, 30, 45);
+inline constexpr ImU32 READOUT_FILL = IM_COL32(255, 255, 255, 235);
+}  // namespace spectrum_colors
+
+namespace keyboard_colors {  // the on-screen keyboard
+inline constexpr ImU32 HELD_WHITE_FILL = IM_COL32(0, 122, 255, 70);
+inline constexpr ImU32 WHITE_LETTER = IM_COL32(0, 122, 255, 200);
+inline constexpr ImU32 BLACK_LETTER = IM_COL32(200, 200, 206, 255);
+inline constexpr ImU32 VEIL = IM_COL32(255, 255, 255, 150);
+}  // namespace keyboard_colors
+
 }  // namespace quivertane

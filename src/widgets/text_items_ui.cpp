@@ -1,4 +1,4 @@
-#include "chrome/text_items.h"
+#include "widgets/text_items.h"
 
 #include <cfloat>
 
