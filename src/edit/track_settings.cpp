@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "edit/command.h"
-#include "edit/undo.h"
+#include "edit/gesture.h"
 
 namespace quivertane {
 namespace {
@@ -11,9 +11,13 @@ namespace {
 template <class Change>
 bool edit_track(AppState& app, size_t track, const TrackEdit& how, Change&& change) {
   if (track >= app.project.tracks.size()) return false;
-  if (how.undo == UndoStep::One) push_undo(app);
+  Track& t = app.project.tracks[track];
+  if (how.undo == UndoStep::One) {
+    apply_edit(app, [&] { change(t); });
+    return true;
+  }
   if (how.undo == UndoStep::OncePerGesture && how.gesture) push_undo_once_per_gesture(app, *how.gesture);
-  change(app.project.tracks[track]);
+  change(t);
   publish_project(app);
   return true;
 }
