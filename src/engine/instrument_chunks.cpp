@@ -132,49 +132,90 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 del
 
 #define QUIVERTANE_AVX512 __attribute__((target("avx512f,avx2,fma")))
 
-// bank_sum sixteen frames to a vector: out[0..n rounded up to 16) (out holds VOICE_CHUNK
-// floats, as do t and dts). The same arithmetic lane by lane as the eight-frame form.
-QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(PhasorBank& b, const VoicePlan& plan, size_t n,
-                                                             const float* t, const float* dts, float* out) {
-  const size_t groups = (n + 15) / 16;
+// bank_sum sixteen frames to a vector: out[0..G x 16) for the chunk's G groups of sixteen
+// frames (out holds VOICE_CHUNK floats, as do t and dts). The same arithmetic lane by lane as
+// the eight-frame form. The sines are the outer loop, so that each one's phasor stays in
+// registers over the chunk and the G sums take the sines in their order. Per sine and group:
+// the argument's rounding (three operations), the correction to second order with -delta / 2
+// as the product's rounding error scaled by -1/2 (exact, as a power of two), and one turn.
+// From the third group on, each phasor follows x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1), s its
+// sixteen-frame step, the real and imaginary parts alike: two operations a group instead of a
+// turn's four, one each for sines that do not decay (|s|^2 = 1).
+template <size_t G, bool DECAYS>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBank& b, const VoicePlan& plan,
+                                                                 const float* t, const float* dts, float* out) {
   const int sines = plan.sines;
-  __m512 re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
+  __m512 tg[G], dg[G], sum[G];
+  for (size_t g = 0; g < G; ++g) {
+    tg[g] = _mm512_loadu_ps(t + 16 * g), dg[g] = _mm512_loadu_ps(dts + 16 * g);
+    sum[g] = _mm512_setzero_ps();
+  }
   for (int j = 0; j < sines; ++j) {
     const __m512 zr = _mm512_set1_ps(static_cast<float>(b.z_re[j])), zi = _mm512_set1_ps(static_cast<float>(b.z_im[j]));
     const __m512 lr = _mm512_loadu_ps(b.lane_re[j].data()), li = _mm512_loadu_ps(b.lane_im[j].data());
-    re[j] = _mm512_sub_ps(_mm512_mul_ps(zr, lr), _mm512_mul_ps(zi, li));
-    im[j] = _mm512_add_ps(_mm512_mul_ps(zr, li), _mm512_mul_ps(zi, lr));
-  }
-  const __m512 minus_half = _mm512_set1_ps(-0.5f);
-  for (size_t g = 0; g < groups; ++g) {
-    const __m512 tg = _mm512_loadu_ps(t + 16 * g), dg = _mm512_loadu_ps(dts + 16 * g);
-    __m512 sum = _mm512_setzero_ps();
-    for (int j = 0; j < sines; ++j) {
-      const __m512 r = re[j], i = im[j];
-      const __m512 w = _mm512_set1_ps(plan.omega[j]);
-      const __m512 p = _mm512_mul_ps(w, tg);
-      const __m512 delta = _mm512_fmsub_ps(w, dg, _mm512_fmsub_ps(w, tg, p));
-      const __m512 h = _mm512_fmadd_ps(_mm512_mul_ps(delta, minus_half), i, r);
-      sum = _mm512_add_ps(sum, _mm512_fmadd_ps(delta, h, i));
-      const __m512 sr = _mm512_set1_ps(b.step16_re[j]), si = _mm512_set1_ps(b.step16_im[j]);
-      re[j] = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, si));
-      im[j] = _mm512_fmadd_ps(r, si, _mm512_mul_ps(i, sr));
+    __m512 r = _mm512_sub_ps(_mm512_mul_ps(zr, lr), _mm512_mul_ps(zi, li));
+    __m512 i = _mm512_add_ps(_mm512_mul_ps(zr, li), _mm512_mul_ps(zi, lr));
+    const __m512 half_w = _mm512_set1_ps(-0.5f * plan.omega[j]);
+    const __m512 sr = _mm512_set1_ps(b.step16_re[j]), si = _mm512_set1_ps(b.step16_im[j]);
+    const __m512 twice_re = _mm512_set1_ps(2.0f * b.step16_re[j]);
+    const __m512 norm = _mm512_set1_ps(b.step16_re[j] * b.step16_re[j] + b.step16_im[j] * b.step16_im[j]);
+    __m512 r_before = r, i_before = i;
+#pragma GCC unroll 4
+    for (size_t g = 0; g < G; ++g) {
+      // h = -delta / 2: the scaled product and its exact rounding error, as for delta.
+      const __m512 p = _mm512_mul_ps(half_w, tg[g]);
+      const __m512 h = _mm512_fmsub_ps(half_w, dg[g], _mm512_fmsub_ps(half_w, tg[g], p));
+      // im + delta (re - delta im / 2) = im - 2h (re + h im)
+      const __m512 c = _mm512_fmadd_ps(h, i, r);
+      sum[g] = _mm512_add_ps(sum[g], _mm512_fnmadd_ps(_mm512_add_ps(h, h), c, i));
+      if (g + 1 == G) break;
+      __m512 nr, ni;
+      if (g == 0) {
+        nr = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, si));
+        ni = _mm512_fmadd_ps(r, si, _mm512_mul_ps(i, sr));
+      } else if (DECAYS) {
+        nr = _mm512_fmsub_ps(twice_re, r, _mm512_mul_ps(norm, r_before));
+        ni = _mm512_fmsub_ps(twice_re, i, _mm512_mul_ps(norm, i_before));
+      } else {
+        nr = _mm512_sub_ps(_mm512_mul_ps(twice_re, r), r_before);
+        ni = _mm512_sub_ps(_mm512_mul_ps(twice_re, i), i_before);
+      }
+      r_before = r, i_before = i;
+      r = nr, i = ni;
     }
-    _mm512_storeu_ps(out + 16 * g, sum);
+  }
+  for (size_t g = 0; g < G; ++g) _mm512_storeu_ps(out + 16 * g, sum[g]);
+}
+
+QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(const PhasorBank& b, const VoicePlan& plan, size_t n,
+                                                             const float* t, const float* dts, float* out) {
+  static_assert(VOICE_CHUNK == 64);
+  const size_t groups = (n + 15) / 16;
+  if (plan.decays) {
+    switch (groups) {
+      case 1: return bank_sum16_groups<1, true>(b, plan, t, dts, out);
+      case 2: return bank_sum16_groups<2, true>(b, plan, t, dts, out);
+      case 3: return bank_sum16_groups<3, true>(b, plan, t, dts, out);
+      default: return bank_sum16_groups<4, true>(b, plan, t, dts, out);
+    }
+  }
+  switch (groups) {
+    case 1: return bank_sum16_groups<1, false>(b, plan, t, dts, out);
+    case 2: return bank_sum16_groups<2, false>(b, plan, t, dts, out);
+    case 3: return bank_sum16_groups<3, false>(b, plan, t, dts, out);
+    default: return bank_sum16_groups<4, false>(b, plan, t, dts, out);
   }
 }
 
-// acc[g] = the sum of the bank's sines over the chunk's groups of eight frames. The groups
+// acc.get(g) = the sum of the bank's sines over the chunk's groups of eight frames. The groups
 // are the outer loop, so that the sines' recurrences, independent of one another, follow each
 // other in the pipeline instead of each waiting on its own previous step.
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const float* times,
-                                                      const float* dts_v, const f8* t, const f8* dts, f8* acc) {
+                                                      const float* dts_v, const f8* t, const f8* dts, float* acc) {
   const size_t groups = groups_of(n);
   const int sines = plan.sines;
   if (wide_vector_math_active()) {
-    alignas(64) float sums[VOICE_CHUNK];
-    bank_sum16(b, plan, n, times, dts_v, sums);
-    for (size_t g = 0; g < groups; ++g) acc[g] = lanes::load(sums + g * lanes::WIDTH);
+    bank_sum16(b, plan, n, times, dts_v, acc);
     advance(b, sines, n);
     return;
   }
@@ -193,7 +234,7 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const Voice
       re[j] = fma(r, sr, -(i * si));
       im[j] = fma(r, si, i * sr);
     }
-    acc[g] = sum;
+    lanes::store(acc + g * lanes::WIDTH, sum);
   }
   advance(b, sines, n);
 }
@@ -366,7 +407,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   const VoicePlan& plan = v.plan;
   const float f = v.frequency;
   const float inc = f * dt;
-  f8 acc[GROUPS];
+  Chunk acc;
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
   // Each frame's time as the formulas round it, less the exact time the phasors turn at.
@@ -380,35 +421,34 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   }
   Chunk y, a, gain;
   auto finish = [&](auto value) QUIVERTANE_INLINE_LAMBDA {
-    for (size_t g = 0; g < groups; ++g) y.set(g, value(g));
-    for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
+    for (size_t g = 0; g < groups; ++g) lanes::store(out + g * lanes::WIDTH, value(g));
   };
   switch (v.instrument) {
     case 0: case 5: case 15: case 16: case 7: case 19: case 20:  // additive, decaying
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g]; });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g); });
       return true;
     case 8: case 9: case 2: case 18:  // additive with an output factor (1 for the drawbars)
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
-        return v.instrument == 18 ? 0.35f * acc[g] * v.plan.output : acc[g] * v.plan.output;
+        return v.instrument == 18 ? 0.35f * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
       });
       return true;
     case 21:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g] * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
       return true;
     case 10:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g] * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
       return true;
     case 13:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g]; });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g); });
       return true;
     case 28: {  // the sum driven into tanh, then a fixed low-pass
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc[g]));
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc.get(g)));
       const float c = plan_fixed_coefficient(v, 3500.0f, dt);
       // As the oscillators' filter: the state in a register, one fused step a frame.
       const float b = 1.0f - c, keep = 1.0f - b;
