@@ -309,6 +309,9 @@ QUIVERTANE_LANES_INLINE f8 square(f8 p, float d) {
   return lanes::select(p < 0.5f, splat(1.0f), splat(-1.0f)) + blep(p, d) - blep(q, d);
 }
 
+// Whether any lane of the mask is set.
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE bool any_lane(lanes::i8 m) { return _mm256_movemask_ps((__m256)m) != 0; }
+
 // N <= 8 oscillators' phases over the chunk, stepped before they are read (p + r x inc less
 // its integer part): the one truly sequential part, all oscillators in one vector frame by
 // frame, then turned into one vector of eight frames per oscillator. Frames past the chunk's
@@ -331,7 +334,7 @@ struct Phases {
     return lanes::select(q >= 1.0f, q - 1.0f, q);
   }
   // The next m <= 8 frames: p[j] holds oscillator j's.
-  QUIVERTANE_LANES_INLINE void group(size_t m, f8 (&p)[lanes::WIDTH]) {
+  QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void group(size_t m, f8 (&p)[lanes::WIDTH]) {
     if (!wraps_once) {
       alignas(32) float x[lanes::WIDTH];
       for (size_t l = 0; l < lanes::WIDTH; ++l) {
@@ -343,9 +346,16 @@ struct Phases {
         p[l] = at;
       }
     } else if (m == lanes::WIDTH) {
+      // The same steps with the wrap behind a branch: it is seldom taken, so the chain from
+      // one frame to the next is the addition alone.
       f8 q = at;
 #pragma GCC unroll 8
-      for (size_t l = 0; l < lanes::WIDTH; ++l) p[l] = q = next(q);
+      for (size_t l = 0; l < lanes::WIDTH; ++l) {
+        q = q + step;
+        const lanes::i8 over = q >= 1.0f;
+        if (__builtin_expect(any_lane(over), 0)) q = lanes::select(over, q - 1.0f, q);
+        p[l] = q;
+      }
       at = q;
     } else {
       for (size_t l = 0; l < lanes::WIDTH; ++l) {
@@ -374,7 +384,7 @@ QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, int count, float inc, float di
 // `post(i, y)`. The phases of a group and the filter of the one before it are independent, so
 // their two sequential chains overlap.
 template <int N, class Osc, class Post>
-QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
                                       int poles, float* out, Osc osc, Post post) {
   Phases<N> ph(v, ratio, inc);
   alignas(32) float bx[lanes::WIDTH], b[lanes::WIDTH], c[lanes::WIDTH];
