@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "engine/renderer.h"
@@ -14,6 +14,14 @@ namespace {
 
 constexpr float RATE = 48000.0f;
 constexpr size_t BLOCK = 512;
+
+// This thread's processor time in seconds: on a loaded machine the waits for the core are not
+// the voices' cost, and the wall clock would count them.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 
 // The voice the ceiling is counted in: an instrument at a key.
 struct Costliest {
@@ -49,9 +57,9 @@ double block_seconds(Costliest c, size_t voices) {
   for (int round = 0; round < 12; ++round) {
     // Voices that ended (a drum pad, the 12-second limit) are replaced, outside the timing.
     for (size_t i = r.voices.size(); i < voices; ++i) r.voices.push_back(ceiling_voice(c, i, TRACKS));
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_seconds();
     render_block(r, p, 0, false, BLOCK);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best, thread_seconds() - t0);
   }
   return best;
 }
@@ -68,10 +76,10 @@ Costliest costliest_voice() {
       for (int round = 0; round < 5; ++round) {
         Voice v = make_voice(static_cast<InstrumentId>(id), key, 0.8f, 0, 0, HELD_UNTIL_RELEASED, false);
         size_t frames = 0;
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = thread_seconds();
         while (render_voice_mono(v, out.data(), BLOCK, 1.0f / RATE)) frames += BLOCK;
         frames += BLOCK;
-        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        const double ns = 1e9 * (thread_seconds() - t0);
         best = std::min(best, ns / static_cast<double>(frames));
       }
       if (best > worst_ns) worst_ns = best, worst = {static_cast<InstrumentId>(id), key};
@@ -81,7 +89,8 @@ Costliest costliest_voice() {
 }
 
 // BM_poly_ceiling: the most voices of the costliest voice one 512-frame block at 48 kHz
-// renders within 80 % of the block's own duration on one core (a binary search over counts).
+// renders within 80 % of the block's own duration on one core, in processor time (a binary
+// search over counts).
 void BM_poly_ceiling(benchmark::State& state) {
   const double budget = 0.8 * static_cast<double>(BLOCK) / RATE;
   Costliest worst;

@@ -236,6 +236,8 @@ QUIVERTANE_LANES_INLINE lanes::f8 fade_out(lanes::f8 s, lanes::f8 t, float durat
   return s * lanes::min((duration - t) * 100.0f, lanes::splat(1.0f));
 }
 QUIVERTANE_LANES_INLINE size_t frames_before(const float* times, size_t n, float duration) {
+  // The times step evenly, so both ends before the end put every frame before it.
+  if (n > 0 && times[0] < duration && times[n - 1] < duration) return n;
   for (size_t i = 0; i < n; ++i)
     if (times[i] >= duration) return i;
   return n;
