@@ -424,9 +424,24 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   f8 dts[GROUPS];
   Chunk d;
   if (plan.sines > 0) {
-    for (size_t i = 0; i < VOICE_CHUNK; ++i)
-      d.v[i] = static_cast<float>(static_cast<double>(times[i]) -
-                                  static_cast<double>(bank.clock + i) * static_cast<double>(dt));
+    if (bank.clock <= static_cast<uint64_t>(INT32_MAX) - VOICE_CHUNK) {
+      // Four frames at a time (frame counts that fit 32 bits convert exactly).
+      typedef int32_t i4 __attribute__((vector_size(16)));
+      typedef float f4 __attribute__((vector_size(16)));
+      const i4 base = i4{0, 1, 2, 3} + static_cast<int32_t>(bank.clock);
+      const double step = static_cast<double>(dt);
+      for (size_t i = 0; i < VOICE_CHUNK; i += 4) {
+        f4 ti;
+        std::memcpy(&ti, times + i, sizeof ti);
+        const d4 exact = __builtin_convertvector(base + static_cast<int32_t>(i), d4) * step;
+        const f4 diff = __builtin_convertvector(__builtin_convertvector(ti, d4) - exact, f4);
+        std::memcpy(d.v + i, &diff, sizeof diff);
+      }
+    } else {
+      for (size_t i = 0; i < VOICE_CHUNK; ++i)
+        d.v[i] = static_cast<float>(static_cast<double>(times[i]) -
+                                    static_cast<double>(bank.clock + i) * static_cast<double>(dt));
+    }
     for (size_t g = 0; g < groups; ++g) dts[g] = d.get(g);
   }
   Chunk y, a, gain;
