@@ -207,9 +207,44 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(const PhasorBank& b,
   }
 }
 
-// acc.get(g) = the sum of the bank's sines over the chunk's groups of eight frames. The groups
-// are the outer loop, so that the sines' recurrences, independent of one another, follow each
-// other in the pipeline instead of each waiting on its own previous step.
+// The eight-frame form of bank_sum16_groups: the same arithmetic lane by lane, the sines the
+// outer loop, the phasors turned eight frames at a time (by the recurrence from the third group
+// on) and the sums kept over the chunk.
+template <size_t G>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum8_groups(const PhasorBank& b, const VoicePlan& plan, const f8* t,
+                                                              const f8* dts, float* acc) {
+  f8 sum[G];
+  for (size_t g = 0; g < G; ++g) sum[g] = splat(0.0f);
+  for (int j = 0; j < plan.sines; ++j) {
+    const Lanes l = start_lanes(b, j);
+    f8 r = l.re, i = l.im, r_before = r, i_before = i;
+    const f8 half_w = splat(-0.5f * plan.omega[j]);
+    const f8 twice_re = splat(2.0f * b.step8_re[j]);
+    const f8 norm = splat(b.step8_re[j] * b.step8_re[j] + b.step8_im[j] * b.step8_im[j]);
+#pragma GCC unroll 8
+    for (size_t g = 0; g < G; ++g) {
+      const f8 h = argument_error(half_w, t[g], dts[g]);  // -delta / 2, exactly
+      sum[g] += fma(-(h + h), fma(h, i, r), i);
+      if (g + 1 == G) break;
+      f8 nr, ni;
+      if (g == 0) {
+        nr = fma(r, l.step_re, -(i * l.step_im));
+        ni = fma(r, l.step_im, i * l.step_re);
+      } else if (plan.decays) {
+        nr = fma(twice_re, r, -(norm * r_before));
+        ni = fma(twice_re, i, -(norm * i_before));
+      } else {
+        nr = twice_re * r - r_before;
+        ni = twice_re * i - i_before;
+      }
+      r_before = r, i_before = i;
+      r = nr, i = ni;
+    }
+  }
+  for (size_t g = 0; g < G; ++g) lanes::store(acc + g * lanes::WIDTH, sum[g]);
+}
+
+// acc = the sum of the bank's sines over the chunk's groups of frames (16 or 8 to a vector).
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const float* times,
                                                       const float* dts_v, const f8* t, const f8* dts, float* acc) {
   const size_t groups = groups_of(n);
@@ -219,22 +254,15 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const Voice
     advance(b, sines, n);
     return;
   }
-  f8 re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
-  for (int j = 0; j < sines; ++j) {
-    const Lanes l = start_lanes(b, j);
-    re[j] = l.re, im[j] = l.im;
-  }
-  for (size_t g = 0; g < groups; ++g) {
-    const f8 tg = t[g], dg = dts[g];
-    f8 sum = splat(0.0f);
-    for (int j = 0; j < sines; ++j) {
-      const f8 r = re[j], i = im[j];
-      sum += corrected_sine(r, i, argument_error(broadcast(&plan.omega[j]), tg, dg));
-      const f8 sr = broadcast(&b.step8_re[j]), si = broadcast(&b.step8_im[j]);
-      re[j] = fma(r, sr, -(i * si));
-      im[j] = fma(r, si, i * sr);
-    }
-    lanes::store(acc + g * lanes::WIDTH, sum);
+  switch (groups) {
+    case 1: bank_sum8_groups<1>(b, plan, t, dts, acc); break;
+    case 2: bank_sum8_groups<2>(b, plan, t, dts, acc); break;
+    case 3: bank_sum8_groups<3>(b, plan, t, dts, acc); break;
+    case 4: bank_sum8_groups<4>(b, plan, t, dts, acc); break;
+    case 5: bank_sum8_groups<5>(b, plan, t, dts, acc); break;
+    case 6: bank_sum8_groups<6>(b, plan, t, dts, acc); break;
+    case 7: bank_sum8_groups<7>(b, plan, t, dts, acc); break;
+    default: bank_sum8_groups<8>(b, plan, t, dts, acc); break;
   }
   advance(b, sines, n);
 }
