@@ -666,12 +666,26 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       const DecayRun e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
       Chunk phase;
       for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * e40_0[g]) * dt);
-      for (size_t i = 0; i < n; ++i) {
-        float p = v.phases[0] + a.v[i];
-        p = p - std::trunc(p);
-        v.phases[0] = p;
-        phase.v[i] = p;
+      float p = v.phases[0];
+      // With the phase in [0, 1) and every step in [0, 1), p + step < 2: its integer part is 0
+      // or 1 and the subtraction exact, the same values as by truncation; taken seldom, the
+      // wrap goes behind a branch, off the chain of additions.
+      bool below_two = p >= 0.0f && p < 1.0f;
+      for (size_t i = 0; i < n; ++i) below_two &= (a.v[i] >= 0.0f) & (a.v[i] < 1.0f);
+      if (below_two) {
+        for (size_t i = 0; i < n; ++i) {
+          p = p + a.v[i];
+          if (__builtin_expect(p >= 1.0f, 0)) p = p - 1.0f;
+          phase.v[i] = p;
+        }
+      } else {
+        for (size_t i = 0; i < n; ++i) {
+          p = p + a.v[i];
+          p = p - std::trunc(p);
+          phase.v[i] = p;
+        }
       }
+      v.phases[0] = p;
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
         const f8 drive = 1.8f + 1.2f * e3_0[g];
         return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * e0_6[g];
