@@ -3,7 +3,7 @@
 
 For each of three runs, on one core (taskset):
   - the sample player renders 512 held notes of a General MIDI organ (one sample voice a note,
-    checked) for SECONDS at 48 kHz to nowhere; its processor time less that of the same render
+    checked) for 30 seconds at 48 kHz to nowhere; its processor time less that of the same render
     without notes, per voice and sample;
   - quivertane-bench's BM_voice (every instrument at every key; processor time per iteration
     over its 512 frames) and BM_poly_ceiling.
