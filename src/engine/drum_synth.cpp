@@ -1,6 +1,7 @@
 // The five drum kits: 24 synthesized pads per kit, chosen by key, each with its own length.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -235,9 +236,73 @@ QUIVERTANE_LANES_INLINE lanes::f8 fade_out(lanes::f8 s, lanes::f8 t, float durat
   return s * lanes::min((duration - t) * 100.0f, lanes::splat(1.0f));
 }
 QUIVERTANE_LANES_INLINE size_t frames_before(const float* times, size_t n, float duration) {
+  // The times step evenly, so both ends before the end put every frame before it.
+  if (n > 0 && times[0] < duration && times[n - 1] < duration) return n;
   for (size_t i = 0; i < n; ++i)
     if (times[i] >= duration) return i;
   return n;
+}
+
+// --- The noise of a chunk, eight frames at a time ---
+
+// One xorshift step is linear in the state's bits, so k steps are a fixed linear map M^k. Lane
+// l starts 8 l steps ahead (a sum of the maps of the state's eight nibbles, from a table), and
+// eight steps of all lanes then give the chunk's 64 values, the same numbers in the same order.
+struct NoiseJumps {
+  uint32_t lane[8][16][lanes::WIDTH];  // [nibble][value][lane]: M^(8 lane) of value << 4 nibble
+};
+constexpr uint32_t xorshift_step(uint32_t x) {
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return x;
+}
+constexpr NoiseJumps make_noise_jumps() {
+  NoiseJumps j{};
+  for (int c = 0; c < 8; ++c)
+    for (uint32_t v = 0; v < 16; ++v) {
+      uint32_t x = v << (4 * c);
+      for (int l = 0; l < lanes::WIDTH; ++l) {
+        j.lane[c][v][l] = x;
+        for (int s = 0; s < lanes::WIDTH; ++s) x = xorshift_step(x);
+      }
+    }
+  return j;
+}
+constexpr NoiseJumps NOISE_JUMPS = make_noise_jumps();
+
+// out[0..n) = the next n values of next_noise_state, and the state after the n-th (out has
+// room for VOICE_CHUNK values; n <= VOICE_CHUNK).
+QUIVERTANE_LANES_INLINE void noise_chunk(uint32_t& state, size_t n, float* out) {
+  static_assert(VOICE_CHUNK == 8 * lanes::WIDTH);
+  typedef uint32_t u8 __attribute__((vector_size(32)));
+  uint32_t x = state;
+  if (x == 0) x = 0x12345678u;  // the generator's own restart, as next_noise_state does it
+  u8 s = {};
+  for (int c = 0; c < 8; ++c) {
+    u8 part;
+    std::memcpy(&part, NOISE_JUMPS.lane[c][(x >> (4 * c)) & 15u], sizeof part);
+    s ^= part;
+  }
+  lanes::f8 rows[lanes::WIDTH];  // rows[i], lane l: the value of frame 8 l + i, as bits
+  for (int i = 0; i < lanes::WIDTH; ++i) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    rows[i] = (lanes::f8)s;
+  }
+  lanes::transpose(rows);  // rows[g]: frames 8 g .. 8 g + 7
+  alignas(32) uint32_t bits[VOICE_CHUNK];
+  for (size_t g = 0; g < lanes::WIDTH; ++g) {
+    const u8 b = (u8)rows[g];
+    std::memcpy(bits + g * lanes::WIDTH, &b, sizeof b);
+    // The unsigned value to a float in one rounding: both halves and their sum are exact
+    // before it.
+    const lanes::f8 hi = __builtin_convertvector((lanes::i8)(b >> 16), lanes::f8) * 65536.0f;
+    const lanes::f8 lo = __builtin_convertvector((lanes::i8)(b & 0xFFFFu), lanes::f8);
+    lanes::store(out + g * lanes::WIDTH, (hi + lo) * 4.656612873077393e-10f - 1.0f);
+  }
+  if (n > 0) state = bits[n - 1];
 }
 
 // --- The swept drum sines (kicks, Latin drums) a chunk at a time on the 8-lane path ---
@@ -305,13 +370,14 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
       lanes::store(step + g * lanes::WIDTH, TAU * f * dt);
     }
   }
-  // The phase and the noise are sequential; the phase's remainder by 2 pi is a subtraction
-  // here, exactly (the sum stays below 4 pi).
+  noise_chunk(v.noise_state, n, noise);
+  // The phase is sequential: each sum rounds as the formula's does. Its remainder by 2 pi is a
+  // subtraction here, exactly (the sum stays below 4 pi), and taken seldom enough that a branch
+  // keeps it off the chain of additions.
   float p = v.percussion[0];
   for (size_t i = 0; i < n; ++i) {
-    noise[i] = next_noise_state(v.noise_state);
     p = p + step[i];
-    if (p >= TAU) p = p - TAU;
+    if (__builtin_expect(p >= TAU, 0)) p = p - TAU;
     phase[i] = p;
   }
   v.percussion[0] = p;

@@ -132,68 +132,137 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 del
 
 #define QUIVERTANE_AVX512 __attribute__((target("avx512f,avx2,fma")))
 
-// bank_sum sixteen frames to a vector: out[0..n rounded up to 16) (out holds VOICE_CHUNK
-// floats, as do t and dts). The same arithmetic lane by lane as the eight-frame form.
-QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(PhasorBank& b, const VoicePlan& plan, size_t n,
-                                                             const float* t, const float* dts, float* out) {
-  const size_t groups = (n + 15) / 16;
+// bank_sum sixteen frames to a vector: out[0..G x 16) for the chunk's G groups of sixteen
+// frames (out holds VOICE_CHUNK floats, as do t and dts). The same arithmetic lane by lane as
+// the eight-frame form. The sines are the outer loop, so that each one's phasor stays in
+// registers over the chunk and the G sums take the sines in their order. Per sine and group:
+// the argument's rounding (three operations), the correction to second order with -delta / 2
+// as the product's rounding error scaled by -1/2 (exact, as a power of two), and one turn.
+// From the third group on, each phasor follows x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1), s its
+// sixteen-frame step, the real and imaginary parts alike: two operations a group instead of a
+// turn's four, one each for sines that do not decay (|s|^2 = 1).
+template <size_t G, bool DECAYS>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBank& b, const VoicePlan& plan,
+                                                                 const float* t, const float* dts, float* out) {
   const int sines = plan.sines;
-  __m512 re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
+  __m512 tg[G], dg[G], sum[G];
+  for (size_t g = 0; g < G; ++g) {
+    tg[g] = _mm512_loadu_ps(t + 16 * g), dg[g] = _mm512_loadu_ps(dts + 16 * g);
+    sum[g] = _mm512_setzero_ps();
+  }
   for (int j = 0; j < sines; ++j) {
     const __m512 zr = _mm512_set1_ps(static_cast<float>(b.z_re[j])), zi = _mm512_set1_ps(static_cast<float>(b.z_im[j]));
     const __m512 lr = _mm512_loadu_ps(b.lane_re[j].data()), li = _mm512_loadu_ps(b.lane_im[j].data());
-    re[j] = _mm512_sub_ps(_mm512_mul_ps(zr, lr), _mm512_mul_ps(zi, li));
-    im[j] = _mm512_add_ps(_mm512_mul_ps(zr, li), _mm512_mul_ps(zi, lr));
-  }
-  const __m512 minus_half = _mm512_set1_ps(-0.5f);
-  for (size_t g = 0; g < groups; ++g) {
-    const __m512 tg = _mm512_loadu_ps(t + 16 * g), dg = _mm512_loadu_ps(dts + 16 * g);
-    __m512 sum = _mm512_setzero_ps();
-    for (int j = 0; j < sines; ++j) {
-      const __m512 r = re[j], i = im[j];
-      const __m512 w = _mm512_set1_ps(plan.omega[j]);
-      const __m512 p = _mm512_mul_ps(w, tg);
-      const __m512 delta = _mm512_fmsub_ps(w, dg, _mm512_fmsub_ps(w, tg, p));
-      const __m512 h = _mm512_fmadd_ps(_mm512_mul_ps(delta, minus_half), i, r);
-      sum = _mm512_add_ps(sum, _mm512_fmadd_ps(delta, h, i));
-      const __m512 sr = _mm512_set1_ps(b.step16_re[j]), si = _mm512_set1_ps(b.step16_im[j]);
-      re[j] = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, si));
-      im[j] = _mm512_fmadd_ps(r, si, _mm512_mul_ps(i, sr));
+    __m512 r = _mm512_sub_ps(_mm512_mul_ps(zr, lr), _mm512_mul_ps(zi, li));
+    __m512 i = _mm512_add_ps(_mm512_mul_ps(zr, li), _mm512_mul_ps(zi, lr));
+    const __m512 half_w = _mm512_set1_ps(-0.5f * plan.omega[j]);
+    const __m512 sr = _mm512_set1_ps(b.step16_re[j]), si = _mm512_set1_ps(b.step16_im[j]);
+    const __m512 twice_re = _mm512_set1_ps(2.0f * b.step16_re[j]);
+    const __m512 norm = _mm512_set1_ps(b.step16_re[j] * b.step16_re[j] + b.step16_im[j] * b.step16_im[j]);
+    __m512 r_before = r, i_before = i;
+#pragma GCC unroll 4
+    for (size_t g = 0; g < G; ++g) {
+      // h = -delta / 2: the scaled product and its exact rounding error, as for delta.
+      const __m512 p = _mm512_mul_ps(half_w, tg[g]);
+      const __m512 h = _mm512_fmsub_ps(half_w, dg[g], _mm512_fmsub_ps(half_w, tg[g], p));
+      // im + delta (re - delta im / 2) = im - 2h (re + h im)
+      const __m512 c = _mm512_fmadd_ps(h, i, r);
+      sum[g] = _mm512_add_ps(sum[g], _mm512_fnmadd_ps(_mm512_add_ps(h, h), c, i));
+      if (g + 1 == G) break;
+      __m512 nr, ni;
+      if (g == 0) {
+        nr = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, si));
+        ni = _mm512_fmadd_ps(r, si, _mm512_mul_ps(i, sr));
+      } else if (DECAYS) {
+        nr = _mm512_fmsub_ps(twice_re, r, _mm512_mul_ps(norm, r_before));
+        ni = _mm512_fmsub_ps(twice_re, i, _mm512_mul_ps(norm, i_before));
+      } else {
+        nr = _mm512_sub_ps(_mm512_mul_ps(twice_re, r), r_before);
+        ni = _mm512_sub_ps(_mm512_mul_ps(twice_re, i), i_before);
+      }
+      r_before = r, i_before = i;
+      r = nr, i = ni;
     }
-    _mm512_storeu_ps(out + 16 * g, sum);
+  }
+  for (size_t g = 0; g < G; ++g) _mm512_storeu_ps(out + 16 * g, sum[g]);
+}
+
+QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(const PhasorBank& b, const VoicePlan& plan, size_t n,
+                                                             const float* t, const float* dts, float* out) {
+  static_assert(VOICE_CHUNK == 64);
+  const size_t groups = (n + 15) / 16;
+  if (plan.decays) {
+    switch (groups) {
+      case 1: return bank_sum16_groups<1, true>(b, plan, t, dts, out);
+      case 2: return bank_sum16_groups<2, true>(b, plan, t, dts, out);
+      case 3: return bank_sum16_groups<3, true>(b, plan, t, dts, out);
+      default: return bank_sum16_groups<4, true>(b, plan, t, dts, out);
+    }
+  }
+  switch (groups) {
+    case 1: return bank_sum16_groups<1, false>(b, plan, t, dts, out);
+    case 2: return bank_sum16_groups<2, false>(b, plan, t, dts, out);
+    case 3: return bank_sum16_groups<3, false>(b, plan, t, dts, out);
+    default: return bank_sum16_groups<4, false>(b, plan, t, dts, out);
   }
 }
 
-// acc[g] = the sum of the bank's sines over the chunk's groups of eight frames. The groups
-// are the outer loop, so that the sines' recurrences, independent of one another, follow each
-// other in the pipeline instead of each waiting on its own previous step.
+// The eight-frame form of bank_sum16_groups: the same arithmetic lane by lane, the sines the
+// outer loop, the phasors turned eight frames at a time (by the recurrence from the third group
+// on) and the sums kept over the chunk.
+template <size_t G>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum8_groups(const PhasorBank& b, const VoicePlan& plan, const f8* t,
+                                                              const f8* dts, float* acc) {
+  f8 sum[G];
+  for (size_t g = 0; g < G; ++g) sum[g] = splat(0.0f);
+  for (int j = 0; j < plan.sines; ++j) {
+    const Lanes l = start_lanes(b, j);
+    f8 r = l.re, i = l.im, r_before = r, i_before = i;
+    const f8 half_w = splat(-0.5f * plan.omega[j]);
+    const f8 twice_re = splat(2.0f * b.step8_re[j]);
+    const f8 norm = splat(b.step8_re[j] * b.step8_re[j] + b.step8_im[j] * b.step8_im[j]);
+#pragma GCC unroll 8
+    for (size_t g = 0; g < G; ++g) {
+      const f8 h = argument_error(half_w, t[g], dts[g]);  // -delta / 2, exactly
+      sum[g] += fma(-(h + h), fma(h, i, r), i);
+      if (g + 1 == G) break;
+      f8 nr, ni;
+      if (g == 0) {
+        nr = fma(r, l.step_re, -(i * l.step_im));
+        ni = fma(r, l.step_im, i * l.step_re);
+      } else if (plan.decays) {
+        nr = fma(twice_re, r, -(norm * r_before));
+        ni = fma(twice_re, i, -(norm * i_before));
+      } else {
+        nr = twice_re * r - r_before;
+        ni = twice_re * i - i_before;
+      }
+      r_before = r, i_before = i;
+      r = nr, i = ni;
+    }
+  }
+  for (size_t g = 0; g < G; ++g) lanes::store(acc + g * lanes::WIDTH, sum[g]);
+}
+
+// acc = the sum of the bank's sines over the chunk's groups of frames (16 or 8 to a vector).
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const float* times,
-                                                      const float* dts_v, const f8* t, const f8* dts, f8* acc) {
+                                                      const float* dts_v, const f8* t, const f8* dts, float* acc) {
   const size_t groups = groups_of(n);
   const int sines = plan.sines;
   if (wide_vector_math_active()) {
-    alignas(64) float sums[VOICE_CHUNK];
-    bank_sum16(b, plan, n, times, dts_v, sums);
-    for (size_t g = 0; g < groups; ++g) acc[g] = lanes::load(sums + g * lanes::WIDTH);
+    bank_sum16(b, plan, n, times, dts_v, acc);
     advance(b, sines, n);
     return;
   }
-  f8 re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
-  for (int j = 0; j < sines; ++j) {
-    const Lanes l = start_lanes(b, j);
-    re[j] = l.re, im[j] = l.im;
-  }
-  for (size_t g = 0; g < groups; ++g) {
-    const f8 tg = t[g], dg = dts[g];
-    f8 sum = splat(0.0f);
-    for (int j = 0; j < sines; ++j) {
-      const f8 r = re[j], i = im[j];
-      sum += corrected_sine(r, i, argument_error(broadcast(&plan.omega[j]), tg, dg));
-      const f8 sr = broadcast(&b.step8_re[j]), si = broadcast(&b.step8_im[j]);
-      re[j] = fma(r, sr, -(i * si));
-      im[j] = fma(r, si, i * sr);
-    }
-    acc[g] = sum;
+  switch (groups) {
+    case 1: bank_sum8_groups<1>(b, plan, t, dts, acc); break;
+    case 2: bank_sum8_groups<2>(b, plan, t, dts, acc); break;
+    case 3: bank_sum8_groups<3>(b, plan, t, dts, acc); break;
+    case 4: bank_sum8_groups<4>(b, plan, t, dts, acc); break;
+    case 5: bank_sum8_groups<5>(b, plan, t, dts, acc); break;
+    case 6: bank_sum8_groups<6>(b, plan, t, dts, acc); break;
+    case 7: bank_sum8_groups<7>(b, plan, t, dts, acc); break;
+    default: bank_sum8_groups<8>(b, plan, t, dts, acc); break;
   }
   advance(b, sines, n);
 }
@@ -275,6 +344,9 @@ QUIVERTANE_LANES_INLINE f8 square(f8 p, float d) {
   return lanes::select(p < 0.5f, splat(1.0f), splat(-1.0f)) + blep(p, d) - blep(q, d);
 }
 
+// Whether any lane of the mask is set.
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE bool any_lane(lanes::i8 m) { return _mm256_movemask_ps((__m256)m) != 0; }
+
 // N <= 8 oscillators' phases over the chunk, stepped before they are read (p + r x inc less
 // its integer part): the one truly sequential part, all oscillators in one vector frame by
 // frame, then turned into one vector of eight frames per oscillator. Frames past the chunk's
@@ -297,7 +369,7 @@ struct Phases {
     return lanes::select(q >= 1.0f, q - 1.0f, q);
   }
   // The next m <= 8 frames: p[j] holds oscillator j's.
-  QUIVERTANE_LANES_INLINE void group(size_t m, f8 (&p)[lanes::WIDTH]) {
+  QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void group(size_t m, f8 (&p)[lanes::WIDTH]) {
     if (!wraps_once) {
       alignas(32) float x[lanes::WIDTH];
       for (size_t l = 0; l < lanes::WIDTH; ++l) {
@@ -309,9 +381,16 @@ struct Phases {
         p[l] = at;
       }
     } else if (m == lanes::WIDTH) {
+      // The same steps with the wrap behind a branch: it is seldom taken, so the chain from
+      // one frame to the next is the addition alone.
       f8 q = at;
 #pragma GCC unroll 8
-      for (size_t l = 0; l < lanes::WIDTH; ++l) p[l] = q = next(q);
+      for (size_t l = 0; l < lanes::WIDTH; ++l) {
+        q = q + step;
+        const lanes::i8 over = q >= 1.0f;
+        if (__builtin_expect(any_lane(over), 0)) q = lanes::select(over, q - 1.0f, q);
+        p[l] = q;
+      }
       at = q;
     } else {
       for (size_t l = 0; l < lanes::WIDTH; ++l) {
@@ -340,7 +419,7 @@ QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, int count, float inc, float di
 // `post(i, y)`. The phases of a group and the filter of the one before it are independent, so
 // their two sequential chains overlap.
 template <int N, class Osc, class Post>
-QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
                                       int poles, float* out, Osc osc, Post post) {
   Phases<N> ph(v, ratio, inc);
   alignas(32) float bx[lanes::WIDTH], b[lanes::WIDTH], c[lanes::WIDTH];
@@ -373,49 +452,63 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   const VoicePlan& plan = v.plan;
   const float f = v.frequency;
   const float inc = f * dt;
-  f8 acc[GROUPS];
+  Chunk acc;
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
   // Each frame's time as the formulas round it, less the exact time the phasors turn at.
   f8 dts[GROUPS];
   Chunk d;
   if (plan.sines > 0) {
-    for (size_t i = 0; i < VOICE_CHUNK; ++i)
-      d.v[i] = static_cast<float>(static_cast<double>(times[i]) -
-                                  static_cast<double>(bank.clock + i) * static_cast<double>(dt));
+    if (bank.clock <= static_cast<uint64_t>(INT32_MAX) - VOICE_CHUNK) {
+      // Four frames at a time (frame counts that fit 32 bits convert exactly).
+      typedef int32_t i4 __attribute__((vector_size(16)));
+      typedef float f4 __attribute__((vector_size(16)));
+      const i4 base = i4{0, 1, 2, 3} + static_cast<int32_t>(bank.clock);
+      const double step = static_cast<double>(dt);
+      for (size_t i = 0; i < VOICE_CHUNK; i += 4) {
+        f4 ti;
+        std::memcpy(&ti, times + i, sizeof ti);
+        const d4 exact = __builtin_convertvector(base + static_cast<int32_t>(i), d4) * step;
+        const f4 diff = __builtin_convertvector(__builtin_convertvector(ti, d4) - exact, f4);
+        std::memcpy(d.v + i, &diff, sizeof diff);
+      }
+    } else {
+      for (size_t i = 0; i < VOICE_CHUNK; ++i)
+        d.v[i] = static_cast<float>(static_cast<double>(times[i]) -
+                                    static_cast<double>(bank.clock + i) * static_cast<double>(dt));
+    }
     for (size_t g = 0; g < groups; ++g) dts[g] = d.get(g);
   }
   Chunk y, a, gain;
   auto finish = [&](auto value) QUIVERTANE_INLINE_LAMBDA {
-    for (size_t g = 0; g < groups; ++g) y.set(g, value(g));
-    for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
+    for (size_t g = 0; g < groups; ++g) lanes::store(out + g * lanes::WIDTH, value(g));
   };
   switch (v.instrument) {
     case 0: case 5: case 15: case 16: case 7: case 19: case 20:  // additive, decaying
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g]; });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g); });
       return true;
     case 8: case 9: case 2: case 18:  // additive with an output factor (1 for the drawbars)
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
-        return v.instrument == 18 ? 0.35f * acc[g] * v.plan.output : acc[g] * v.plan.output;
+        return v.instrument == 18 ? 0.35f * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
       });
       return true;
     case 21:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g] * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
       return true;
     case 10:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g] * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
       return true;
     case 13:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc[g]; });
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g); });
       return true;
     case 28: {  // the sum driven into tanh, then a fixed low-pass
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc);
-      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc[g]));
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc.get(g)));
       const float c = plan_fixed_coefficient(v, 3500.0f, dt);
       // As the oscillators' filter: the state in a register, one fused step a frame.
       const float b = 1.0f - c, keep = 1.0f - b;
@@ -580,12 +673,26 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       const DecayRun e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
       Chunk phase;
       for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * e40_0[g]) * dt);
-      for (size_t i = 0; i < n; ++i) {
-        float p = v.phases[0] + a.v[i];
-        p = p - std::trunc(p);
-        v.phases[0] = p;
-        phase.v[i] = p;
+      float p = v.phases[0];
+      // With the phase in [0, 1) and every step in [0, 1), p + step < 2: its integer part is 0
+      // or 1 and the subtraction exact, the same values as by truncation; taken seldom, the
+      // wrap goes behind a branch, off the chain of additions.
+      lanes::i8 steps_below_one = (a.get(0) >= 0.0f) & (a.get(0) < 1.0f);
+      for (size_t g = 1; g < groups; ++g) steps_below_one &= (a.get(g) >= 0.0f) & (a.get(g) < 1.0f);
+      if (p >= 0.0f && p < 1.0f && lanes::all_set(steps_below_one)) {
+        for (size_t i = 0; i < n; ++i) {
+          p = p + a.v[i];
+          if (__builtin_expect(p >= 1.0f, 0)) p = p - 1.0f;
+          phase.v[i] = p;
+        }
+      } else {
+        for (size_t i = 0; i < n; ++i) {
+          p = p + a.v[i];
+          p = p - std::trunc(p);
+          phase.v[i] = p;
+        }
       }
+      v.phases[0] = p;
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
         const f8 drive = 1.8f + 1.2f * e3_0[g];
         return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * e0_6[g];

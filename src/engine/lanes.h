@@ -111,12 +111,33 @@ QUIVERTANE_LANES_INLINE f8 exp(f8 x) {
   return p * (f8)e;
 }
 
+// Whether every lane of the mask is set.
+QUIVERTANE_LANES_INLINE bool all_set(i8 m) {
+  m = m & QUIVERTANE_SHUFFLE(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+  m = m & QUIVERTANE_SHUFFLE(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+  m = m & QUIVERTANE_SHUFFLE(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
+  return m[0] != 0;
+}
+
+// Whether any lane of the mask is set.
+QUIVERTANE_LANES_INLINE bool any_set(i8 m) {
+  m = m | QUIVERTANE_SHUFFLE(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+  m = m | QUIVERTANE_SHUFFLE(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+  m = m | QUIVERTANE_SHUFFLE(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
+  return m[0] != 0;
+}
+
 // tanh(x) within about 2e-7 of the exact value: odd, 1 - 2 / (exp(2|x|) + 1) from |x| = 0.5,
-// a Taylor polynomial below that (where the subtraction would cancel).
+// a Taylor polynomial below that (where the subtraction would cancel). Where every lane is
+// below 0.5 (a decayed drum, a quiet string) the exponential and the division are skipped,
+// where none is the polynomial.
 QUIVERTANE_LANES_INLINE f8 tanh(f8 x) {
   const f8 a = abs(x);
-  const f8 e = exp(min(a, splat(9.0f)) * 2.0f);
-  const f8 big = 1.0f - 2.0f / (e + 1.0f);
+  const i8 small_lanes = a < 0.5f;
+  if (!any_set(small_lanes)) {
+    const f8 e = exp(min(a, splat(9.0f)) * 2.0f);
+    return copy_sign(1.0f - 2.0f / (e + 1.0f), x);
+  }
   const f8 a2 = a * a;
   // tanh a = a - a^3/3 + 2a^5/15 - 17a^7/315 + 62a^9/2835 - 1382a^11/155925 + ..., a <= 0.5
   f8 p = splat(-1382.0f / 155925.0f);
@@ -125,7 +146,10 @@ QUIVERTANE_LANES_INLINE f8 tanh(f8 x) {
   p = p * a2 + 2.0f / 15.0f;
   p = p * a2 - 1.0f / 3.0f;
   const f8 small = a + a * a2 * p;
-  return copy_sign(select(a < 0.5f, small, big), x);
+  if (all_set(small_lanes)) return copy_sign(small, x);
+  const f8 e = exp(min(a, splat(9.0f)) * 2.0f);
+  const f8 big = 1.0f - 2.0f / (e + 1.0f);
+  return copy_sign(select(small_lanes, small, big), x);
 }
 
 // sin and cos of |x| <= pi / 4 (Taylor polynomials, below float rounding there).

@@ -163,7 +163,9 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     // No voice sounds longer than the limit; it stops without a fade at the first frame past it.
     bool ended = false;
     size_t clocked = count;
-    for (size_t j = 0; j < count; ++j) {
+    // The times step evenly: with both ends within the limit, so is every frame.
+    const bool within = ts[0] <= VOICE_TIME_LIMIT && ts[count - 1] <= VOICE_TIME_LIMIT;
+    for (size_t j = 0; j < count && !within; ++j) {
       if (ts[j] > VOICE_TIME_LIMIT) {
         count = j;
         clocked = j + 1;

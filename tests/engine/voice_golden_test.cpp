@@ -3,11 +3,13 @@
 // QUIVERTANE_WRITE_GOLDEN=1 rewrites the references from the exact scalar path instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/vector_math.h"
@@ -88,6 +90,76 @@ TEST(VoiceGolden, EveryInstrumentMatchesItsReferenceRender) {
       // take the sine of a rounded argument, and approximates exp, tanh and small sines.
       EXPECT_LE(worst, 1e-5) << "instrument " << id << name << " at kept sample "
                              << at << ": " << got[at] << " vs " << ref[at];
+    }
+  }
+  force_scalar_math(false);
+}
+
+// The paths this processor runs, each with a name for the messages.
+std::vector<std::pair<MathPath, const char*>> every_path() {
+  std::vector<std::pair<MathPath, const char*>> paths;
+  for (auto [path, name] : {std::pair{MathPath::Scalar, "scalar"}, {MathPath::Lanes8, "8 lanes"},
+                            {MathPath::Lanes16, "16 lanes"}})
+    if (path <= best_math_path()) paths.push_back({path, name});
+  return paths;
+}
+
+// Held notes late in their lives, where the sines' arguments are largest and their rounding
+// matters most: every path within the references' tolerance of the scalar formulas.
+TEST(VoiceGolden, EveryPathAgreesLateInAHeldNote) {
+  constexpr float LATE_RATE = 48000.0f;
+  const size_t from = static_cast<size_t>(11.0f * LATE_RATE), frames = from + 12000;
+  for (auto [id, key] : {std::pair{18, 36}, {18, 84}, {2, 84}, {0, 36}}) {
+    std::vector<std::vector<float>> late;
+    for (auto [path, name] : every_path()) {
+      limit_math_path(path);
+      Voice v = make_voice(static_cast<InstrumentId>(id), static_cast<uint8_t>(key), 0.8f, 0, 0, HELD_UNTIL_RELEASED, false);
+      std::vector<float> out(frames, 0.0f);
+      for (size_t at = 0; at < frames; at += 512)
+        ASSERT_TRUE(render_voice_mono(v, out.data() + at, std::min<size_t>(512, frames - at), 1.0f / LATE_RATE));
+      late.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+      double worst = 0.0;
+      for (size_t i = 0; i < late.back().size(); ++i)
+        worst = std::max(worst, std::fabs(double(late.back()[i]) - double(late.front()[i])));
+      EXPECT_LE(worst, 1e-5) << "instrument " << id << " key " << key << " " << name;
+    }
+  }
+  force_scalar_math(false);
+}
+
+// The swept drums draw their noise in blocks: the same values in the same order, so the noise
+// state after every block is the scalar path's bit for bit (for blocks that end inside a chunk
+// and for a generator that starts from a zero state), and the sound stays within tolerance.
+TEST(VoiceGolden, DrumNoiseMatchesTheScalarPathExactly) {
+  struct Case {
+    int id, key;
+    bool zero_state;
+  };
+  for (const Case c : {Case{24, 36, false}, {25, 60, false}, {30, 59, false}, {31, 36, false}, {32, 40, false},
+                       {25, 36, true}}) {
+    std::vector<std::vector<uint32_t>> states;
+    std::vector<std::vector<float>> sounds;
+    for (auto [path, name] : every_path()) {
+      limit_math_path(path);
+      Voice v = make_voice(static_cast<InstrumentId>(c.id), static_cast<uint8_t>(c.key), 0.8f, 0, 0, HELD_UNTIL_RELEASED, false);
+      if (c.zero_state) v.noise_state = 0;
+      std::vector<uint32_t> after;
+      std::vector<float> sound;
+      std::vector<float> out(509);
+      for (bool alive = true; alive;) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        alive = render_voice_mono(v, out.data(), out.size(), 1.0f / RATE);
+        if (alive) after.push_back(v.noise_state);  // an ended voice's state is never read
+        sound.insert(sound.end(), out.begin(), out.end());
+      }
+      states.push_back(after);
+      sounds.push_back(sound);
+      ASSERT_EQ(states.back().size(), states.front().size()) << c.id << "/" << c.key << " " << name;
+      for (size_t b = 0; b < after.size(); ++b)
+        ASSERT_EQ(after[b], states.front()[b]) << c.id << "/" << c.key << " " << name << " block " << b;
+      double worst = 0.0;
+      for (size_t i = 0; i < sound.size(); ++i) worst = std::max(worst, std::fabs(double(sound[i]) - double(sounds.front()[i])));
+      EXPECT_LE(worst, 1e-5) << c.id << "/" << c.key << " " << name;
     }
   }
   force_scalar_math(false);
