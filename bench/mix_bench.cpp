@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "engine/mixdown.h"
 #include "engine/renderer.h"
@@ -61,10 +63,10 @@ void BM_mixdown_100_tracks(benchmark::State& state) {
 }
 
 void mixdown_worker_counts(benchmark::internal::Benchmark* b) {
-  const int64_t all = static_cast<int64_t>(WorkerPool::core_count());
-  for (int64_t n : {int64_t{1}, int64_t{2}, int64_t{4}})
-    if (n != all) b->Arg(n);
-  b->Arg(all);
+  std::vector<int64_t> counts{1, 2, 4, static_cast<int64_t>(WorkerPool::core_count())};
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  for (int64_t n : counts) b->Arg(n);
 }
 BENCHMARK(BM_mixdown_100_tracks)->Apply(mixdown_worker_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -24,7 +25,7 @@ constexpr size_t MIXDOWN_BLOCK = 512;
 // so that the tracks of later runs go on while one run waits for a slow track (a thread the
 // system set aside) or for its master sum. Every track keeps its run after volume and pan in
 // each slot, so many tracks get shorter runs: the ring holds at most RING_SAMPLES in all.
-constexpr size_t RUN_BLOCKS = 16;
+constexpr size_t RUN_BLOCKS = 8;
 constexpr size_t RING_SLOTS = 4;
 constexpr size_t RING_SAMPLES = size_t{4} << 20;
 
@@ -36,8 +37,19 @@ size_t run_blocks(size_t tracks) {
   return std::clamp<size_t>(RING_SAMPLES / per_block, 1, RUN_BLOCKS);
 }
 
+// Slots for runs of `run` frames: fewer for thousands of tracks, where even one-block runs in
+// every slot would pass the cap; one slot still works, run by run.
+size_t ring_slots(size_t tracks, size_t run) {
+  return std::clamp<size_t>(RING_SAMPLES / (2 * run * std::max<size_t>(tracks, 1)), 1, RING_SLOTS);
+}
+
+// A thread with nothing to take waits for another's run or the sum: spinning at first, then
+// yielding, then sleeping, so that one long track does not keep every other core busy waiting.
 void pause_briefly(unsigned& idle) {
-  if (++idle % 64 == 0) {
+  ++idle;
+  if (idle > 4096) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  } else if (idle % 64 == 0) {
     std::this_thread::yield();
   } else {
 #if defined(__SSE__) || defined(__x86_64__)
@@ -97,7 +109,7 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
     prepare_track_runs(renderer, project, MIXDOWN_BLOCK, state);
     const size_t run = MIXDOWN_BLOCK * run_blocks(tracks);
     const uint64_t runs = (frames + run - 1) / run;
-    const size_t slots = pool.size() == 1 ? 1 : RING_SLOTS;
+    const size_t slots = pool.size() == 1 ? 1 : ring_slots(tracks, run);
     const size_t slot_size = tracks * run;
     std::vector<float> ring_left(slots * slot_size), ring_right(slots * slot_size);
     std::vector<float> master_left(run), master_right(run), out(2 * run);
@@ -168,7 +180,10 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
       unsigned idle = 0;
       try {
         while (!stop.load(std::memory_order_relaxed) && summed.load(std::memory_order_acquire) < runs) {
-          if (summer && sum_ready()) continue;
+          if (summer && sum_ready()) {
+            idle = 0;
+            continue;
+          }
           const uint64_t limit = std::min<uint64_t>(runs, summed.load(std::memory_order_acquire) + slots);
           const auto furthest_behind = [&](size_t from, size_t to) {
             size_t best = SIZE_MAX;
