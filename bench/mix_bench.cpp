@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "engine/mixdown.h"
 #include "engine/renderer.h"
@@ -33,15 +35,40 @@ BENCHMARK(BM_mixdown_demo)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_mixdown_demo_effects(benchmark::State& state) { bench_mixdown(state, test::demo_with_all_effects()); }
 BENCHMARK(BM_mixdown_demo_effects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A hundred tracks of the demo's kinds on one worker and on one per core.
+// A hundred tracks of the demo's kinds on 1, 2 and 4 workers and on one per core (the argument).
+// "vs_one_worker" is one worker's wall time per mixdown over this count's, the one-worker time
+// taken in the same process: from its own run when that ran first, else from one mixdown here.
+double one_worker_seconds = 0.0;
+
 void BM_mixdown_100_tracks(benchmark::State& state) {
-  bench_mixdown(state, test::hundred_tracks(), static_cast<size_t>(state.range(0)));
+  const Project project = test::hundred_tracks();
+  const size_t workers = static_cast<size_t>(state.range(0));
+  if (workers != 1 && one_worker_seconds == 0.0) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(render_mixdown(project, 1));
+    one_worker_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const double song_seconds = static_cast<double>(mixdown_frame_count(project)) / project.sample_rate;
+  double wall = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Result<std::vector<float>> out = render_mixdown(project, workers);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(out);
+  }
+  const double per_mixdown = wall / static_cast<double>(state.iterations());
+  if (workers == 1) one_worker_seconds = per_mixdown;
+  state.counters["x_realtime"] = song_seconds / per_mixdown;
+  state.counters["vs_one_worker"] = one_worker_seconds / per_mixdown;
 }
-BENCHMARK(BM_mixdown_100_tracks)
-    ->Arg(1)
-    ->Arg(static_cast<int64_t>(WorkerPool::core_count()))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+void mixdown_worker_counts(benchmark::internal::Benchmark* b) {
+  std::vector<int64_t> counts{1, 2, 4, static_cast<int64_t>(WorkerPool::core_count())};
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  for (int64_t n : counts) b->Arg(n);
+}
+BENCHMARK(BM_mixdown_100_tracks)->Apply(mixdown_worker_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Volume and pan of one audio track read per frame from a 10,000-point volume lane, one 512-frame
 // block per iteration, walking through the song (items = frames).

@@ -24,8 +24,8 @@ Status check_mixdown_length(const Project& project);
 using MixdownSink = std::function<Status(std::span<const float> samples)>;
 
 // Renders `project` from frame 0 in 512-frame blocks, handing every stretch of samples to
-// `sink` in order, in constant memory. `workers` threads render the tracks (0: one per core);
-// the result is the same, bit for bit, for every number of workers. Fails for a song longer
+// `sink` in order on the calling thread, in constant memory. `workers` threads render the
+// tracks (0: one per core); the result is the same, bit for bit, for every number of workers. Fails for a song longer
 // than the cap (before any sample), or with the sink's own failure.
 Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t workers = 0);
 

@@ -57,17 +57,18 @@ float first_pair_value(const std::vector<AutomationPoint>& pts, double beat, flo
   return fallback;
 }
 
-// Adds the part of an audio clip that falls inside the block to both sides of the track.
-void mix_audio_clip(const Clip& clip, double frames_per_beat, uint64_t start, size_t frames,
+// Adds the part of an audio clip that falls inside the block to both sides of the track; false
+// when none does.
+bool mix_audio_clip(const Clip& clip, double frames_per_beat, uint64_t start, size_t frames,
                     std::vector<float>& left, std::vector<float>& right) {
   const AudioBuffer* buffer = clip.audio();
-  if (!buffer || !*buffer || frames == 0) return;
+  if (!buffer || !*buffer || frames == 0) return false;
   const AudioSamples& samples = **buffer;
   const uint64_t a = saturating_cast<uint64_t>(clip.start * frames_per_beat);
   const uint64_t len = samples.size();
   const uint64_t end = start + frames;
-  if (a >= end) return;
-  if (start >= a && start - a >= len) return;
+  if (a >= end) return false;
+  if (start >= a && start - a >= len) return false;
   const uint64_t first = std::max(a, start);
   const uint64_t last = a + std::min<uint64_t>(len, end - a);  // exclusive, no overflow
   for (uint64_t f = first; f < last; ++f) {
@@ -76,11 +77,14 @@ void mix_audio_clip(const Clip& clip, double frames_per_beat, uint64_t start, si
     left[f - start] += s;
     right[f - start] += s;
   }
+  return true;
 }
 
-// Starts a voice for every note of the clip whose start frame lies inside the block.
-void start_notes(Renderer& r, const Clip& clip, const Track& track, size_t t, double frames_per_beat,
-                 uint64_t start, size_t frames) {
+// Starts a voice for every note of the clip whose start frame lies inside the block, handing
+// each to `add`.
+template <class Add>
+void start_notes(const Clip& clip, const Track& track, size_t t, double frames_per_beat, uint64_t start,
+                 size_t frames, Add&& add) {
   const std::vector<Note>* notes = clip.notes();
   if (!notes) return;
   for (const Note& note : *notes) {
@@ -88,8 +92,7 @@ void start_notes(Renderer& r, const Clip& clip, const Track& track, size_t t, do
     const uint64_t f = saturating_cast<uint64_t>((clip.start + note.start) * frames_per_beat);
     if (f < start || f - start >= frames) continue;
     const uint64_t to_release = std::max<uint64_t>(saturating_cast<uint64_t>(note.length * frames_per_beat), 1);
-    add_voice(r, make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release,
-                            false));
+    add(make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release, false));
   }
 }
 
@@ -165,81 +168,12 @@ __attribute__((target("avx2"))) void add_into_avx2(float* dst, const float* src,
 }
 #endif
 
-// The audible tracks summed into the master over frames [from, to), in track order, so that
-// every frame's sum is the same whichever frames are summed together.
-void sum_into_master(Renderer& r, const Project& project, bool any_solo, size_t from, size_t to) {
+// dst[i] += src[i] over [from, to), vectorised where the machine allows.
+void add_into(float* dst, const float* src, size_t from, size_t to) {
 #if QUIVERTANE_SUM_AVX2
-  const auto add = vector_math_active() ? add_into_avx2 : add_into_scalar;
-#else
-  const auto add = add_into_scalar;
+  if (vector_math_active()) return add_into_avx2(dst, src, from, to);
 #endif
-  for (size_t t = 0; t < project.tracks.size(); ++t) {
-    if (!audible(project.tracks[t], any_solo)) continue;
-    add(r.master_left.data(), r.track_left[t].data(), from, to);
-    add(r.master_right.data(), r.track_right[t].data(), from, to);
-  }
-}
-
-// Tracks from which the master sum is shared out over the pool by frame ranges; below, one
-// thread sums faster than the hand-out costs.
-constexpr size_t SHARED_SUM_TRACKS = 16;
-
-// Groups the voices by track (list order kept within each track) into workers.voice_order.
-void group_voices(const Renderer& r, size_t tracks, TrackWorkers& w) {
-  w.track_first.assign(tracks + 1, 0);
-  for (const Voice& v : r.voices)
-    if (v.track < tracks) ++w.track_first[v.track + 1];
-  for (size_t t = 0; t < tracks; ++t) w.track_first[t + 1] += w.track_first[t];
-  w.voice_order.resize(w.track_first[tracks]);
-  // track_first[t] serves as track t's fill cursor, then is moved back to its start.
-  for (size_t i = 0; i < r.voices.size(); ++i) {
-    const uint64_t t = r.voices[i].track;
-    if (t < tracks) w.voice_order[w.track_first[t]++] = static_cast<uint32_t>(i);
-  }
-  for (size_t t = tracks; t > 0; --t) w.track_first[t] = w.track_first[t - 1];
-  w.track_first[0] = 0;
-}
-
-// Each track's audio clips, voices, effects, volume and pan as one task; a task touches only its
-// own track's buffers, effect state, peak and voices. The master is then summed in track order.
-void render_tracks_parallel(Renderer& r, const Project& project, TrackWorkers& w, const VoiceContext& context,
-                            uint64_t start, bool playing, double frames_per_beat, bool any_solo) {
-  const size_t tracks = project.tracks.size();
-  const size_t frames = context.frames;
-  group_voices(r, tracks, w);
-  w.keep.assign(r.voices.size(), 0);  // a voice of a track that no longer exists is dropped
-  auto task = [&](size_t t) {
-    const Track& track = project.tracks[t];
-    const bool heard = audible(track, any_solo);
-    r.track_left[t].assign(frames, 0.0f);  // within the capacity the first block gave them
-    r.track_right[t].assign(frames, 0.0f);
-    if (playing && heard)
-      for (const Clip& clip : track.clips)
-        if (clip.is_audio()) mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
-    for (size_t k = w.track_first[t]; k < w.track_first[t + 1]; ++k) {
-      const uint32_t i = w.voice_order[k];
-      w.keep[i] = render_voice(context, r.voices[i]) ? 1 : 0;
-    }
-    run_effects_if_on(r, track, t, frames);
-    if (heard) mix_track<false>(r, track, t, frames_per_beat, start, frames, r.track_left[t].data(), r.track_right[t].data());
-  };
-  w.pool->run(tracks, task);
-
-  size_t kept = 0;
-  for (size_t i = 0; i < r.voices.size(); ++i) {
-    if (!w.keep[i]) continue;
-    if (kept != i) r.voices[kept] = std::move(r.voices[i]);
-    ++kept;
-  }
-  r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
-
-  if (tracks < SHARED_SUM_TRACKS) return sum_into_master(r, project, any_solo, 0, frames);
-  const size_t parts = w.pool->size();
-  const size_t span = (frames + parts - 1) / parts;
-  auto sum_part = [&](size_t k) {
-    sum_into_master(r, project, any_solo, std::min(frames, k * span), std::min(frames, (k + 1) * span));
-  };
-  w.pool->run(parts, sum_part);
+  add_into_scalar(dst, src, from, to);
 }
 
 // Gives the renderer the per-track state `project` needs; nothing when it has it already, as
@@ -411,8 +345,7 @@ float automation_value(const std::vector<AutomationPoint>& pts, double beat, flo
   return interpolate(a, b, beat);
 }
 
-void render_block(Renderer& r, const Project& project, uint64_t start, bool playing, size_t frames,
-                  TrackWorkers* workers) {
+void render_block(Renderer& r, const Project& project, uint64_t start, bool playing, size_t frames) {
   const size_t tracks = project.tracks.size();
   const float rate = project.sample_rate;
   fit_renderer(r, project);
@@ -423,13 +356,9 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   const double frames_per_beat = static_cast<double>(rate) * (60.0 / project.bpm);
   const float dt = 1.0f / rate;
   const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
-  const bool parallel = workers && workers->pool && workers->pool->size() > 1 && tracks > 1;
-  // Spread over the pool, each track's task clears its own buffers.
-  if (!parallel) {
-    for (size_t t = 0; t < tracks; ++t) {
-      r.track_left[t].assign(frames, 0.0f);
-      r.track_right[t].assign(frames, 0.0f);
-    }
+  for (size_t t = 0; t < tracks; ++t) {
+    r.track_left[t].assign(frames, 0.0f);
+    r.track_right[t].assign(frames, 0.0f);
   }
 
   if (playing) {
@@ -440,38 +369,104 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
       const bool melodic = track.instrument < INSTRUMENT_COUNT;
       for (const Clip& clip : track.clips) {
         if (clip.is_audio()) {
-          if (!parallel) mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
+          mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
         } else if (melodic) {
-          start_notes(r, clip, track, t, frames_per_beat, start, frames);
+          start_notes(clip, track, t, frames_per_beat, start, frames, [&](const Voice& v) { add_voice(r, v); });
         }
       }
     }
   }
 
   const VoiceContext context{frames, dt, std::span(r.track_left), std::span(r.track_right)};
-  if (parallel) {
-    render_tracks_parallel(r, project, *workers, context, start, playing, frames_per_beat, any_solo);
-  } else {
-    size_t kept = 0;
-    for (size_t i = 0; i < r.voices.size(); ++i) {
-      if (!render_voice(context, r.voices[i])) continue;
-      if (kept != i) r.voices[kept] = std::move(r.voices[i]);
-      ++kept;
-    }
-    r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < r.voices.size(); ++i) {
+    if (!render_voice(context, r.voices[i])) continue;
+    if (kept != i) r.voices[kept] = std::move(r.voices[i]);
+    ++kept;
+  }
+  r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
 
-    for (size_t t = 0; t < tracks; ++t) {
-      const Track& track = project.tracks[t];
-      run_effects_if_on(r, track, t, frames);
-      if (audible(track, any_solo))
-        mix_track<true>(r, track, t, frames_per_beat, start, frames, r.master_left.data(), r.master_right.data());
-    }
+  for (size_t t = 0; t < tracks; ++t) {
+    const Track& track = project.tracks[t];
+    run_effects_if_on(r, track, t, frames);
+    if (audible(track, any_solo))
+      mix_track<true>(r, track, t, frames_per_beat, start, frames, r.master_left.data(), r.master_right.data());
   }
 
   for (size_t t = 0; t < tracks; ++t) {
     const float decayed = r.levels[t] * LEVEL_DECAY;
     const float peak = r.track_peaks[t];
     r.levels[t] = peak > decayed ? peak : decayed;  // a NaN peak leaves the level decaying
+  }
+}
+
+void prepare_track_runs(Renderer& r, const Project& project, size_t block, TrackRuns& runs) {
+  const size_t tracks = project.tracks.size();
+  fit_renderer(r, project);
+  r.track_peaks.assign(tracks, 0.0f);
+  runs.voices.resize(tracks);
+  runs.dirty.assign(tracks, 0);
+  for (size_t t = 0; t < tracks; ++t) {
+    r.track_left[t].assign(block, 0.0f);
+    r.track_right[t].assign(block, 0.0f);
+  }
+}
+
+void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t start, size_t frames, size_t block,
+                      TrackRuns& runs, float* out_left, float* out_right) {
+  const Track& track = project.tracks[t];
+  const double frames_per_beat = static_cast<double>(project.sample_rate) * (60.0 / project.bpm);
+  const float dt = 1.0f / project.sample_rate;
+  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& x) { return x.solo; });
+  const bool heard = audible(track, any_solo);
+  const bool melodic = track.instrument < INSTRUMENT_COUNT;
+  const bool effects = any_effect_on(track.effect_settings);
+  std::vector<Voice>& voices = runs.voices[t];
+  std::vector<float>& left = r.track_left[t];
+  std::vector<float>& right = r.track_right[t];
+  // render_block's steps for this one track, block after block; its block buffers are cleared
+  // only after a block that left something in them.
+  for (size_t from = 0; from < frames; from += block) {
+    const size_t n = std::min(block, frames - from);
+    const uint64_t at = start + from;
+    if (runs.dirty[t]) {
+      std::fill_n(left.begin(), block, 0.0f);
+      std::fill_n(right.begin(), block, 0.0f);
+    }
+    bool wrote = effects;  // an effect may leave a tail even in silence
+    if (heard) {
+      for (const Clip& clip : track.clips) {
+        if (clip.is_audio()) {
+          wrote |= mix_audio_clip(clip, frames_per_beat, at, n, left, right);
+        } else if (melodic) {
+          start_notes(clip, track, t, frames_per_beat, at, n, [&](const Voice& v) { voices.push_back(v); });
+        }
+      }
+    }
+    wrote |= !voices.empty();
+    const VoiceContext context{n, dt, std::span(r.track_left), std::span(r.track_right)};
+    size_t kept = 0;
+    for (size_t i = 0; i < voices.size(); ++i) {
+      if (!render_voice(context, voices[i])) continue;
+      if (kept != i) voices[kept] = std::move(voices[i]);
+      ++kept;
+    }
+    voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(kept), voices.end());
+    run_effects_if_on(r, track, t, n);
+    runs.dirty[t] = wrote ? 1 : 0;
+    if (heard) mix_track<false>(r, track, t, frames_per_beat, at, n, out_left + from, out_right + from);
+  }
+}
+
+void sum_track_runs(const Project& project, const float* tracks_left, const float* tracks_right, size_t stride,
+                    size_t frames, float* master_left, float* master_right) {
+  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& x) { return x.solo; });
+  std::fill_n(master_left, frames, 0.0f);
+  std::fill_n(master_right, frames, 0.0f);
+  for (size_t t = 0; t < project.tracks.size(); ++t) {
+    if (!audible(project.tracks[t], any_solo)) continue;
+    add_into(master_left, tracks_left + t * stride, 0, frames);
+    add_into(master_right, tracks_right + t * stride, 0, frames);
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include "effects/track_effects.h"
 #include "engine/voice.h"
-#include "engine/worker_pool.h"
 #include "model/project.h"
 
 namespace quivertane {
@@ -32,16 +31,6 @@ struct Renderer {
   size_t voice_capacity = UNLIMITED_VOICES;
 };
 
-// What render_block needs to spread a block's tracks over a worker pool, with its scratch lists.
-// The tracks are independent until the master sum, which stays in track order, so the result is
-// bit for bit the single-thread result.
-struct TrackWorkers {
-  WorkerPool* pool = nullptr;
-  std::vector<uint32_t> voice_order;  // voice indices grouped by track, list order kept in each
-  std::vector<size_t> track_first;    // where each track's group starts in voice_order
-  std::vector<uint8_t> keep;          // per voice: still sounding after this block
-};
-
 // Adds a voice: appended while the pool has room, else in place of the quietest released voice
 // (a release tail on its way out); false, and nothing changes, when every voice is still held.
 bool add_voice(Renderer& renderer, const Voice& voice);
@@ -51,11 +40,34 @@ float voice_level(const Voice& voice);
 
 // Renders frames start .. start+frames-1 of `project` into renderer.master_left/right.
 // Not playing: no note starts and no audio clip plays; existing voices and effect tails go on.
-// With `workers`, the tracks' voices, effects, volume and pan run on its pool.
 // A renderer not yet shaped for the project (its track count, its rate, effects switched on)
 // is shaped first, which allocates: the live one is shaped by the publish (below) instead.
 void render_block(Renderer& renderer, const Project& project, uint64_t start, bool playing,
-                  size_t frames, TrackWorkers* workers = nullptr);
+                  size_t frames);
+
+// The offline mixdown renders each track over a run of blocks at a time, the tracks side by
+// side on worker threads, as they are independent until the master sum; the runs then sum in
+// track order, frame by frame as render_block does, so the result is the same bit for bit.
+// This is the per-track state such runs carry in place of the renderer's voice list.
+struct TrackRuns {
+  std::vector<std::vector<Voice>> voices;  // per track position, in the order they started
+  std::vector<uint8_t> dirty;              // per track: its block buffers may hold samples
+};
+
+// Shapes `renderer` (a mixdown's own) and `runs` for `project` and blocks of `block` frames.
+void prepare_track_runs(Renderer& renderer, const Project& project, size_t block, TrackRuns& runs);
+
+// Renders track `t` over frames start .. start+frames-1, playing, in blocks of `block` frames,
+// as render_block would, into out_left/right (`frames` samples after volume and pan; left
+// untouched for a track that is not heard). Touches only track t's state, so tracks may run
+// on different threads at once; one track's runs go in order.
+void render_track_run(Renderer& renderer, const Project& project, size_t t, uint64_t start, size_t frames,
+                      size_t block, TrackRuns& runs, float* out_left, float* out_right);
+
+// The master of `frames` frames from every track's run (track t's at t * stride): the heard
+// tracks summed in track order.
+void sum_track_runs(const Project& project, const float* tracks_left, const float* tracks_right, size_t stride,
+                    size_t frames, float* master_left, float* master_right);
 
 // What a publish needs to know of the live renderer, read under the engine lock.
 struct RendererShape {

@@ -36,8 +36,8 @@ void spin_pause() {
 #endif
 }
 
-// Jobs come back to back in a mixdown, one per block: a thread that waits spins this long for
-// the next one before it sleeps, as a sleep and its wake-up can cost more than a block's work.
+// Jobs may come back to back: a thread that waits spins this long for the next one before it
+// sleeps, as a sleep and its wake-up can cost more than a short job's work.
 constexpr auto SPIN_LIMIT = std::chrono::microseconds(200);
 
 // Spins until `ready()` holds (true) or the limit passes (false), yielding now and then so

@@ -1,6 +1,6 @@
 #pragma once
 // A small pool of threads that runs the tasks 0..n-1 of one job at a time, the calling thread
-// taking part; the offline mixdown renders its tracks on it.
+// taking part; the offline mixdown runs its track renderers on it.
 // Implements: a fixed number of workers, hand-out of task indices in a run per thread with the
 // rest taken by whoever is free, the caller's float
 // control modes (flush-to-zero, rounding) on every worker for each job.
@@ -43,8 +43,8 @@ class WorkerPool {
   void take_tasks(size_t self);
 
   // Each thread's share of a job: a run of task indices it takes first, then the others help
-  // themselves to. A thread thus keeps to the same tasks job after job (a mixdown's tracks,
-  // block after block), with their state warm in its cache.
+  // themselves to. A thread thus keeps to the same tasks job after job, with their state warm
+  // in its cache.
   struct alignas(64) Share {
     std::atomic<size_t> next{0};
     size_t end = 0;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/mixdown.h"
+#include "engine/renderer.h"
 #include "engine/soft_clip.h"
 #include "model/demo_project.h"
 #include "support/effects_demo.h"
@@ -113,6 +114,47 @@ TEST(Mixdown, RefusesSongsPastTheCap) {
   EXPECT_TRUE(ok.ok());
 }
 
+// The block renderer's own mixdown, 512 frames at a time on one renderer: what the mixdown gives
+// for every number of workers, bit for bit.
+std::vector<float> block_by_block(const Project& p) {
+  Renderer r;
+  std::vector<float> out;
+  const uint64_t frames = mixdown_frame_count(p);
+  for (uint64_t at = 0; at < frames; at += 512) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(512, frames - at));
+    render_block(r, p, at, true, n);
+    for (size_t i = 0; i < n; ++i) {
+      out.push_back(soft_clip(r.master_left[i]));
+      out.push_back(soft_clip(r.master_right[i]));
+    }
+  }
+  return out;
+}
+
+// Thirteen tracks of the demo's kinds, a count no worker count divides: moving volume and pan,
+// tracks that fall silent early, a gap of silence before a track comes back, and a reverb tail.
+Project uneven_song() {
+  const Project demo = demo_project(44100.0f);
+  Project p = demo;
+  p.tracks.clear();
+  for (size_t i = 0; i < 13; ++i) {
+    Track t = demo.tracks[i % demo.tracks.size()];
+    t.pan = static_cast<float>(static_cast<int>(i % 5) - 2) / 2.0f;
+    if (i % 3 == 0) t.automation_lanes.push_back({"volume", {{0, 0.1f}, {5.3, 1.2f}, {16, 0.3f}}});
+    if (i % 4 == 1) t.automation_lanes.push_back({"pan", {{1, -1.0f}, {12.7, 1.0f}}});
+    if (i % 5 == 2) t.clips[0].length = 2;  // its later notes never start
+    if (i % 6 == 4) {
+      Clip again = t.clips[0];
+      again.start = 24;  // after eight beats of nothing
+      t.clips[0].length = 4;
+      t.clips.push_back(std::move(again));
+    }
+    if (i == 7) t.effect_settings.reverb.on = true;
+    p.tracks.push_back(std::move(t));
+  }
+  return p;
+}
+
 TEST(Mixdown, ThreadedEqualsSingleThreadBitForBit) {
   // The hundred-track song with a muted, a soloed and an audio track too: audibility, audio
   // clips and voices of tracks that are not heard all take the threaded path.
@@ -127,6 +169,8 @@ TEST(Mixdown, ThreadedEqualsSingleThreadBitForBit) {
   audio.effect_settings.reverb.on = true;
   audio.clips.push_back(make_audio_clip("Take", 3.5, make_audio_buffer(take)));
   mixed.tracks.insert(mixed.tracks.begin() + 10, std::move(audio));
+  Project one_track = demo_project(44100.0f);
+  one_track.tracks.resize(1);
   struct Case {
     const char* what;
     Project project;
@@ -134,16 +178,22 @@ TEST(Mixdown, ThreadedEqualsSingleThreadBitForBit) {
   const Case cases[] = {{"demo", demo_project(44100.0f)},
                         {"demo with every effect", test::demo_with_all_effects()},
                         {"hundred tracks", test::hundred_tracks()},
-                        {"hundred tracks, mute, solo, audio", mixed}};
+                        {"hundred tracks, mute, solo, audio", mixed},
+                        {"thirteen tracks, automation, early ends, a gap", uneven_song()},
+                        {"one track", one_track},
+                        {"no tracks", Project{}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Result<std::vector<float>> one = render_mixdown(c.project, 1);
-    ASSERT_TRUE(one.ok()) << one.error();
-    // Four workers whatever the machine, so that tracks really run side by side.
-    const Result<std::vector<float>> many = render_mixdown(c.project, 4);
-    ASSERT_TRUE(many.ok()) << many.error();
-    ASSERT_EQ(many->size(), one->size());
-    EXPECT_EQ(std::memcmp(many->data(), one->data(), one->size() * sizeof(float)), 0);
+    const std::vector<float> reference = block_by_block(c.project);
+    // One, three and seven workers whatever the machine, so that tracks really run side by
+    // side, and in shares of unequal size.
+    for (size_t workers : {1, 3, 7}) {
+      SCOPED_TRACE(workers);
+      const Result<std::vector<float>> out = render_mixdown(c.project, workers);
+      ASSERT_TRUE(out.ok()) << out.error();
+      ASSERT_EQ(out->size(), reference.size());
+      EXPECT_EQ(std::memcmp(out->data(), reference.data(), reference.size() * sizeof(float)), 0);
+    }
   }
 }
 
