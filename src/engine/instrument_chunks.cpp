@@ -677,9 +677,9 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       // With the phase in [0, 1) and every step in [0, 1), p + step < 2: its integer part is 0
       // or 1 and the subtraction exact, the same values as by truncation; taken seldom, the
       // wrap goes behind a branch, off the chain of additions.
-      lanes::i8 steps_below_one = (a.get(0) >= 0.0f) & (a.get(0) < 1.0f);
-      for (size_t g = 1; g < groups; ++g) steps_below_one &= (a.get(g) >= 0.0f) & (a.get(g) < 1.0f);
-      if (p >= 0.0f && p < 1.0f && lanes::all_set(steps_below_one)) {
+      bool quick = p >= 0.0f && p < 1.0f;
+      for (size_t g = 0; g < groups && quick; ++g) quick = lanes::all_set((a.get(g) >= 0.0f) & (a.get(g) < 1.0f));
+      if (quick) {
         for (size_t i = 0; i < n; ++i) {
           p = p + a.v[i];
           if (__builtin_expect(p >= 1.0f, 0)) p = p - 1.0f;
