@@ -2,8 +2,8 @@
 # Start-up on the test's JACK server, with a MIDI source to connect: the program opens at most
 # four JACK clients in all (counted by a preloaded library that logs every jack_client_open:
 # the engine's, the metronome's, the MIDI input's, and one more at most), and the engine's
-# ports appear soon after the window. The time from the window to the ports is printed; the
-# deadline it must meet is generous, so that a busy machine does not fail the stage.
+# ports appear soon after the window (the time the library saw them registered). The time is
+# printed; the deadline it must meet is generous, so that a busy machine does not fail the stage.
 source "$(dirname "$0")/lib/stage.sh" startup-clients
 needs display jack
 PRELOAD=$BUILD/tests/jack_open_log.so
@@ -27,21 +27,24 @@ app=$!
 exec 3>"$OUT/mcp.in"  # held open: the server reads until the stage ends
 start_ms=$(date +%s%3N)
 
-# The first moment each is seen, polled together: the window mapped, the engine's ports.
-window_ms="" ports_ms=""
-while [ -z "$window_ms" ] || [ -z "$ports_ms" ]; do
-  now=$(date +%s%3N)
+# The window: the first time in ms at which it is seen mapped (polled every 10 ms).
+until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do
   kill -0 "$app" 2>/dev/null || fail "the program ended during start-up"
-  [ -z "$window_ms" ] && xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable && window_ms=$now
-  [ -z "$ports_ms" ] && jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1" && ports_ms=$now
-  [ -n "$window_ms" ] || [ $((now - start_ms)) -lt 15000 ] || fail "no window within 15 s"
-  [ -z "$window_ms" ] || [ -n "$ports_ms" ] || [ $((now - window_ms)) -lt "$PORTS_DEADLINE_MS" ] ||
-    fail "the engine's ports did not appear within ${PORTS_DEADLINE_MS} ms of the window: $(jack_lsp 2>&1 | tr '\n' ' ')"
-  sleep 0.02
+  [ $(($(date +%s%3N) - start_ms)) -lt 15000 ] || fail "no window within 15 s"
+  sleep 0.01
 done
-after_window=$((ports_ms - window_ms))
-[ "$after_window" -ge 0 ] || after_window=0  # the ports were there first
-echo "start-up: window after $((window_ms - start_ms)) ms, the engine's ports $after_window ms after the window ($(uptime | sed 's/.*load/load/'))"
+window_ms=$(date +%s%3N)
+# The engine's ports: the time the server registered them, from the program's log.
+engine_port() { awk '$1 == "port" && $3 == "ok" && $4 == "Quivertane:outport" && $5 == "1" {print $2; exit}' "$opens"; }
+until [ -n "$(engine_port)" ]; do
+  kill -0 "$app" 2>/dev/null || fail "the program ended during start-up"
+  [ $(($(date +%s%3N) - window_ms)) -lt "$PORTS_DEADLINE_MS" ] ||
+    fail "the engine's ports did not appear within ${PORTS_DEADLINE_MS} ms of the window: $(jack_lsp 2>&1 | tr '\n' ' ')"
+  sleep 0.01
+done
+jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1" || fail "the engine's ports are not on the server"
+after_window=$(awk -v p="$(engine_port)" -v w="$window_ms" 'BEGIN { printf "%d\n", p * 1000 - w }')
+echo "start-up: the window after $((window_ms - start_ms)) ms, the engine's ports $after_window ms after the window ($(uptime | sed 's/.*load/load/'))"
 
 # A reply to a tool call is drawn by a frame: start-up, the MIDI connection included, is over.
 printf '%s\n' '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"startup-stage","version":"1"}}}' \
@@ -56,4 +59,4 @@ count=$(grep -c '^open ' "$opens" || true)
 echo "start-up: $count JACK clients opened: $(awk '/^open / { name = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", name); print name ($4 == "ok" ? "" : " (failed)") }' "$opens" | paste -sd, | sed 's/,/, /g')"
 [ "$count" -le "$MOST_CLIENTS" ] || fail "$count JACK clients opened during start-up, at most $MOST_CLIENTS expected"
 close_program
-echo "startup clients: at most $MOST_CLIENTS JACK clients, the engine's ports $after_window ms after the window"
+echo "startup clients: $count JACK clients (at most $MOST_CLIENTS), the engine's ports $after_window ms after the window"
