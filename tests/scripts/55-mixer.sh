@@ -24,17 +24,6 @@ region() {
 }
 # A signature of a rectangle (x y w h) of a fresh screenshot.
 signature() { shoot; convert "$OUT/shot.png" -crop "$3x$4+$1+$2" +repage -format %# info:; }
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails after SECONDS, with
-# what COMMAND last left in `seen`.
-wait_for() {
-  local deadline=$(($(date +%s%3N) + $1 * 1000)) what=$2
-  shift 2
-  seen=""
-  until "$@"; do
-    [ "$(date +%s%3N)" -lt "$deadline" ] || fail "$what${seen:+ ($seen)}"
-    sleep 0.1
-  done
-}
 plot_shown() { shoot; region 560 600 500 1 | awk '$3 == 248 && $4 == 248 && $5 == 251 { f = 1 } END { exit !f }'; }
 changed() { [ "$(signature "$1" "$2" "$3" "$4")" != "$5" ]; }
 # Once the window has drawn its menu bar: the Track menu's "Show Mixer & Effects", then the
