@@ -36,8 +36,9 @@ show_mixer() {
   click 120 14
   wait_for 5 "the Track menu did not open" changed 120 60 200 60 "$menu"
   click 170 96
-  point 700 150
+  # The pointer stays until the page shows: a frame takes a click where the pointer is then.
   wait_for 5 "no analyzer plot on the mixer page" plot_shown
+  point 700 150
 }
 
 # The analyzer's plot area R, found by its fill (248,248,251) in the master column of the last
@@ -109,13 +110,19 @@ lamps_lit() {
 wait_for 5 "the clip lamps did not both light" lamps_lit
 call transport '{"action":"stop"}'
 # Without the gain the flute's release tail no longer reaches full scale, so only the click can
-# put a latched lamp out; it is clicked once the tail has gone.
+# put a latched lamp out. It is clicked once the output is silent and a frame has read the
+# meters since (a tool call is answered by a frame, which draws them).
 call set_effect '{"track":3,"params":{"comp.on":false,"eq.on":false}}'
 until_silence stopped "the stopped flute"
+call get_project '{}'
+call get_project '{}'
 click "$lamp_left" $((r_top + 60))
-point 700 150
 left_out() { shoot; [ "$(pixel $lamp_left $lamp_y)" != "$red" ]; }
 wait_for 5 "the clicked meter's lamp stayed lit" left_out
+point 700 150
+call get_project '{}'
+shoot
+[ "$(pixel $lamp_left $lamp_y)" != "$red" ] || fail "the clicked meter's lamp lit again"
 [ "$(pixel $lamp_right $lamp_y)" = "$red" ] || fail "the other meter's lamp went out with the click"
 exec 3>&-
 close_program
