@@ -146,10 +146,9 @@ stage_wanted() {  # stage_wanted SCRIPT: whether QUIVERTANE_STAGES selects it
   return 1
 }
 
-# A stage that fails runs once more, and the run says so at its end: on the dummy sound server
-# a program's stream now and then takes longer than a stage waits for its ports (seldom, and not
-# seen when a stage runs alone). A stage that fails twice fails the run.
-retried=()
+# A stage runs in a process group of its own, so that whatever it leaves running goes with it.
+# A stage that fails fails the run: its waits are on conditions with deadlines, so a failure
+# is a fault to find, not bad luck.
 run_stage() {  # run_stage SCRIPT: its exit status
   setsid -w bash "$1" &
   stage_pid=$!
@@ -164,15 +163,8 @@ for stage in tests/scripts/*.sh; do
   echo "== $stage"
   rc=0
   run_stage "$stage" || rc=$?
-  if [ "$rc" -ne 0 ]; then
-    echo "FAIL (first run): $stage (exit status $rc); running it once more" >&2
-    retried+=("$stage")
-    rc=0
-    run_stage "$stage" || rc=$?
-  fi
-  [ "$rc" -eq 0 ] || { echo "FAIL: $stage (exit status $rc, twice)" >&2; exit 1; }
+  [ "$rc" -eq 0 ] || { echo "FAIL: $stage (exit status $rc)" >&2; exit 1; }
 done
-[ ${#retried[@]} -eq 0 ] || echo "passed on a second run: ${retried[*]}"
 
 if [ -n "${QUIVERTANE_JACK:-}" ]; then
   stop_jack

@@ -70,7 +70,8 @@ class AudioHost {
 Result<AudioStreamPtr> start_output_stream(AudioDevice& device, const OutputConfig& config, AudioDataCallback data,
                                            AudioErrorCallback error);
 
-// The host over the system's sound servers and drivers (JACK, PulseAudio or ALSA, first with a device).
+// The host over the system's sound servers and drivers (JACK, PulseAudio or ALSA, first with a
+// device). It probes at the first ask and answers every later one with that device.
 std::unique_ptr<AudioHost> make_system_audio_host();
 
 }  // namespace quivertane

@@ -1,13 +1,16 @@
-// The audio device layer on RtAudio. RtAudio throws; every call into it is wrapped here and
-// its message becomes our error text.
+// The audio device layer: JACK directly when its server runs (platform/jack_output.h), else
+// RtAudio. RtAudio throws; every call into it is wrapped here and its message becomes our
+// error text.
 #include <rtaudio/RtAudio.h>
 
 #include <array>
 #include <atomic>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/jack_output.h"
 
 namespace quivertane {
 
@@ -27,9 +30,9 @@ const char* sample_format_name(SampleFormat format) {
 
 namespace {
 
-// Asked of the device when a stream is built; JACK imposes its own period anyway.
+// Asked of the device when a stream is built.
 constexpr unsigned int DEFAULT_BUFFER_FRAMES = 512;
-// The JACK client name, which is also the prefix of our port names.
+// The stream's name where the sound server shows one.
 constexpr const char* CLIENT_NAME = "Quivertane";
 
 std::string exception_text(const std::exception& e) {
@@ -201,31 +204,55 @@ class RtAudioDevice final : public AudioDevice {
   RtAudio::DeviceInfo info_;
 };
 
-class RtAudioHost final : public AudioHost {
- public:
-  AudioDevicePtr default_output_device() override {
+// The first compiled API other than JACK that has a device, and its default output device.
+AudioDevicePtr probe_rtaudio_device() {
+  std::vector<RtAudio::Api> apis;
+  RtAudio::getCompiledApi(apis);
+  for (RtAudio::Api api : apis) {
+    if (api == RtAudio::UNIX_JACK) continue;  // asked directly, before any other
     try {
-      RtAudio probe;  // picks the first compiled API that has a device
+      RtAudio probe(api);
       probe.showWarnings(false);
-      if (probe.getDeviceCount() == 0) return nullptr;
+      const unsigned int count = probe.getDeviceCount();
+      if (count == 0) continue;
       unsigned int id = probe.getDefaultOutputDevice();
       RtAudio::DeviceInfo info = probe.getDeviceInfo(id);
       // Some APIs name no default (RtAudio then says device 0, which may be input only):
       // take the first device that has outputs instead.
-      for (unsigned int i = 0; i < probe.getDeviceCount() && info.outputChannels == 0; ++i) {
+      for (unsigned int i = 0; i < count && info.outputChannels == 0; ++i) {
         info = probe.getDeviceInfo(i);
         id = i;
       }
       if (info.outputChannels == 0) return nullptr;
-      return std::make_shared<RtAudioDevice>(probe.getCurrentApi(), id, std::move(info));
+      return std::make_shared<RtAudioDevice>(api, id, std::move(info));
     } catch (const std::exception&) {
       return nullptr;
     }
   }
+  return nullptr;
+}
+
+// Probes once and answers every later ask from that probe: start-up asks for the default
+// device three times (the rate, the engine stream, the metronome stream), and each probe of a
+// sound server is a round trip that a busy machine makes slow.
+class SystemAudioHost final : public AudioHost {
+ public:
+  AudioDevicePtr default_output_device() override {
+    if (!probed_) {
+      probed_ = true;
+      device_ = probe_jack_output_device();
+      if (!device_) device_ = probe_rtaudio_device();
+    }
+    return device_;
+  }
+
+ private:
+  bool probed_ = false;
+  AudioDevicePtr device_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioHost> make_system_audio_host() { return std::make_unique<RtAudioHost>(); }
+std::unique_ptr<AudioHost> make_system_audio_host() { return std::make_unique<SystemAudioHost>(); }
 
 }  // namespace quivertane

@@ -1,6 +1,7 @@
 // The MIDI device layer on RtMidi.
 #include <RtMidi.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,7 +42,10 @@ class InputFactory {
 
 class RtMidiConnection : public MidiConnection {
  public:
-  explicit RtMidiConnection(MidiCallback callback) : callback_(std::move(callback)) {}
+  RtMidiConnection(MidiCallback callback, std::shared_ptr<std::atomic<int>> open)
+      : callback_(std::move(callback)), open_(std::move(open)) {
+    ++*open_;
+  }
   ~RtMidiConnection() override {
     // Closing waits for the back end's thread, so no callback runs after this.
     try {
@@ -49,6 +53,7 @@ class RtMidiConnection : public MidiConnection {
     } catch (const RtMidiError&) {
     }
     input_.reset();
+    --*open_;
   }
   static void trampoline(double timestamp, std::vector<unsigned char>* message, void* self) {
     if (!message || !self) return;
@@ -58,6 +63,7 @@ class RtMidiConnection : public MidiConnection {
 
  private:
   MidiCallback callback_;  // declared first: it must outlive the input that calls it
+  std::shared_ptr<std::atomic<int>> open_;
   std::unique_ptr<RtMidiIn> input_;
 };
 
@@ -65,7 +71,7 @@ class RtMidiDevice : public MidiDevice {
  public:
   std::vector<std::optional<std::string>> input_ports() override {
     std::vector<std::optional<std::string>> names;
-    auto input = factory_.make();
+    auto input = take_input();
     if (!input) return names;
     try {
       const unsigned count = (*input)->getPortCount();
@@ -78,18 +84,22 @@ class RtMidiDevice : public MidiDevice {
       }
     } catch (const RtMidiError&) {
     }
+    // A listing is mostly followed by an opening (at start-up, and a choice in the menu, which
+    // closes the old port first). Each input is a client of the sound server, so the one that
+    // listed is kept for it. Not while a port is open: a second client would carry another name.
+    if (!names.empty() && open_->load() == 0) spare_ = std::move(*input);
     return names;
   }
 
   Result<MidiConnectionPtr> open_input(size_t index, const std::string& name,
                                        MidiCallback callback) override {
-    auto input = factory_.make();
+    auto input = take_input();
     if (!input) return Error{input.error()};
     try {
       RtMidiIn& in = **input;
       if (index >= in.getPortCount() || in.getPortName(static_cast<unsigned>(index)) != name)
         return Error{MIDI_INVALID_PORT};
-      auto connection = std::make_unique<RtMidiConnection>(std::move(callback));
+      auto connection = std::make_unique<RtMidiConnection>(std::move(callback), open_);
       in.setCallback(&RtMidiConnection::trampoline, connection.get());
       in.openPort(static_cast<unsigned>(index), INPUT_PORT_NAME);
       connection->adopt(std::move(*input));
@@ -100,7 +110,15 @@ class RtMidiDevice : public MidiDevice {
   }
 
  private:
+  // The input the last listing kept, else a new one.
+  Result<std::unique_ptr<RtMidiIn>> take_input() {
+    if (spare_) return std::move(spare_);
+    return factory_.make();
+  }
+
   InputFactory factory_;
+  std::unique_ptr<RtMidiIn> spare_;  // an input with no port open, kept from a listing
+  std::shared_ptr<std::atomic<int>> open_ = std::make_shared<std::atomic<int>>(0);  // open connections
 };
 
 }  // namespace

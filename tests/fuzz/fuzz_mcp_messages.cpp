@@ -15,10 +15,28 @@
 
 using namespace quivertane;
 
+namespace {
+
+// One engine state for the whole run: building one reserves the live voice pool, which took
+// three quarters of each input's time under the sanitizers. Each input finds it as a new one
+// is (stopped at 0, no loop, no voice) and publishes its own song into it; the tools change
+// nothing else of it.
+EngineSharedPtr fresh_engine() {
+  static const EngineSharedPtr engine = std::make_shared<EngineShared>();
+  std::lock_guard lock(engine->mutex);
+  engine->playing = false;
+  engine->position = 0;
+  engine->loop_samples.reset();
+  engine->renderer.voices.clear();
+  return engine;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AppState app;
   app.project = demo_project(44100.0f);
-  app.audio_output.engine = std::make_shared<EngineShared>();
+  app.audio_output.engine = fresh_engine();
   publish_project(app);
   // A route whose GUI side is gone: tools/call ends the loop instead of waiting.
   ToolCallRoute route{make_channel<ToolRequest>().first, nullptr, std::chrono::milliseconds(0)};

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/audio_device.h"
@@ -90,6 +92,29 @@ TEST(SystemAudioDevice, JackServerIsTheDefaultDeviceAt48k) {
       [](const std::string&) {});
   ASSERT_TRUE(stream.ok()) << stream.error();
   ASSERT_TRUE((*stream)->play().ok());
+  EXPECT_EQ(host->default_output_device(), device);  // probed once, for every stream
+
+  // Each channel is a port of ours, wired to the server's playback port of that number.
+  jack_client_t* look = jack_client_open("quivertane-test-look", JackNoStartServer, nullptr);
+  ASSERT_NE(look, nullptr);
+  const char** playback = jack_get_ports(look, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+  ASSERT_NE(playback, nullptr);
+  for (uint32_t c = 0; c < config->channels && playback[c]; ++c) {
+    // Our client is "Quivertane", or numbered when another test's stream has that name.
+    const std::string ours = ":outport " + std::to_string(c);
+    bool wired = false;
+    const char** feeds = jack_port_get_all_connections(look, jack_port_by_name(look, playback[c]));
+    for (size_t i = 0; feeds && feeds[i]; ++i) {
+      const std::string feed = feeds[i];
+      wired = wired || (feed.rfind("Quivertane", 0) == 0 && feed.size() > ours.size() &&
+                        feed.compare(feed.size() - ours.size(), ours.size(), ours) == 0);
+    }
+    if (feeds) jack_free(feeds);
+    EXPECT_TRUE(wired) << "nothing of ours ends in \"" << ours << "\" on " << playback[c];
+  }
+  jack_free(playback);
+  jack_client_close(look);
+
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   stream.value().reset();  // stops and waits for the thread
   const size_t frames = samples.load() / config->channels;

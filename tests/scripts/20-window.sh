@@ -40,7 +40,6 @@ grep -q 'WM_CLASS(STRING) = "Quivertane", "Quivertane"' <<<"$hints" || fail "app
 # Idle: once the first frames have settled, the GUI thread uses no CPU at all. The first frames
 # (font upload, shader compile in the software renderer) can take seconds on a slow machine, so
 # the program gets a few two-second windows to show it.
-sleep 1
 idle_ok=""
 for _ in 1 2 3 4 5; do
   before=$(gui_ticks)
@@ -75,7 +74,9 @@ echo "window: title, size, minimum, icon, idle, colours, close and no settings f
 
 # 2. Without any sound server: no JACK, no PulseAudio (ALSA has no devices here).
 start JACK_DEFAULT_SERVER=quivertane-none PULSE_SERVER=unix:/nonexistent/pulse
-sleep 0.5
+# Start-up is over once a frame is drawn: the white menu bar.
+drawn() { import -window "$(window_id)" "$shot" 2>/dev/null && [ "$(pixel 680 10)" = "255,255,255" ]; }
+wait_for 15 "no frame drawn without a sound server" drawn
 close_program
 echo "window: starts and closes without a sound server"
 

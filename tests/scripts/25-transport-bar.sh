@@ -45,23 +45,23 @@ play_sign=$(sign_pixels start)
 
 xdotool mousemove --window "$id" "$px" "$py" click 1
 xdotool mousemove --window "$id" 700 500  # away, so no hover shade is measured
-sleep 0.5
-shoot playing
-[ "$(sign_pixels playing)" != "$play_sign" ] || fail "the play sign did not become the pause sign"
+paused_sign() { shoot playing; [ "$(sign_pixels playing)" != "$play_sign" ]; }
+wait_for 5 "the play sign did not become the pause sign" paused_sign
 
 if have jack; then
-  sleep 1
-  shoot later
-  convert "$OUT/playing-row.png" "$OUT/later-row.png" -compose difference -composite -format '%[fx:maxima]' info: \
-    >"$OUT/diff.txt"
-  awk '{exit !($1 > 0)}' "$OUT/diff.txt" || fail "the position readout did not move while playing"
+  readout_moved() {
+    shoot later
+    convert "$OUT/playing-row.png" "$OUT/later-row.png" -compose difference -composite -format '%[fx:maxima]' info: \
+      >"$OUT/diff.txt"
+    awk '{exit !($1 > 0)}' "$OUT/diff.txt"
+  }
+  wait_for 5 "the position readout did not move while playing" readout_moved
   # The metronome has its stream on the same server.
   before=$(count later $ACCENT)
   xdotool mousemove --window "$id" "$mx" "$my" click 1
   xdotool mousemove --window "$id" 700 500
-  sleep 0.5
-  shoot metronome
-  [ "$(count metronome $ACCENT)" -gt $((before + 800)) ] || fail "the metronome button did not light up"
+  metronome_lit() { shoot metronome; [ "$(count metronome $ACCENT)" -gt $((before + 800)) ]; }
+  wait_for 5 "the metronome button did not light up" metronome_lit
   echo "transport bar: drawn, play turns to pause, the readout runs, the metronome lights up"
 else
   echo "transport bar: drawn, play turns to pause (no sound server: the readout stays)"

@@ -35,33 +35,29 @@ wait_pixel 300 72 "$title" "the help window after Shift+/"
 xdotool key shift+slash
 wait_pixel 300 72 "$white" "the help window after a second Shift+/"
 
-# The search field, clicked, has the keyboard focus: "?" is typed, not obeyed.
+# The search field, clicked, has the keyboard focus: "?" is typed, not obeyed. Nothing on the
+# screen shows the focus before a key arrives, so the click is given a moment.
+button="245 178 22 20"  # the clear button at the field's right end
+glyph_shown() { seen="$(dark_pixels $button) dark pixels"; [ "$(dark_pixels $button)" -ge 12 ]; }
+glyph_gone() { seen="$(dark_pixels $button) dark pixels"; [ "$(dark_pixels $button)" -eq 0 ]; }
 click 150 187
 sleep 0.3
 xdotool key shift+slash
-sleep 0.7
+wait_for 5 "Shift+/ typed nothing into the focused search field (no clear button)" glyph_shown
 [ "$(pixel 300 72)" = "$white" ] || fail "Shift+/ opened the help window while the search field had the focus"
 
 # "pad" in place of the "?": the clear button's glyph at the field's right end. The key is
-# held a moment: the toolkit sees keys only as held or not at each frame.
+# held until the field is empty: the toolkit sees keys only as held or not at each frame.
 xdotool keydown BackSpace
-sleep 0.2
+wait_for 5 "BackSpace did not empty the search field" glyph_gone
 xdotool keyup BackSpace
 xdotool type pad
-button="245 178 22 20"
-for i in $(seq 30); do
-  [ "$(dark_pixels $button)" -ge 12 ] && break
-  [ "$i" = 30 ] && fail "the clear button's glyph is not drawn ($(dark_pixels $button) dark pixels)"
-  sleep 0.1
-done
+wait_for 5 "the clear button's glyph is not drawn" glyph_shown
 [ "$(region 26 360 244 290)" != "$list" ] || fail "the search for pad did not filter the list"
 
 click 255 187
-for i in $(seq 30); do
-  [ "$(dark_pixels $button)" -eq 0 ] && [ "$(region 26 360 244 290)" = "$list" ] && break
-  [ "$i" = 30 ] && fail "one click on the clear button did not empty the search"
-  sleep 0.1
-done
+emptied() { glyph_gone && [ "$(region 26 360 244 290)" = "$list" ]; }
+wait_for 5 "one click on the clear button did not empty the search" emptied
 
 stop_program
 echo "help key: Shift+/ toggles the help window except while typing; the clear button shows and clears"

@@ -28,5 +28,6 @@ for target in project_reader:project wav_reader:wav mcp_messages:mcp; do
   fi
   runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log")
   cov=$(grep -o 'cov: [0-9]*' "$work/log" | tail -1)
-  echo "ok: fuzz_$name ran $runs inputs in ${SECONDS_EACH}s ($cov), no crash, leak or undefined behaviour"
+  rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$work/log")
+  echo "ok: fuzz_$name ran $runs inputs in ${SECONDS_EACH}s, $rate a second ($cov), no crash, leak or undefined behaviour"
 done

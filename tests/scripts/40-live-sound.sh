@@ -46,6 +46,7 @@ if have jack; then
   if have display; then
     jack_quiet  # the player has left the server, so the program's engine is "Quivertane" again
     start_program
+    wait_for_window  # the streams open after the window shows
     timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 0" &&
       jack_lsp 2>/dev/null | grep -qx "Quivertane-01:outport 0"; do sleep 0.1; done' ||
       fail "the program's engine and metronome streams did not both open: $(jack_lsp 2>&1 | tr '\n' ' ')"
@@ -56,7 +57,6 @@ if have jack; then
     peak=$(field "Maximum amplitude" "$OUT/stopped.txt")
     [ "$(soxi -r "$OUT/stopped.wav")" = 48000 ] || fail "the program's stream is not at 48000 Hz"
     awk -v p="$peak" 'BEGIN { exit (p == 0) ? 0 : 1 }' || fail "the stopped program sends sound ($peak)"
-    wait_for_window
     close_program
     echo "program: engine and metronome streams open on JACK at 48000 Hz; silence while stopped"
   fi

@@ -12,25 +12,22 @@ win=$(xdotool search --name '^Quivertane$' | head -1)
 # No window manager on the test display: the keyboard follows the pointer into the window.
 xdotool mousemove --window "$win" 680 120
 xdotool windowfocus "$win" 2>/dev/null || true
-sleep 0.5
 expect_silence "$(peak_of 0.5 idle)" "before any key"
 
-# Held A: a note; released while Ctrl is down: silence once the release has faded.
+# Held A: a note; released while Ctrl is down: silence once the release has faded. A held
+# piano note fades too, to silence in about two seconds, so the silence must come within a
+# second of the release.
 xdotool keydown a
-sleep 0.3
-expect_sound "$(peak_of 0.5 held)" "A held"
+until_sound held "A held"
 xdotool keydown ctrl keyup a keyup ctrl
-sleep 1
-expect_silence "$(peak_of 0.5 ctrl-release)" "A released with Ctrl held"
+until_silence ctrl-release "A released with Ctrl held" 1
 
 # Held A while X raises the octave: its release still ends the note A started.
 xdotool keydown a
-sleep 0.3
+until_sound held-again "A held again"
 xdotool key x
-sleep 0.2
 xdotool keyup a
-sleep 1
-expect_silence "$(peak_of 0.5 octave-release)" "A released after the octave changed"
+until_silence octave-release "A released after the octave changed" 1
 
 close_program
 echo "computer keys: a held letter sounds; its release silences it after Ctrl or the octave changed"

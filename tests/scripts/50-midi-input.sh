@@ -14,6 +14,7 @@ timeout 10 sh -c 'until jack_lsp 2>/dev/null | grep -qx "qt-keys:out"; do sleep 
   fail "the MIDI source did not appear"
 
 start_program
+wait_for_window  # the streams open after the window shows
 timeout 15 sh -c 'until jack_lsp 2>/dev/null | grep -qx "Quivertane:outport 1"; do sleep 0.1; done' ||
   fail "the program's output ports never appeared"
 # Connected at start-up: the source's port feeds ours.

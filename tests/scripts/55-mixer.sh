@@ -11,8 +11,8 @@ needs display jack
 source "$ROOT/tests/scripts/lib/sound.sh"
 at_exit='exec 3>&- 2>/dev/null'
 
-point() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.5; }
+point() { xdotool mousemove --window "$win" "$1" "$2"; }
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 shoot() { import -window "$win" "$OUT/shot.png"; }
 pixel() {  # pixel X Y: "r,g,b" of the last screenshot
   convert "$OUT/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
@@ -22,15 +22,27 @@ region() {
   convert "$OUT/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
     awk -v ox="$1" -v oy="$2" -F'[,:() ]+' 'NR > 1 { print $1 + ox, $2 + oy, $3, $4, $5 }'
 }
-# The Track menu's "Show Mixer & Effects", then the pointer off the page.
+# A signature of a rectangle (x y w h) of a fresh screenshot.
+signature() { shoot; convert "$OUT/shot.png" -crop "$3x$4+$1+$2" +repage -format %# info:; }
+plot_shown() { shoot; region 560 600 500 1 | awk '$3 == 248 && $4 == 248 && $5 == 251 { f = 1 } END { exit !f }'; }
+changed() { [ "$(signature "$1" "$2" "$3" "$4")" != "$5" ]; }
+# Once the window has drawn its menu bar: the Track menu's "Show Mixer & Effects", then the
+# pointer off the page, once the page's analyzer plot is drawn.
+drawn() { shoot; [ "$(pixel 680 10)" = "255,255,255" ]; }
 show_mixer() {
+  local menu
+  wait_for 10 "the window's menu bar is not drawn" drawn
+  menu=$(signature 120 60 200 60)
   click 120 14
+  wait_for 5 "the Track menu did not open" changed 120 60 200 60 "$menu"
   click 170 96
+  # The pointer stays until the page shows: a frame takes a click where the pointer is then.
+  wait_for 5 "no analyzer plot on the mixer page" plot_shown
   point 700 150
 }
 
-# The analyzer's plot area R, found by its fill (248,248,251) in the master column:
-# sets r_left r_right (last filled column) r_top r_bottom.
+# The analyzer's plot area R, found by its fill (248,248,251) in the master column of the last
+# screenshot: sets r_left r_right (last filled column) r_top r_bottom.
 find_plot() {
   read -r r_left r_right < <(region 560 600 500 1 | awk '$3 == 248 && $4 == 248 && $5 == 251 {
     if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1 } END { print min, max }')
@@ -62,43 +74,55 @@ call add_notes '{"track":3,"clip":0,"notes":[{"start":0,"length":16,"key":69,"ve
 call set_track '{"track":3,"solo":true,"volume":1}'
 show_mixer
 call transport '{"action":"play"}'
-sleep 2
 # The flute swells and breathes: any clear sound will do here, the spectrum is the check.
-flute=$(peak_of 1 flute)
-echo "the soloed flute: peak $flute"
-awk -v p="$flute" 'BEGIN { exit (p > 0.002) ? 0 : 1 }' || fail "the soloed flute: no sound (peak $flute)"
+until_peak flute "the soloed flute" 5 'p > 0.002' "no sound"
 shoot
 find_plot
 p_left=$((r_left + 26)); p_right=$((r_right + 1 - 6)); p_top=$((r_top + 6)); p_bottom=$((r_bottom + 1 - 16))
-# The curve's line is the accent blue; its topmost pixels give the loudest frequency.
-top_x=$(region "$p_left" "$p_top" $((p_right - p_left)) $((p_bottom - p_top)) |
-  awk '$3 <= 60 && $4 >= 100 && $4 <= 145 && $5 >= 235 { if (best == "" || $2 < best) { best = $2; sx = 0; n = 0 }
-       if ($2 == best) { sx += $1; n++ } } END { if (n) printf "%.1f\n", sx / n }')
-[ -n "$top_x" ] || fail "no curve in the plot ($p_left,$p_top)-($p_right,$p_bottom)"
 # 48 kHz: the axis runs from 20 Hz to 20 kHz.
 want_x=$(awk -v l="$p_left" -v r="$p_right" 'BEGIN { printf "%.1f\n", l + log(440 / 20) / log(1000) * (r - l) }')
+# The curve's line is the accent blue; its topmost pixels in a fresh screenshot give the
+# loudest frequency. The curve rises and smooths over a few frames after the sound starts.
+curve_top() {
+  shoot
+  top_x=$(region "$p_left" "$p_top" $((p_right - p_left)) $((p_bottom - p_top)) |
+    awk '$3 <= 60 && $4 >= 100 && $4 <= 145 && $5 >= 235 { if (best == "" || $2 < best) { best = $2; sx = 0; n = 0 }
+         if ($2 == best) { sx += $1; n++ } } END { if (n) printf "%.1f\n", sx / n }')
+}
+at_440() {
+  curve_top
+  seen="the top at x ${top_x:-nowhere}"
+  [ -n "$top_x" ] && awk -v a="$top_x" -v b="$want_x" 'BEGIN { d = a - b; exit (d <= 4 && d >= -4) ? 0 : 1 }'
+}
+wait_for 5 "the curve's top is not within 4 px of 440 Hz at x $want_x" at_440
 echo "curve top at x $top_x, 440 Hz at x $want_x"
-awk -v a="$top_x" -v b="$want_x" 'BEGIN { d = a - b; exit (d <= 4 && d >= -4) ? 0 : 1 }' ||
-  fail "the curve's top is at x $top_x, not within 4 px of 440 Hz at x $want_x"
 
 # 24 dB of makeup with the threshold at the top (no gain reduction), and the equalizer's mid
 # band raised at the note, take even a quiet flute past full scale before the limiter.
 call set_effect '{"track":3,"params":{"comp.on":true,"comp.makeup":24,"comp.threshold":0,"eq.on":true,"eq.mid":15,"eq.mid_freq":440}}'
-sleep 1
-shoot
 lamp_left=$((r_right + 1 + 3 + 4)); lamp_right=$((lamp_left + 11)); lamp_y=$((r_top + 2))
 red="255,59,48"
-[ "$(pixel $lamp_left $lamp_y)" = "$red" ] || fail "left clip lamp is $(pixel $lamp_left $lamp_y), not lit"
-[ "$(pixel $lamp_right $lamp_y)" = "$red" ] || fail "right clip lamp is $(pixel $lamp_right $lamp_y), not lit"
+lamps_lit() {
+  shoot
+  seen="left $(pixel $lamp_left $lamp_y), right $(pixel $lamp_right $lamp_y)"
+  [ "$(pixel $lamp_left $lamp_y)" = "$red" ] && [ "$(pixel $lamp_right $lamp_y)" = "$red" ]
+}
+wait_for 5 "the clip lamps did not both light" lamps_lit
 call transport '{"action":"stop"}'
 # Without the gain the flute's release tail no longer reaches full scale, so only the click can
-# put a latched lamp out.
+# put a latched lamp out. It is clicked once the output is silent and a frame has read the
+# meters since (a tool call is answered by a frame, which draws them).
 call set_effect '{"track":3,"params":{"comp.on":false,"eq.on":false}}'
-sleep 2
+until_silence stopped "the stopped flute"
+call get_project '{}'
+call get_project '{}'
 click "$lamp_left" $((r_top + 60))
+left_out() { shoot; [ "$(pixel $lamp_left $lamp_y)" != "$red" ]; }
+wait_for 5 "the clicked meter's lamp stayed lit" left_out
 point 700 150
+call get_project '{}'
 shoot
-[ "$(pixel $lamp_left $lamp_y)" != "$red" ] || fail "the clicked meter's lamp stayed lit"
+[ "$(pixel $lamp_left $lamp_y)" != "$red" ] || fail "the clicked meter's lamp lit again"
 [ "$(pixel $lamp_right $lamp_y)" = "$red" ] || fail "the other meter's lamp went out with the click"
 exec 3>&-
 close_program
@@ -111,15 +135,20 @@ win=$(xdotool search --name '^Quivertane$' | head -1)
 show_mixer
 xdotool windowfocus "$win" 2>/dev/null || true
 xdotool key space
-sleep 2
-expect_sound "$(peak_of 0.5 playing)" "the demo song"
+until_sound playing "the demo song"
 xdotool key space
+stopped_ms=$(date +%s%3N)
 gui_ticks() { awk '{print $14 + $15}' "/proc/$app/task/$app/stat"; }
-# A 0 dB peak is held 1.5 s and then falls 100 dB at 15 dB/s before its meter stops asking.
-sleep 9
-before=$(gui_ticks)
-sleep 3
-after=$(gui_ticks)
-[ $((after - before)) -le 1 ] || fail "the window used $((after - before)) CPU ticks in the 3 s from 9 s after the stop"
+# A 0 dB peak is held 1.5 s and then falls 100 dB at 15 dB/s (8.2 s in all) before its meter
+# stops asking: within 15 s of the stop, a stretch of 3 s passes with no frame drawn.
+while :; do
+  before=$(gui_ticks)
+  sleep 3  # the stretch measured
+  after=$(gui_ticks)
+  [ $((after - before)) -le 1 ] && break
+  [ $(($(date +%s%3N) - stopped_ms)) -lt 15000 ] ||
+    fail "the window still used $((after - before)) CPU ticks in 3 s, 15 s after the stop"
+done
+echo "idle $(( ($(date +%s%3N) - stopped_ms) / 1000 )) s after the stop"
 close_program
 echo "mixer: the flute peaks at 440 Hz, the clip lamps light and reset one by one, idle after a stop"

@@ -40,7 +40,11 @@ echo '{"jsonrpc":"2.0","method":"notifications/initialized"}' >&3
 # A tool call is answered by a frame: once it is, the window draws and takes the pointer
 # (the first frames can take seconds on a busy machine).
 request 2 '"method":"tools/call","params":{"name":"get_project","arguments":{}}' >/dev/null
-sleep 0.5
+# That frame on the screen: the white menu bar.
+ready="$TMP/timeline-ready.png"
+timeout 10 sh -c "until import -window '$id' '$ready' 2>/dev/null &&
+  [ \"\$(convert '$ready' -format '%[fx:int(255*p{680,10}.r)],%[fx:int(255*p{680,10}.g)],%[fx:int(255*p{680,10}.b)]' info:)\" = 255,255,255 ]; do
+  sleep 0.1; done" || fail "the window drew no frame after the reply"
 
 # The view at 1360 x 920: lanes from x 550 and y 142 (the timeline frame test checks both),
 # 36 points per beat, rows of 112 points.

@@ -20,7 +20,6 @@ printf '%s\n' '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocol
   '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
   '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_project","arguments":{}}}' >&3
 timeout 15 sh -c "until grep -q '\"id\":2[,}]' '$OUT/program.out'; do sleep 0.05; done" || fail "no reply from the program"
-sleep 0.5
 
 # The view at 1360 x 920 (the timeline frame test checks these): the timeline's top at y 96,
 # lanes from x 550 and y 142, 36 points per beat, rows of 112 points, the strip's values
@@ -55,6 +54,10 @@ near() {
 }
 # red_over_green SHOT X Y: red minus green, which the automation colour raises (20 and more under a level).
 red_over_green() { pixel "$1" "$2" "$3" | awk '{ print $1 - $2 }'; }
+
+# The reply's frame on the screen: the white menu bar.
+drawn() { shoot ready 2>/dev/null && [ "$(pixel ready 680 10)" = "255 255 255" ]; }
+wait_for 10 "the window drew no frame after the reply" drawn
 
 # 1. The loop off: a grey brace over the strip (248,248,251), no shading on the lanes.
 away

@@ -11,6 +11,23 @@ peak_of() {
 expect_sound() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p > 0.01) ? 0 : 1 }' || fail "$2: no sound (peak $1)"; }
 expect_silence() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p < 0.0005) ? 0 : 1 }' || fail "$2: still sounding (peak $1)"; }
 
+# until_sound NAME WHAT [SECONDS] and until_silence NAME WHAT [SECONDS]: record a quarter of a
+# second of the engine's output at a time until it sounds (peak above 0.01) or is silent (below
+# 0.0005), and fail when it is not so within SECONDS (default 3) of the call.
+until_sound() { until_peak "$1" "$2" "${3:-3}" 'p > 0.01' "no sound"; }
+until_silence() { until_peak "$1" "$2" "${3:-3}" 'p < 0.0005' "still sounding"; }
+until_peak() {  # until_peak NAME WHAT SECONDS CONDITION FAULT
+  local deadline=$(($(date +%s%3N) + $3 * 1000)) peak
+  while :; do
+    peak=$(peak_of 0.25 "$1")
+    if awk -v p="$peak" "BEGIN { exit ($4) ? 0 : 1 }"; then
+      echo "$2: peak $peak"
+      return 0
+    fi
+    [ "$(date +%s%3N)" -lt "$deadline" ] || fail "$2: $5 within $3 s (peak $peak)"
+  done
+}
+
 # Waits for the program's window to be mapped and its engine ports to appear.
 wait_for_program() {
   wait_for_window

@@ -67,6 +67,17 @@ program_left_server() {
   timeout 15 sh -c 'while jack_lsp 2>/dev/null | grep -q "^Quivertane"; do sleep 0.1; done' ||
     fail "the program's clients stayed on the JACK server: $(jack_lsp 2>&1 | grep '^Quivertane' | tr '\n' ' ')"
 }
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND (a function of the stage may set `seen` to
+# what it found) every 0.1 s until it succeeds; fails with WHAT and `seen` after SECONDS.
+wait_for() {
+  local deadline=$(($(date +%s%3N) + $1 * 1000)) what=$2
+  shift 2
+  seen=""
+  until "$@"; do
+    [ "$(date +%s%3N)" -lt "$deadline" ] || fail "$what${seen:+ ($seen)}"
+    sleep 0.1
+  done
+}
 # needs display|jack ...: the whole stage needs them (see `have`).
 needs() { have "$@" || exit 0; }
 
