@@ -225,13 +225,7 @@ void render_tracks_parallel(Renderer& r, const Project& project, TrackWorkers& w
   };
   w.pool->run(tracks, task);
 
-  size_t kept = 0;
-  for (size_t i = 0; i < r.voices.size(); ++i) {
-    if (!w.keep[i]) continue;
-    if (kept != i) r.voices[kept] = std::move(r.voices[i]);
-    ++kept;
-  }
-  r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
+  r.voices.keep_if([&](size_t i, const Voice&) { return w.keep[i] != 0; });
 
   if (tracks < SHARED_SUM_TRACKS) return sum_into_master(r, project, any_solo, 0, frames);
   const size_t parts = w.pool->size();
@@ -289,7 +283,16 @@ bool add_voice(Renderer& r, const Voice& voice) {
 
 RendererShape renderer_shape(const Renderer& r) {
   RendererShape shape;
-  shape.tracks = r.track_effects.size();
+  shape.reverb_lines.reserve(r.track_effects.size());
+  shape.delay_lines.reserve(r.track_effects.size());
+  read_renderer_shape(r, shape);
+  return shape;
+}
+
+bool read_renderer_shape(const Renderer& r, RendererShape& shape) {
+  const size_t tracks = r.track_effects.size();
+  if (shape.reverb_lines.capacity() < tracks || shape.delay_lines.capacity() < tracks) return false;
+  shape.tracks = tracks;
   shape.effects_rate = r.effects_rate;
   shape.block_capacity = r.master_left.capacity();
   for (const auto& b : r.track_left) shape.block_capacity = std::min(shape.block_capacity, b.capacity());
@@ -310,7 +313,7 @@ RendererShape renderer_shape(const Renderer& r) {
     shape.reverb_lines[t] = !effect_lines_missing(r.track_effects[t], reverb_only);
     shape.delay_lines[t] = !effect_lines_missing(r.track_effects[t], delay_only);
   }
-  return shape;
+  return true;
 }
 
 RendererParts build_renderer_parts(const RendererShape& shape, const Project& project) {
@@ -348,9 +351,12 @@ RendererParts build_renderer_parts(const RendererShape& shape, const Project& pr
     parts.track_peaks.reserve(tracks);
     parts.track_left.resize(tracks);
     parts.track_right.resize(tracks);
+    // Written once here, so that the callback's first block faults in none of their pages.
     for (size_t t = 0; t < tracks; ++t) {
-      parts.track_left[t].reserve(shape.block_capacity);
-      parts.track_right[t].reserve(shape.block_capacity);
+      for (std::vector<float>* b : {&parts.track_left[t], &parts.track_right[t]}) {
+        b->assign(shape.block_capacity, 0.0f);
+        b->clear();
+      }
     }
   }
   return parts;
@@ -452,13 +458,7 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   if (parallel) {
     render_tracks_parallel(r, project, *workers, context, start, playing, frames_per_beat, any_solo);
   } else {
-    size_t kept = 0;
-    for (size_t i = 0; i < r.voices.size(); ++i) {
-      if (!render_voice(context, r.voices[i])) continue;
-      if (kept != i) r.voices[kept] = std::move(r.voices[i]);
-      ++kept;
-    }
-    r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
+    r.voices.keep_if([&](size_t, Voice& v) { return render_voice(context, v); });
 
     for (size_t t = 0; t < tracks; ++t) {
       const Track& track = project.tracks[t];

@@ -8,6 +8,7 @@
 
 #include "effects/track_effects.h"
 #include "engine/voice.h"
+#include "engine/voice_list.h"
 #include "engine/worker_pool.h"
 #include "model/project.h"
 
@@ -19,7 +20,7 @@ inline constexpr size_t UNLIMITED_VOICES = SIZE_MAX;
 // The renderer's state that lives from block to block; the live one sits in EngineShared and
 // every mixdown makes its own. Per-track lists are indexed by track position.
 struct Renderer {
-  std::vector<Voice> voices;                  // sounding voices, in the order they started
+  VoiceList voices;                           // sounding voices, in the order they started
   std::vector<float> levels;                  // decaying meter level per track
   std::vector<float> master_left, master_right;  // the last block's stereo result, unclipped
   std::vector<float> track_peaks;             // each track's output peak in the last block
@@ -66,6 +67,9 @@ struct RendererShape {
   std::vector<uint8_t> delay_lines;   // per track position: its delay lines exist
 };
 RendererShape renderer_shape(const Renderer& renderer);
+// The same into `shape` without allocating, for use under the engine lock: false, with `shape`
+// unchanged, when its lists lack the room for the renderer's track count.
+bool read_renderer_shape(const Renderer& renderer, RendererShape& shape);
 
 // The per-track state a renderer of `shape` lacks for `project`, built off the audio thread:
 // lists for a new track count, the effect state of new positions, and the reverb and delay
