@@ -144,6 +144,16 @@ struct PlayingEngine {
   const FakeStreamPtr& probe() { return host.streams().at(0); }
 };
 
+// What `buffers` engine callbacks may have done since the reset: take the engine mutex once each.
+void expect_clean_engine_callbacks(size_t buffers) {
+  const Counts c = counts();
+  EXPECT_EQ(c.allocations, 0u);
+  EXPECT_EQ(c.frees, 0u);
+  EXPECT_EQ(c.writes, 0u);
+  EXPECT_EQ(c.locks, buffers);  // one lock per buffer
+  EXPECT_EQ(c.foreign_locks, 0u);
+}
+
 // The counters themselves: what a careless callback would do is seen.
 TEST(RealtimeRules, CountersSeeAllocationLockingAndWriting) {
   quivertane::FakeAudioHost host;
@@ -182,12 +192,7 @@ TEST(RealtimeRules, EngineCallbackAllocatesNothingAfterTheFirstBufferOfASize) {
     watched_pull(p.probe(), buffer.data(), 2 * n);
     frames += n;
   }
-  const Counts c = counts();
-  EXPECT_EQ(c.allocations, 0u);
-  EXPECT_EQ(c.frees, 0u);
-  EXPECT_EQ(c.writes, 0u);
-  EXPECT_EQ(c.locks, buffers);  // one lock per buffer
-  EXPECT_EQ(c.foreign_locks, 0u);
+  expect_clean_engine_callbacks(buffers);
 }
 
 // The stream's first buffers already find their room: two sizes from the very first buffer on,
@@ -205,12 +210,7 @@ TEST(RealtimeRules, EngineCallbackAllocatesNothingFromTheFirstBuffer) {
       watched_pull(p.probe(), buffer.data(), 2 * n);
       frames += n;
     }
-    const Counts c = counts();
-    EXPECT_EQ(c.allocations, 0u);
-    EXPECT_EQ(c.frees, 0u);
-    EXPECT_EQ(c.writes, 0u);
-    EXPECT_EQ(c.locks, buffers);
-    EXPECT_EQ(c.foreign_locks, 0u);
+    expect_clean_engine_callbacks(buffers);
   }
 }
 
