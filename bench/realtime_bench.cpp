@@ -80,14 +80,14 @@ Project busy_song() {
 // callback's processor time over the period, which a loaded machine's preemptions do not inflate.
 //
 // With QUIVERTANE_WORST_CALLBACKS=file, the 20 callbacks that took the most processor time go to
-// that file, one "start end seconds voices started" line each: the steady-clock span (ns) for a
-// profiler's samples (perf record -k CLOCK_MONOTONIC) to be picked from, the processor time, the
-// voices sounding after it and the net gain in voices in it.
+// that file, one "start end seconds index voices gain" line each: the steady-clock span (ns) for
+// a profiler's samples (perf record -k CLOCK_MONOTONIC) to be picked from, the processor time,
+// the callback's number, the voices sounding after it and their net gain in it.
 void BM_callback_worst(benchmark::State& state) {
   struct Span {
     double cpu;
     int64_t start, end;
-    size_t voices, started;  // sounding after the callback, and new in it
+    size_t index, voices, started;  // which callback; voices sounding after it, and their net gain in it
   };
   std::vector<Span> spans;
   const Project song = busy_song();
@@ -113,7 +113,7 @@ void BM_callback_worst(benchmark::State& state) {
       worst_cpu = std::max(worst_cpu, cpu);
       const size_t voices = engine.renderer.voices.size();  // the callback has let go of the lock
       spans.push_back({cpu, std::chrono::nanoseconds(t0.time_since_epoch()).count(),
-                       std::chrono::nanoseconds(t1.time_since_epoch()).count(), voices,
+                       std::chrono::nanoseconds(t1.time_since_epoch()).count(), i, voices,
                        voices > sounding ? voices - sounding : 0});
       sounding = voices;
       benchmark::DoNotOptimize(out.data());
@@ -141,8 +141,9 @@ void BM_callback_worst(benchmark::State& state) {
                       [](const Span& a, const Span& b) { return a.cpu > b.cpu; });
     if (FILE* f = std::fopen(path, "w")) {
       for (size_t i = 0; i < n; ++i)
-        std::fprintf(f, "%lld %lld %.6f %zu %zu\n", static_cast<long long>(spans[i].start),
-                     static_cast<long long>(spans[i].end), spans[i].cpu, spans[i].voices, spans[i].started);
+        std::fprintf(f, "%lld %lld %.6f %zu %zu %zu\n", static_cast<long long>(spans[i].start),
+                     static_cast<long long>(spans[i].end), spans[i].cpu, spans[i].index, spans[i].voices,
+                     spans[i].started);
       std::fclose(f);
     }
   }

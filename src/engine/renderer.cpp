@@ -88,8 +88,9 @@ void start_notes(Renderer& r, const Clip& clip, const Track& track, size_t t, do
     const uint64_t f = saturating_cast<uint64_t>((clip.start + note.start) * frames_per_beat);
     if (f < start || f - start >= frames) continue;
     const uint64_t to_release = std::max<uint64_t>(saturating_cast<uint64_t>(note.length * frames_per_beat), 1);
-    add_voice(r, make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release,
-                            false));
+    add_voice_made(r, [&] {
+      return make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release, false);
+    });
   }
 }
 
@@ -264,11 +265,7 @@ float voice_level(const Voice& v) {
   return level;
 }
 
-bool add_voice(Renderer& r, const Voice& voice) {
-  if (r.voices.size() < r.voice_capacity) {
-    r.voices.push_back(voice);
-    return true;
-  }
+Voice* quietest_released_voice(Renderer& r) {
   Voice* quietest = nullptr;
   float lowest = 0.0f;
   for (Voice& v : r.voices) {
@@ -276,9 +273,11 @@ bool add_voice(Renderer& r, const Voice& voice) {
     const float level = voice_level(v);
     if (!quietest || level < lowest || level != level) quietest = &v, lowest = level;
   }
-  if (!quietest) return false;
-  *quietest = voice;
-  return true;
+  return quietest;
+}
+
+bool add_voice(Renderer& r, const Voice& voice) {
+  return add_voice_made(r, [&] { return voice; });
 }
 
 RendererShape renderer_shape(const Renderer& r) {

@@ -3,6 +3,7 @@
 // voices, meter levels and effect states from block to block.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct TrackWorkers {
 // Adds a voice: appended while the pool has room, else in place of the quietest released voice
 // (a release tail on its way out); false, and nothing changes, when every voice is still held.
 bool add_voice(Renderer& renderer, const Voice& voice);
+// The same for the voice `make()` returns, built where it goes and only when it has a place.
+template <class Make>
+bool add_voice_made(Renderer& renderer, Make&& make);
 
 // How loud a voice sounds now, before its recipe: gain, amplitude and release factor.
 float voice_level(const Voice& voice);
@@ -100,5 +104,21 @@ float automation_value(const std::vector<AutomationPoint>& points, double beat, 
 
 // The first lane named `name` of the track (only the first counts, even when empty), or null.
 const AutomationLane* find_lane(const Track& track, std::string_view name);
+
+// The released voice a full pool gives up for a new one: the quietest, or null when every
+// voice is still held.
+Voice* quietest_released_voice(Renderer& renderer);
+
+template <class Make>
+bool add_voice_made(Renderer& r, Make&& make) {
+  if (r.voices.size() < r.voice_capacity) {
+    r.voices.emplace_back(make);
+    return true;
+  }
+  Voice* quietest = quietest_released_voice(r);
+  if (!quietest) return false;
+  ::new (static_cast<void*>(quietest)) Voice(make());
+  return true;
+}
 
 }  // namespace quivertane

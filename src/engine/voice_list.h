@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <type_traits>
 #include <vector>
 
 #include "engine/voice.h"
 
 namespace quivertane {
+
+static_assert(std::is_trivially_destructible_v<Voice>, "a slot's voice is replaced without destruction");
 
 class VoiceList {
  public:
@@ -72,14 +75,20 @@ class VoiceList {
 
   // Appends a voice at the end of the start order.
   void push_back(const Voice& voice) {
+    emplace_back([&] { return voice; });
+  }
+  // Appends the voice `make()` returns, built straight in its slot (a free slot's voice has
+  // ended, and a Voice needs no destruction), so a new voice costs no 10 KB copy.
+  template <class Make>
+  void emplace_back(Make&& make) {
     if (free_.empty()) {
       order_.push_back(static_cast<uint32_t>(slots_.size()));
-      slots_.push_back(voice);
+      slots_.push_back(make());
       return;
     }
     const uint32_t slot = free_.back();
     free_.pop_back();
-    slots_[slot] = voice;
+    ::new (static_cast<void*>(&slots_[slot])) Voice(make());  // the prvalue is built in place
     order_.push_back(slot);
   }
 
