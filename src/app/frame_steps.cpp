@@ -1,25 +1,53 @@
 #include "app/frame_steps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/engine_shared.h"
+#include "engine/live_notes.h"
 #include "model/numeric.h"
 
 namespace quivertane {
 
-void read_engine_state(AppState& app) {
+namespace {
+
+// Meter levels a frame copies in its fixed-size record under the engine lock; a song with more
+// tracks copies the rest into room made before the lock.
+constexpr size_t RECORD_LEVELS = 256;
+
+struct EngineRecord {
   uint64_t position = 0;
   bool playing = false;
+  size_t tracks = 0;  // levels the renderer holds
+  std::array<float, RECORD_LEVELS> levels;
+};
+
+}  // namespace
+
+void read_engine_state(AppState& app) {
+  EngineRecord record;
   if (EngineShared* e = app.audio_output.engine.get()) {
-    std::lock_guard lock(e->mutex);
-    position = e->position;
-    playing = e->playing;
-    // assign() reuses the capacity, so a steady track count allocates nothing under the lock
-    app.meter_levels.assign(e->renderer.levels.begin(), e->renderer.levels.end());
+    std::vector<float>& levels = app.meter_levels;
+    // The renderer has the track count of the last publish, which is the song's.
+    if (levels.size() < app.project.tracks.size()) levels.resize(app.project.tracks.size());
+    {
+      std::lock_guard lock(e->mutex);
+      const std::vector<float>& from = e->renderer.levels;
+      record.position = e->position;
+      record.playing = e->playing;
+      record.tracks = from.size();
+      const size_t head = std::min(from.size(), RECORD_LEVELS);
+      std::copy_n(from.begin(), head, record.levels.begin());
+      if (from.size() > head && levels.size() > head)
+        std::copy(from.begin() + head, from.begin() + std::min(from.size(), levels.size()), levels.begin() + head);
+    }
+    // Tracks past the room made (added since the last publish) read 0 for this frame.
+    levels.resize(record.tracks);
+    std::copy_n(record.levels.begin(), std::min(record.tracks, RECORD_LEVELS), levels.begin());
   }
-  app.playing = playing;
-  app.playhead = static_cast<double>(position) / static_cast<double>(app.project.sample_rate) *
+  app.playing = record.playing;
+  app.playhead = static_cast<double>(record.position) / static_cast<double>(app.project.sample_rate) *
                  app.project.bpm / 60.0;
 }
 
@@ -89,6 +117,9 @@ void request_repaint_unless_idle(const AppState& app, RepaintHandle& repaint) {
 void drain_midi_input(AppState& app, const LiveNoteFns& live) {
   std::vector<MidiInEvent> events;
   while (auto e = app.midi_input.events_rx.try_recv()) events.push_back(*e);
+  if (events.empty()) return;
+  // The frame's notes reach the engine together, under one lock, as the batch ends.
+  LiveNoteBatch batch(app.audio_output.engine.get());
   for (const MidiInEvent& e : events) {
     if (const auto* on = std::get_if<MidiNoteOn>(&e)) {
       // max() with NaN first would keep NaN; the test is written so NaN gives the floor.

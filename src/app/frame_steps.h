@@ -14,8 +14,9 @@
 
 namespace quivertane {
 
-// Step 1: copies playhead, playing flag and levels from the engine (one short lock);
-// sets `playing`, `playhead` and `meter_levels`.
+// Step 1: copies playhead, playing flag and levels from the engine (one short lock, in which
+// it copies a fixed-size record and allocates nothing); sets `playing`, `playhead` and
+// `meter_levels`.
 void read_engine_state(AppState& app);
 
 // A loop region in frames: present only when enabled and start < end.
@@ -40,7 +41,8 @@ struct LiveNoteFns {
 };
 
 // Step 5: applies every waiting MIDI event in arrival order; a note on first latches
-// max(velocity, 0.05) (NaN gives 0.05) into `next_velocity`.
+// max(velocity, 0.05) (NaN gives 0.05) into `next_velocity`. The engine's share of all the
+// frame's notes is one lock (LiveNoteBatch).
 void drain_midi_input(AppState& app, const LiveNoteFns& live);
 
 // Runs one MCP tool against the application state.

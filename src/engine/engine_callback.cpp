@@ -31,18 +31,10 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 // assign keeps the capacity, so a steady buffer size never allocates.
 void zero_frames(std::vector<float>& buffer, size_t frames) { buffer.assign(frames, 0.0f); }
 
-}  // namespace
-
-void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float* output, size_t len,
-                           size_t channels) {
-  if (channels == 0) return;  // the stream never reports it; nothing sensible to write
-  ScopedFlushDenormals flush;
-  std::lock_guard lock(engine.mutex);
-  const size_t frames = len / channels;
-  // Our own reference keeps the snapshot alive even if a publish swapped it; it is given up
-  // before the unlock, so the publisher always holds the last reference to an old snapshot.
-  std::shared_ptr<const Project> snapshot = engine.project;
-
+// One pass of at most ENGINE_BLOCK_FRAMES frames: renders, limits and writes it, feeds the ring
+// and raises the pass's peaks into `peak_left`/`peak_right`.
+void render_pass(EngineShared& engine, const Project* snapshot, AnalyzerBuffer& analyzer, float* output,
+                 size_t frames, size_t channels, float& peak_left, float& peak_right) {
   zero_frames(engine.mix_left, frames);
   zero_frames(engine.mix_right, frames);
 
@@ -76,7 +68,6 @@ void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float
     }
   }
 
-  float peak_left = 0.0f, peak_right = 0.0f;
   const uint64_t written = analyzer.write_count.load(std::memory_order_relaxed);
   for (size_t i = 0; i < frames; ++i) {
     const float l = engine.mix_left[i];
@@ -97,9 +88,29 @@ void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float
       std::fill(frame + 2, frame + channels, 0.0f);
     }
   }
+  analyzer.write_count.store(written + frames, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float* output, size_t len,
+                           size_t channels) {
+  if (channels == 0) return;  // the stream never reports it; nothing sensible to write
+  ScopedFlushDenormals flush;
+  std::lock_guard lock(engine.mutex);
+  const size_t frames = len / channels;
+  // Our own reference keeps the snapshot alive even if a publish swapped it; it is given up
+  // before the unlock, so the publisher always holds the last reference to an old snapshot.
+  std::shared_ptr<const Project> snapshot = engine.project;
+
+  float peak_left = 0.0f, peak_right = 0.0f;
+  for (size_t done = 0; done < frames;) {
+    const size_t pass = std::min(frames - done, ENGINE_BLOCK_FRAMES);
+    render_pass(engine, snapshot.get(), analyzer, output + done * channels, pass, channels, peak_left, peak_right);
+    done += pass;
+  }
   // A buffer that is not a whole number of frames leaves no stale samples in its tail.
   std::fill(output + frames * channels, output + len, 0.0f);
-  analyzer.write_count.store(written + frames, std::memory_order_relaxed);
   raise_peak(analyzer.peak_left, peak_left);
   raise_peak(analyzer.peak_right, peak_right);
 

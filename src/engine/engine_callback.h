@@ -9,8 +9,8 @@
 namespace quivertane {
 
 // Fills `len` interleaved samples of `channels` per frame (one: mono; two or more: left, right,
-// then silence). Holds the engine mutex throughout; allocates only when a buffer is larger
-// than any before.
+// then silence). Holds the engine mutex throughout; renders in passes of at most
+// ENGINE_BLOCK_FRAMES, which the buffers hold from the start, so it never allocates.
 void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float* output, size_t len,
                            size_t channels);
 

@@ -19,11 +19,22 @@ namespace quivertane {
 // costliest instrument within a 512-frame buffer at 48 kHz (the poly-ceiling benchmark).
 inline constexpr size_t LIVE_VOICE_POOL = 1536;
 
-// Everything the engine stream needs. Every field is read and written only under `mutex`.
+// Most frames the live stream renders in one pass. The block buffers hold this many from the
+// start (and every track's buffers the publish builds), and a larger device buffer is rendered
+// in passes of this size, so that no buffer size ever makes the callback allocate.
+inline constexpr size_t ENGINE_BLOCK_FRAMES = 4096;
+
+// Everything the engine stream needs. Every field but `live_batch` is read and written only
+// under `mutex`.
 struct EngineShared {
   EngineShared() {
     renderer.voice_capacity = LIVE_VOICE_POOL;
     renderer.voices.reserve(LIVE_VOICE_POOL);
+    // Written once, so that the callback's first use of them faults in no page.
+    for (std::vector<float>* b : {&mix_left, &mix_right, &renderer.master_left, &renderer.master_right}) {
+      b->assign(ENGINE_BLOCK_FRAMES, 0.0f);
+      b->clear();
+    }
   }
 
   std::mutex mutex;  // guards every field below
@@ -34,6 +45,9 @@ struct EngineShared {
   std::shared_ptr<const Project> project;  // the snapshot the audio thread renders
   uint64_t position = 0;                   // playhead in frames at the project rate
   bool playing = false;
+  // The GUI thread's alone, outside the mutex: while a LiveNoteBatch is open (engine/live_notes.h)
+  // the live-note operations gather here and take the mutex once when it ends.
+  struct LiveNoteOps* live_batch = nullptr;
 };
 using EngineSharedPtr = std::shared_ptr<EngineShared>;
 

@@ -24,4 +24,18 @@ void release_live_voices(EngineShared& engine, uint8_t key);
 void preview_note_on(const EngineSharedPtr& engine, size_t track, InstrumentId instrument,
                      uint8_t key, float sample_rate);
 
+// Gathers the operations above made on the GUI thread while it lives (a frame's MIDI notes)
+// and applies them in their order under one lock when it ends; the voices are built before.
+// Without an engine, or inside another batch, it does nothing of its own.
+class LiveNoteBatch {
+ public:
+  explicit LiveNoteBatch(EngineShared* engine);
+  ~LiveNoteBatch();
+  LiveNoteBatch(const LiveNoteBatch&) = delete;
+  LiveNoteBatch& operator=(const LiveNoteBatch&) = delete;
+
+ private:
+  EngineShared* engine_ = nullptr;  // null: not the outermost batch
+};
+
 }  // namespace quivertane

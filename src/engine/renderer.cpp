@@ -80,8 +80,8 @@ bool mix_audio_clip(const Clip& clip, double frames_per_beat, uint64_t start, si
   return true;
 }
 
-// Starts a voice for every note of the clip whose start frame lies inside the block, handing
-// each to `add`.
+// Starts a voice for every note of the clip whose start frame lies inside the block: `add` is
+// handed a maker of each voice, so that the live list can build it straight in its slot.
 template <class Add>
 void start_notes(const Clip& clip, const Track& track, size_t t, double frames_per_beat, uint64_t start,
                  size_t frames, Add&& add) {
@@ -92,7 +92,7 @@ void start_notes(const Clip& clip, const Track& track, size_t t, double frames_p
     const uint64_t f = saturating_cast<uint64_t>((clip.start + note.start) * frames_per_beat);
     if (f < start || f - start >= frames) continue;
     const uint64_t to_release = std::max<uint64_t>(saturating_cast<uint64_t>(note.length * frames_per_beat), 1);
-    add(make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release, false));
+    add([&] { return make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release, false); });
   }
 }
 
@@ -204,11 +204,7 @@ float voice_level(const Voice& v) {
   return level;
 }
 
-bool add_voice(Renderer& r, const Voice& voice) {
-  if (r.voices.size() < r.voice_capacity) {
-    r.voices.push_back(voice);
-    return true;
-  }
+Voice* quietest_released_voice(Renderer& r) {
   Voice* quietest = nullptr;
   float lowest = 0.0f;
   for (Voice& v : r.voices) {
@@ -216,14 +212,25 @@ bool add_voice(Renderer& r, const Voice& voice) {
     const float level = voice_level(v);
     if (!quietest || level < lowest || level != level) quietest = &v, lowest = level;
   }
-  if (!quietest) return false;
-  *quietest = voice;
-  return true;
+  return quietest;
+}
+
+bool add_voice(Renderer& r, const Voice& voice) {
+  return add_voice_made(r, [&] { return voice; });
 }
 
 RendererShape renderer_shape(const Renderer& r) {
   RendererShape shape;
-  shape.tracks = r.track_effects.size();
+  shape.reverb_lines.reserve(r.track_effects.size());
+  shape.delay_lines.reserve(r.track_effects.size());
+  read_renderer_shape(r, shape);
+  return shape;
+}
+
+bool read_renderer_shape(const Renderer& r, RendererShape& shape) {
+  const size_t tracks = r.track_effects.size();
+  if (shape.reverb_lines.capacity() < tracks || shape.delay_lines.capacity() < tracks) return false;
+  shape.tracks = tracks;
   shape.effects_rate = r.effects_rate;
   shape.block_capacity = r.master_left.capacity();
   for (const auto& b : r.track_left) shape.block_capacity = std::min(shape.block_capacity, b.capacity());
@@ -244,7 +251,7 @@ RendererShape renderer_shape(const Renderer& r) {
     shape.reverb_lines[t] = !effect_lines_missing(r.track_effects[t], reverb_only);
     shape.delay_lines[t] = !effect_lines_missing(r.track_effects[t], delay_only);
   }
-  return shape;
+  return true;
 }
 
 RendererParts build_renderer_parts(const RendererShape& shape, const Project& project) {
@@ -282,9 +289,12 @@ RendererParts build_renderer_parts(const RendererShape& shape, const Project& pr
     parts.track_peaks.reserve(tracks);
     parts.track_left.resize(tracks);
     parts.track_right.resize(tracks);
+    // Written once here, so that the callback's first block faults in none of their pages.
     for (size_t t = 0; t < tracks; ++t) {
-      parts.track_left[t].reserve(shape.block_capacity);
-      parts.track_right[t].reserve(shape.block_capacity);
+      for (std::vector<float>* b : {&parts.track_left[t], &parts.track_right[t]}) {
+        b->assign(shape.block_capacity, 0.0f);
+        b->clear();
+      }
     }
   }
   return parts;
@@ -371,20 +381,14 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
         if (clip.is_audio()) {
           mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
         } else if (melodic) {
-          start_notes(clip, track, t, frames_per_beat, start, frames, [&](const Voice& v) { add_voice(r, v); });
+          start_notes(clip, track, t, frames_per_beat, start, frames, [&](auto&& make) { add_voice_made(r, make); });
         }
       }
     }
   }
 
   const VoiceContext context{frames, dt, std::span(r.track_left), std::span(r.track_right)};
-  size_t kept = 0;
-  for (size_t i = 0; i < r.voices.size(); ++i) {
-    if (!render_voice(context, r.voices[i])) continue;
-    if (kept != i) r.voices[kept] = std::move(r.voices[i]);
-    ++kept;
-  }
-  r.voices.erase(r.voices.begin() + static_cast<std::ptrdiff_t>(kept), r.voices.end());
+  r.voices.keep_if([&](size_t, Voice& v) { return render_voice(context, v); });
 
   for (size_t t = 0; t < tracks; ++t) {
     const Track& track = project.tracks[t];
@@ -439,7 +443,7 @@ void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t st
         if (clip.is_audio()) {
           wrote |= mix_audio_clip(clip, frames_per_beat, at, n, left, right);
         } else if (melodic) {
-          start_notes(clip, track, t, frames_per_beat, at, n, [&](const Voice& v) { voices.push_back(v); });
+          start_notes(clip, track, t, frames_per_beat, at, n, [&](auto&& make) { voices.push_back(make()); });
         }
       }
     }

@@ -3,11 +3,13 @@
 // voices, meter levels and effect states from block to block.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "effects/track_effects.h"
 #include "engine/voice.h"
+#include "engine/voice_list.h"
 #include "model/project.h"
 
 namespace quivertane {
@@ -18,7 +20,7 @@ inline constexpr size_t UNLIMITED_VOICES = SIZE_MAX;
 // The renderer's state that lives from block to block; the live one sits in EngineShared and
 // every mixdown makes its own. Per-track lists are indexed by track position.
 struct Renderer {
-  std::vector<Voice> voices;                  // sounding voices, in the order they started
+  VoiceList voices;                           // sounding voices, in the order they started
   std::vector<float> levels;                  // decaying meter level per track
   std::vector<float> master_left, master_right;  // the last block's stereo result, unclipped
   std::vector<float> track_peaks;             // each track's output peak in the last block
@@ -34,6 +36,9 @@ struct Renderer {
 // Adds a voice: appended while the pool has room, else in place of the quietest released voice
 // (a release tail on its way out); false, and nothing changes, when every voice is still held.
 bool add_voice(Renderer& renderer, const Voice& voice);
+// The same for the voice `make()` returns, built where it goes and only when it has a place.
+template <class Make>
+bool add_voice_made(Renderer& renderer, Make&& make);
 
 // How loud a voice sounds now, before its recipe: gain, amplitude and release factor.
 float voice_level(const Voice& voice);
@@ -78,6 +83,9 @@ struct RendererShape {
   std::vector<uint8_t> delay_lines;   // per track position: its delay lines exist
 };
 RendererShape renderer_shape(const Renderer& renderer);
+// The same into `shape` without allocating, for use under the engine lock: false, with `shape`
+// unchanged, when its lists lack the room for the renderer's track count.
+bool read_renderer_shape(const Renderer& renderer, RendererShape& shape);
 
 // The per-track state a renderer of `shape` lacks for `project`, built off the audio thread:
 // lists for a new track count, the effect state of new positions, and the reverb and delay
@@ -108,5 +116,21 @@ float automation_value(const std::vector<AutomationPoint>& points, double beat, 
 
 // The first lane named `name` of the track (only the first counts, even when empty), or null.
 const AutomationLane* find_lane(const Track& track, std::string_view name);
+
+// The released voice a full pool gives up for a new one: the quietest, or null when every
+// voice is still held.
+Voice* quietest_released_voice(Renderer& renderer);
+
+template <class Make>
+bool add_voice_made(Renderer& r, Make&& make) {
+  if (r.voices.size() < r.voice_capacity) {
+    r.voices.emplace_back(make);
+    return true;
+  }
+  Voice* quietest = quietest_released_voice(r);
+  if (!quietest) return false;
+  ::new (static_cast<void*>(quietest)) Voice(make());
+  return true;
+}
 
 }  // namespace quivertane

@@ -8,10 +8,15 @@ void publish_project(EngineShared& engine, const Project& project) {
   std::shared_ptr<const Project> fresh = std::make_shared<const Project>(clone_project(project));
   // The renderer's per-track state for the new project is built here, so that the audio thread
   // never allocates for a track count or an effect switched on, nor frees what a removal drops.
+  // The shape's lists are made before the lock, for the track count the renderer has after the
+  // last publish (the song's); a renderer with more tracks than that is read again with room.
   RendererShape shape;
-  {
+  for (size_t room = fresh->tracks.size();;) {
+    shape.reverb_lines.reserve(room);
+    shape.delay_lines.reserve(room);
     std::lock_guard lock(engine.mutex);
-    shape = renderer_shape(engine.renderer);
+    if (read_renderer_shape(engine.renderer, shape)) break;
+    room = engine.renderer.track_effects.size();
   }
   RendererParts parts = build_renderer_parts(shape, *fresh);
   {

@@ -17,8 +17,10 @@ struct MidiInputState;
 // The note event a message carries, if any: Note On/Off on every channel, velocity 0 as off.
 std::optional<MidiInEvent> parse_midi_message(const uint8_t* bytes, size_t size);
 
-// Runs on the device layer's thread for every message: sends its note event, if any, and
-// asks for a repaint. Never blocks; the time stamp is not used.
+// Runs on the device layer's thread for every message (with JACK, inside the sound server's
+// cycle): sends its note event, if any, and asks for a repaint. Atomic operations only: no
+// lock, no allocation, and at most one wake-up of the GUI until its next frame (see
+// RepaintScheduler). The time stamp is not used.
 void midi_input_callback(const MidiEventSender& events, RepaintHandle* repaint, double timestamp,
                          const uint8_t* bytes, size_t size);
 

@@ -12,6 +12,7 @@
 
 #include "platform/frame_skip.h"
 #include "platform/repaint_scheduler.h"
+#include "platform/wake_relay.h"
 
 #include <GL/gl.h>
 
@@ -265,7 +266,10 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
     return Error{"the OpenGL renderer could not be initialised"};
   }
 
-  auto scheduler = std::make_shared<RepaintScheduler>([] { glfwPostEmptyEvent(); });
+  // The empty event takes the window library's locks and writes to its connection, which the
+  // MIDI callback must not wait on: its requests reach the window through the relay's thread.
+  auto relay = std::make_shared<WakeRelay>([] { glfwPostEmptyEvent(); });
+  auto scheduler = std::make_shared<RepaintScheduler>([relay] { relay->signal(); });
   GuiContext ctx;
   ctx.repaint = scheduler;
   io.UserData = &ctx;  // for set_frame_cursor
@@ -301,6 +305,7 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
 
   app.reset();  // the application releases its parts before the window goes away
   scheduler->shut_down();
+  relay->stop();  // no empty event after the window library has gone
   io.UserData = nullptr;
   cursors.destroy();
   ImGui_ImplOpenGL3_Shutdown();

@@ -1,8 +1,11 @@
 #pragma once
 // The repaint handle the runner hands out: requests from any thread become "draw now" or a
-// deadline, and a wake function (the window library's empty event) rouses the waiting loop.
+// deadline, and a wake function rouses the waiting loop.
 // Implements: immediate and delayed requests, coalescing, a shut-down after which requests
-// are ignored. Does not: draw, or know anything of the window.
+// are ignored. An immediate request takes no lock and wakes the loop at most once until the
+// loop takes its next frame, so a real-time thread (the MIDI callback) may make it.
+// Does not: draw, or know anything of the window.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,13 +20,17 @@ class RepaintScheduler final : public RepaintHandle {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `wake` is called (under the scheduler's lock) after every request; it must be thread-safe.
+  // `wake` is called, without the scheduler's lock, after a request that changes what the loop
+  // waits for while no wake-up is pending; it must be thread-safe, and for immediate requests
+  // from real-time threads lock-free (a WakeRelay's signal).
   explicit RepaintScheduler(std::function<void()> wake = {});
 
+  // Atomic operations only, plus the wake when none is pending.
   void request_repaint() override;
   void request_repaint_after(std::chrono::milliseconds delay) override;
 
   // GUI thread: whether a frame is due at `now`; a due frame consumes every pending request.
+  // Also ends the pending wake-up: the next request wakes the loop again.
   bool take_due(Clock::time_point now);
   // How long the loop may wait at `now`: zero when a frame is due, none when nothing is pending.
   std::optional<Clock::duration> wait_time(Clock::time_point now) const;
@@ -33,12 +40,15 @@ class RepaintScheduler final : public RepaintHandle {
   uint64_t request_count() const;
 
  private:
-  mutable std::mutex mutex_;
+  void wake_once();
+
+  mutable std::mutex mutex_;  // guards deadline_; never taken by an immediate request
   std::function<void()> wake_;
-  bool now_ = false;
+  std::atomic<bool> now_{false};
+  std::atomic<bool> wake_pending_{false};  // a wake-up went out and the loop has not taken a frame
   std::optional<Clock::time_point> deadline_;
-  bool alive_ = true;
-  uint64_t requests_ = 0;
+  std::atomic<bool> alive_{true};
+  std::atomic<uint64_t> requests_{0};
 };
 
 }  // namespace quivertane

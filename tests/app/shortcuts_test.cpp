@@ -36,7 +36,7 @@ struct Shortcuts : ::testing::Test {
     ctx.input.text_input_active = typing;
     handle_keys(*app, ctx);
   }
-  const std::vector<Voice>& voices() const { return app->audio_output.engine->renderer.voices; }
+  const VoiceList& voices() const { return app->audio_output.engine->renderer.voices; }
   // Live voices still held down, by MIDI key.
   std::vector<uint8_t> sounding() const {
     std::vector<uint8_t> keys;

@@ -71,7 +71,7 @@ TEST(EngineCallback, ShortLoopWrapsSeveralTimesInOneBuffer) {
 
   // Chunks 200 (to 1100), 100, 100, 100 and 12: one voice per pass from 1000, each of the first
   // four released at its wrap after 100 frames; elapsed times show the later chunks.
-  const std::vector<Voice>& voices = e.shared.renderer.voices;
+  const VoiceList& voices = e.shared.renderer.voices;
   ASSERT_EQ(voices.size(), 5u);
   const float dt = 1.0f / RATE;
   const double elapsed_frames[5] = {412, 312, 212, 112, 12};

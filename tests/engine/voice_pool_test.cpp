@@ -17,7 +17,7 @@ constexpr InstrumentId GRAND_PIANO = 0, SUB_BASS = 13, DRUM_KIT = 24;
 // A full live pool: held keys and release tails at different stages of their release.
 EngineSharedPtr full_pool() {
   auto engine = std::make_shared<EngineShared>();
-  std::vector<Voice>& voices = engine->renderer.voices;
+  VoiceList& voices = engine->renderer.voices;
   for (size_t i = 0; i < LIVE_VOICE_POOL; ++i) {
     Voice v = make_voice(GRAND_PIANO, static_cast<uint8_t>(40 + i % 40), 0.8f, 0, 0, HELD_UNTIL_RELEASED, true);
     v.elapsed = 1.0f;
@@ -32,7 +32,7 @@ TEST(VoicePool, AFullPoolTakesOverTheQuietestReleasedVoice) {
   EngineSharedPtr engine = full_pool();
   const Voice* storage = engine->renderer.voices.data();
   preview_note_on(engine, 0, DRUM_KIT, 38, 48000.0f);
-  const std::vector<Voice>& voices = engine->renderer.voices;
+  const VoiceList& voices = engine->renderer.voices;
   ASSERT_EQ(voices.size(), LIVE_VOICE_POOL);
   EXPECT_EQ(voices.data(), storage);  // the pool never grows
   const Voice& taken = voices[LIVE_VOICE_POOL / 2];

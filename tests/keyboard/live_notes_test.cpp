@@ -19,7 +19,8 @@ namespace {
 struct LiveNotes : testing::Test {
   std::vector<Voice> voices() {
     std::lock_guard lock(app->audio_output.engine->mutex);
-    return app->audio_output.engine->renderer.voices;
+    const VoiceList& list = app->audio_output.engine->renderer.voices;
+    return {list.begin(), list.end()};
   }
   // Renders `frames` of silence-but-voices and returns each track's energy.
   std::vector<double> render(size_t frames) {

@@ -1,43 +1,58 @@
 // The audio callbacks' real-time rules, checked in a process of its own: the global allocator,
 // pthread_mutex_lock and write are replaced so that calls made from inside a callback are seen.
-// After the first buffer of a size no callback may allocate or free, lock anything but the
-// engine mutex, or write to a file.
+// No callback may allocate or free, lock anything but the engine mutex, or write to a file; the
+// MIDI callback locks nothing at all. While the GUI holds the engine mutex it allocates nothing.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
+#include "app/frame_steps.h"
 #include "engine/engine_stream.h"
 #include "engine/transport.h"
+#include "keyboard/live_notes.h"
+#include "midi_in/midi_input.h"
+#include "midi_in/midi_input_state.h"
 #include "metronome/metronome_stream.h"
 #include "model/demo_project.h"
 #include "model/numeric.h"
 #include "platform/fake_audio_device.h"
+#include "platform/repaint_scheduler.h"
+#include "platform/wake_relay.h"
+#include "support/test_app.h"
 
 namespace {
 
 thread_local bool watching = false;  // set only around a callback
-std::atomic<size_t> allocations{0}, frees{0}, writes{0}, locks{0}, foreign_locks{0};
-std::atomic<pthread_mutex_t*> allowed_lock{nullptr};
+// The GUI thread's watch: it holds `held_lock` (set while the lock is held there).
+thread_local bool watching_holder = false;
+thread_local bool holding = false;
+std::atomic<size_t> allocations{0}, frees{0}, writes{0}, locks{0}, foreign_locks{0}, held_allocations{0},
+    held_locks{0};
+std::atomic<pthread_mutex_t*> allowed_lock{nullptr}, held_lock{nullptr};
 
 using LockFn = int (*)(pthread_mutex_t*);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
-LockFn real_lock = nullptr;
+LockFn real_lock = nullptr, real_unlock = nullptr;
 WriteFn real_write = nullptr;
 
 void* counted_alloc(size_t n) {
+  if (holding) ++held_allocations;
   if (watching) ++allocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void counted_free(void* p) {
+  if (holding && p) ++held_allocations;  // a free under the lock counts as much
   if (watching && p) ++frees;
   std::free(p);
 }
@@ -82,7 +97,18 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
     ++locks;
     if (m != allowed_lock.load()) ++foreign_locks;
   }
-  return real_lock(m);
+  const int result = real_lock(m);
+  if (watching_holder && m == held_lock.load()) {
+    ++held_locks;
+    holding = true;
+  }
+  return result;
+}
+
+extern "C" int pthread_mutex_unlock(pthread_mutex_t* m) {
+  if (!real_unlock) real_unlock = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_unlock"));
+  if (watching_holder && m == held_lock.load()) holding = false;
+  return real_unlock(m);
 }
 
 extern "C" ssize_t write(int fd, const void* data, size_t n) {
@@ -117,6 +143,16 @@ struct PlayingEngine {
   }
   const FakeStreamPtr& probe() { return host.streams().at(0); }
 };
+
+// What `buffers` engine callbacks may have done since the reset: take the engine mutex once each.
+void expect_clean_engine_callbacks(size_t buffers) {
+  const Counts c = counts();
+  EXPECT_EQ(c.allocations, 0u);
+  EXPECT_EQ(c.frees, 0u);
+  EXPECT_EQ(c.writes, 0u);
+  EXPECT_EQ(c.locks, buffers);  // one lock per buffer
+  EXPECT_EQ(c.foreign_locks, 0u);
+}
 
 // The counters themselves: what a careless callback would do is seen.
 TEST(RealtimeRules, CountersSeeAllocationLockingAndWriting) {
@@ -156,12 +192,123 @@ TEST(RealtimeRules, EngineCallbackAllocatesNothingAfterTheFirstBufferOfASize) {
     watched_pull(p.probe(), buffer.data(), 2 * n);
     frames += n;
   }
-  const Counts c = counts();
-  EXPECT_EQ(c.allocations, 0u);
-  EXPECT_EQ(c.frees, 0u);
-  EXPECT_EQ(c.writes, 0u);
-  EXPECT_EQ(c.locks, buffers);  // one lock per buffer
-  EXPECT_EQ(c.foreign_locks, 0u);
+  expect_clean_engine_callbacks(buffers);
+}
+
+// The stream's first buffers already find their room: two sizes from the very first buffer on,
+// and one larger than a render pass, which is rendered in passes.
+TEST(RealtimeRules, EngineCallbackAllocatesNothingFromTheFirstBuffer) {
+  const size_t sizes[] = {64, 2 * ENGINE_BLOCK_FRAMES + 100};
+  for (size_t first : {0, 1}) {
+    SCOPED_TRACE(sizes[first]);
+    PlayingEngine p;
+    std::vector<float> buffer(2 * sizes[1]);
+    reset();
+    size_t buffers = 0;
+    for (uint64_t frames = 0; frames < 2 * static_cast<uint64_t>(RATE); ++buffers) {
+      const size_t n = sizes[(first + buffers / 20) % 2];
+      watched_pull(p.probe(), buffer.data(), 2 * n);
+      frames += n;
+    }
+    expect_clean_engine_callbacks(buffers);
+  }
+}
+
+TEST(RealtimeRules, MidiCallbackLocksNothingAndWakesTheGuiOncePerBurst) {
+  // A device that hands the test the connection's callback, to run on this thread.
+  struct CapturingDevice final : MidiDevice {
+    MidiCallback callback;
+    std::vector<std::optional<std::string>> input_ports() override { return {std::string("keys")}; }
+    Result<MidiConnectionPtr> open_input(size_t, const std::string&, MidiCallback cb) override {
+      callback = std::move(cb);
+      return MidiConnectionPtr(std::make_unique<MidiConnection>());
+    }
+  };
+  std::atomic<size_t> posts{0};
+  auto relay = std::make_shared<WakeRelay>([&] { ++posts; });
+  std::atomic<size_t> wakes{0};
+  auto scheduler = std::make_shared<RepaintScheduler>([&, relay] {
+    ++wakes;
+    relay->signal();
+  });
+  auto device = std::make_shared<CapturingDevice>();
+  auto [tx, rx] = make_midi_channel();
+  MidiInputState state;
+  state.gui_context = scheduler;
+  state.events_tx = std::move(tx);
+  state.events_rx = std::move(rx);
+  state.device = device;
+  ASSERT_TRUE(connect_midi_input(state, "keys").ok());
+
+  allowed_lock = nullptr;
+  for (int burst = 0; burst < 3; ++burst) {
+    SCOPED_TRACE(burst);
+    reset();
+    wakes = 0;
+    watching = true;
+    for (int i = 0; i < 100; ++i) {
+      const uint8_t message[3] = {static_cast<uint8_t>(i % 2 ? 0x80 : 0x91), static_cast<uint8_t>(60 + i % 12), 100};
+      device->callback(0.0, message, 3);
+    }
+    watching = false;
+    const Counts c = counts();
+    EXPECT_EQ(c.allocations, 0u);
+    EXPECT_EQ(c.frees, 0u);
+    EXPECT_EQ(c.locks, 0u);
+    EXPECT_EQ(c.writes, 0u);
+    EXPECT_EQ(wakes.load(), 1u);  // one wake-up while the first is pending
+    // The GUI's frame: the relay's post has reached the loop, which takes the frame and drains.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (posts.load() < static_cast<size_t>(burst + 1) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(posts.load(), static_cast<size_t>(burst + 1));
+    EXPECT_TRUE(scheduler->take_due(RepaintScheduler::Clock::now()));
+    size_t received = 0;
+    while (state.events_rx.try_recv()) ++received;
+    EXPECT_EQ(received, 100u);
+  }
+  relay->stop();
+}
+
+// One frame's steps on the GUI thread with live notes from MIDI, a publish, a seek and a
+// toggle: while it holds the engine mutex it allocates and frees nothing, and the frame's notes
+// take the mutex once.
+TEST(RealtimeRules, GuiAllocatesNothingWhileItHoldsTheEngineMutex) {
+  auto app = test::make_test_app(RATE);
+  EngineShared& engine = *app->audio_output.engine;
+  publish_project(engine, app->project);
+  held_lock = engine.mutex.native_handle();
+  const LiveNoteFns live{live_note_on, live_note_off};
+  for (int frame = 0; frame < 20; ++frame) {
+    SCOPED_TRACE(frame);
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t key = static_cast<uint8_t>(48 + (frame * 8 + i) % 24);
+      if (i % 3 == 2) {
+        app->midi_input.events_tx.send(MidiNoteOff{key});
+      } else {
+        app->midi_input.events_tx.send(MidiNoteOn{key, 0.8f});
+      }
+    }
+    if (frame % 5 == 0) app->project.tracks.push_back(app->project.tracks[frame % 3]);
+    held_allocations = 0;
+    held_locks = 0;
+    watching_holder = true;
+    read_engine_state(*app);
+    push_loop_region(*app, true, 0.0, 8.0);
+    const size_t before_notes = held_locks;
+    drain_midi_input(*app, live);
+    const size_t note_locks = held_locks - before_notes;
+    publish_project(engine, app->project);
+    if (frame % 4 == 0) seek_to_beats(engine, 2.0, app->project.bpm, RATE);
+    toggle_playback(engine);
+    watching_holder = false;
+    EXPECT_EQ(held_allocations.load(), 0u);
+    EXPECT_EQ(note_locks, 1u);
+    EXPECT_GE(held_locks.load(), 5u);  // the watch saw the frame's locks
+  }
+  held_lock = nullptr;
+  std::lock_guard lock(engine.mutex);
+  EXPECT_FALSE(engine.renderer.voices.empty());
 }
 
 TEST(RealtimeRules, GuiChangesBetweenBuffersCostTheCallbackNothing) {
