@@ -116,6 +116,11 @@ call set_effect '{"track":3,"params":{"comp.on":false,"eq.on":false}}'
 until_silence stopped "the stopped flute"
 call get_project '{}'
 call get_project '{}'
+# The pointer rests on the meter until a frame shows its hover text, then clicks: a click
+# whose pointer jumped there in the same instant may reach a frame that has not seen it there.
+hover_area=$(signature $((lamp_left + 4)) $((r_top + 56)) 200 40)
+point "$lamp_left" $((r_top + 60))
+wait_for 5 "no hover text over the clicked meter" changed $((lamp_left + 4)) $((r_top + 56)) 200 40 "$hover_area"
 click "$lamp_left" $((r_top + 60))
 left_out() { shoot; [ "$(pixel $lamp_left $lamp_y)" != "$red" ]; }
 wait_for 5 "the clicked meter's lamp stayed lit" left_out
