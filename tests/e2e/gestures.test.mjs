@@ -9,10 +9,10 @@ import { PROGRAM, programEnv } from './helpers.mjs';
 import { windowId, xdo } from './window.mjs';
 
 // The 1360 x 920 window with the demo song, on a larger screen with no window manager: the
-// roll's grid starts at x 376 and its top row (key 68) at y 545.5, 15 px a row, 90 px a beat;
+// roll's grid starts at x 376 and its top row (key 68) at y 522, 15 px a row, 90 px a beat;
 // the header cards start at x 308 and their rows at y 142, 112 px a row.
 const GRID_LEFT = Number(process.env.ROLL_GRID_LEFT ?? 376);
-const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 545.5);
+const GRID_TOP = Number(process.env.ROLL_GRID_TOP ?? 522);
 const beatX = (beat) => Math.round(GRID_LEFT + beat * 90);
 const keyY = (key) => Math.round(GRID_TOP + (68 - key) * 15 + 7);
 const CARD_BODY_X = 308 + 60;
