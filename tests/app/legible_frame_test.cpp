@@ -48,11 +48,7 @@ std::string text_faults() {
   return joined(out);
 }
 
-ImGuiWindow* window_named(const char* part) {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::strstr(w->Name, part) && w->Active) return w;
-  return nullptr;
-}
+using test::window_named;
 
 struct LegibleFrames : test::WindowFrames {
   // A hundred tracks, a volume curve on the first, the loop on, the pen with a size off the list.

@@ -18,11 +18,7 @@ namespace quivertane {
 namespace {
 
 // A window whose name holds `part` (child windows are named after their parents).
-ImGuiWindow* window_named(const char* part) {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::strstr(w->Name, part) && w->Active) return w;
-  return nullptr;
-}
+using test::window_named;
 
 struct BrowserFrameTest : ::testing::Test {
   test::HeadlessGui gui;

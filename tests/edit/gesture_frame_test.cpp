@@ -22,11 +22,7 @@
 namespace quivertane {
 namespace {
 
-ImGuiWindow* window_named(const char* part) {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::strstr(w->Name, part) && w->Active) return w;
-  return nullptr;
-}
+using test::window_named;
 
 struct GestureFrames : test::TimelineFrameTest {
   RollView roll() const {

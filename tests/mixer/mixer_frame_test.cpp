@@ -14,11 +14,7 @@
 namespace quivertane {
 namespace {
 
-ImGuiWindow* window_named(const char* part) {
-  for (ImGuiWindow* w : GImGui->Windows)
-    if (std::strstr(w->Name, part) && w->Active) return w;
-  return nullptr;
-}
+using test::window_named;
 
 // The id of a widget `label` inside the scopes `scope` (a strip's index, or a section title).
 ImGuiID strip_widget(ImGuiWindow* strips, int strip, const char* label) {

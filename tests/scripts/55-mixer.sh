@@ -52,19 +52,8 @@ find_plot() {
 }
 
 # 1. With the assistant server: the flute's spectrum and the clip lamps.
-mkfifo "$OUT/mcp.in"
-(cd "$OUT" && exec "$BUILD/quivertane" --mcp <"$OUT/mcp.in" >"$OUT/mcp.out" 2>"$OUT/program.err") &
-app=$!
-exec 3>"$OUT/mcp.in"
-rpc_id=0
-call() {  # call TOOL ARGUMENTS: one tools/call, waits for its reply, fails on an error reply
-  rpc_id=$((rpc_id + 1))
-  printf '{"jsonrpc":"2.0","id":%d,"method":"tools/call","params":{"name":"%s","arguments":%s}}\n' \
-    "$rpc_id" "$1" "$2" >&3
-  timeout 15 sh -c "until grep -q '\"id\":$rpc_id[,}]' '$OUT/mcp.out'; do sleep 0.05; done" ||
-    fail "no reply to $1"
-  ! grep "\"id\":$rpc_id[,}]" "$OUT/mcp.out" | grep -q '"isError":true' || fail "$1 $2 failed"
-}
+start_mcp_program
+call() { mcp_call "$@"; }
 printf '%s\n' '{"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"mixer-stage","version":"1"}}}' >&3
 wait_for_program
 win=$(xdotool search --name '^Quivertane$' | head -1)
@@ -138,7 +127,8 @@ app=$!
 wait_for_program
 win=$(xdotool search --name '^Quivertane$' | head -1)
 show_mixer
-xdotool windowfocus "$win" 2>/dev/null || true
+# The key goes to the window only once it has the focus.
+timeout 5 xdotool windowfocus --sync "$win" || fail "the window did not take the focus"
 xdotool key space
 until_sound playing "the demo song"
 xdotool key space

@@ -8,22 +8,10 @@ set -euo pipefail
 source "$(dirname "$0")/lib/stage.sh" mixer-wheel
 needs display
 
-at_exit='exec 3>&-'
-mkfifo "$OUT/mcp.in"
-(cd "$OUT" && exec "$PROGRAM" --mcp <"$OUT/mcp.in" >"$OUT/program.out" 2>"$OUT/program.err") &
-app=$!
-exec 3>"$OUT/mcp.in"  # held open: the server reads until the stage ends
+start_mcp_program
 wait_for_window
 win=$(window_id)
-rpc_id=1
-call() {  # call TOOL ARGUMENTS: one tools/call, waits for its reply, fails on an error reply
-  rpc_id=$((rpc_id + 1))
-  printf '{"jsonrpc":"2.0","id":%d,"method":"tools/call","params":{"name":"%s","arguments":%s}}\n' \
-    "$rpc_id" "$1" "$2" >&3
-  timeout 15 sh -c "until grep -q '\"id\":$rpc_id[,}]' '$OUT/program.out'; do sleep 0.05; done" ||
-    fail "no reply to $1"
-  ! grep "\"id\":$rpc_id[,}]" "$OUT/program.out" | grep -q '"isError":true' || fail "$1 $2 failed"
-}
+call() { mcp_call "$@"; }
 printf '%s\n' '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"wheel-stage","version":"1"}}}' \
   '{"jsonrpc":"2.0","method":"notifications/initialized"}' >&3
 for instrument in Flute Marimba "Strings Pad" "Drawbar Organ" "Brass Section"; do

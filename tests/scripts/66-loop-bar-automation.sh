@@ -8,11 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/stage.sh" loop-automation
 needs display
 
-at_exit='exec 3>&-'
-mkfifo "$OUT/mcp.in"
-(cd "$OUT" && exec "$PROGRAM" --mcp <"$OUT/mcp.in" >"$OUT/program.out" 2>"$OUT/program.err") &
-app=$!
-exec 3>"$OUT/mcp.in"  # held open: the server reads until the stage ends
+start_mcp_program
 wait_for_window
 win=$(window_id)
 # A reply to a tool call is drawn by a frame: from then on the window takes the pointer.

@@ -1,9 +1,19 @@
 #include "support/headless_gui.h"
 
+#include <imgui_internal.h>
+
+#include <cstring>
+
 #include "widgets/fonts.h"
 #include "widgets/theme.h"
 
 namespace quivertane::test {
+
+ImGuiWindow* window_named(const char* part) {
+  for (ImGuiWindow* w : GImGui->Windows)
+    if (std::strstr(w->Name, part) && w->Active) return w;
+  return nullptr;
+}
 
 HeadlessGui::HeadlessGui(float width, float height) {
   imgui_ = ImGui::CreateContext();

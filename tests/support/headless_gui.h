@@ -8,7 +8,13 @@
 #include "platform/gui_context.h"
 #include "platform/repaint_scheduler.h"
 
+struct ImGuiWindow;
+
 namespace quivertane::test {
+
+// The active window of the last frame whose name contains `part` (a child window's name holds
+// its parent's), or null.
+ImGuiWindow* window_named(const char* part);
 
 class HeadlessGui {
  public:

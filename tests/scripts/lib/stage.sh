@@ -92,6 +92,28 @@ start_program() {
   app=$!
 }
 
+# start_mcp_program: starts the program with --mcp in $OUT, its requests from a fifo held open
+# on descriptor 3 until the stage ends; replies go to $OUT/program.out.
+start_mcp_program() {
+  at_exit='exec 3>&- 2>/dev/null'
+  mkfifo "$OUT/mcp.in"
+  (cd "$OUT" && exec "$PROGRAM" --mcp <"$OUT/mcp.in" >"$OUT/program.out" 2>"$OUT/program.err") &
+  app=$!
+  exec 3>"$OUT/mcp.in"
+}
+
+# mcp_call TOOL ARGUMENTS: one tools/call to a program started so; waits for its reply and fails
+# on an error reply. Its ids count from 101, clear of the few a stage writes itself.
+mcp_id=100
+mcp_call() {
+  mcp_id=$((mcp_id + 1))
+  printf '{"jsonrpc":"2.0","id":%d,"method":"tools/call","params":{"name":"%s","arguments":%s}}\n' \
+    "$mcp_id" "$1" "$2" >&3
+  timeout 15 sh -c "until grep -q '\"id\":$mcp_id[,}]' '$OUT/program.out'; do sleep 0.05; done" ||
+    fail "no reply to $1"
+  ! grep "\"id\":$mcp_id[,}]" "$OUT/program.out" | grep -q '"isError":true' || fail "$1 $2 failed"
+}
+
 # wait_for_window: waits for the program's window to be mapped on the display.
 wait_for_window() {
   timeout 15 sh -c 'until xwininfo -name Quivertane 2>/dev/null | grep -q IsViewable; do sleep 0.05; done' ||
