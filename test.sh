@@ -91,8 +91,10 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of our own for the window tests: Xvfb picks a free number and reports it, so two
-# runs on one machine never share a display.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$W/display" >"$W/xvfb.log" 2>&1 &
+# runs on one machine never share a display. -noreset: by default the server resets when its
+# last client leaves, and a program that connects during the reset (the next stage's, started
+# at once) finds no display.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$W/display" >"$W/xvfb.log" 2>&1 &
 xvfb_pid=$!
 DISP=""
 for _ in $(seq 100); do
