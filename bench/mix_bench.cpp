@@ -15,8 +15,8 @@ namespace quivertane {
 namespace {
 
 // Renders the whole mixdown of `project` per iteration on `workers` threads (0: one per core);
-// x_realtime = song seconds / wall seconds.
-void bench_mixdown(benchmark::State& state, const Project& project, size_t workers = 0) {
+// x_realtime = song seconds / wall seconds. Returns the wall seconds of one mixdown.
+double bench_mixdown(benchmark::State& state, const Project& project, size_t workers = 0) {
   const double song_seconds = static_cast<double>(mixdown_frame_count(project)) / project.sample_rate;
   double wall = 0;
   for (auto _ : state) {
@@ -26,6 +26,7 @@ void bench_mixdown(benchmark::State& state, const Project& project, size_t worke
     benchmark::DoNotOptimize(out);
   }
   state.counters["x_realtime"] = song_seconds * static_cast<double>(state.iterations()) / wall;
+  return wall / static_cast<double>(state.iterations());
 }
 
 void BM_mixdown_demo(benchmark::State& state) { bench_mixdown(state, demo_project(44100.0f)); }
@@ -48,17 +49,8 @@ void BM_mixdown_100_tracks(benchmark::State& state) {
     benchmark::DoNotOptimize(render_mixdown(project, 1));
     one_worker_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  const double song_seconds = static_cast<double>(mixdown_frame_count(project)) / project.sample_rate;
-  double wall = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    Result<std::vector<float>> out = render_mixdown(project, workers);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(out);
-  }
-  const double per_mixdown = wall / static_cast<double>(state.iterations());
+  const double per_mixdown = bench_mixdown(state, project, workers);
   if (workers == 1) one_worker_seconds = per_mixdown;
-  state.counters["x_realtime"] = song_seconds / per_mixdown;
   state.counters["vs_one_worker"] = one_worker_seconds / per_mixdown;
 }
 
