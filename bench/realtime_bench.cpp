@@ -1,6 +1,7 @@
 // The engine callback against its deadline at a small buffer: the worst callback of a busy
 // looping song, and a block in which a full voice pool ends against one in which none ends.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -74,76 +75,108 @@ Project busy_song() {
   return p;
 }
 
-// 60 s of the looping song through the callback on one thread, 64 frames at a time; `ratio` is the worst
-// callback's time over the 1.33 ms period, `mean_ratio` the mean's, `over_half` the callbacks
-// above half the period, `p999_ratio` the 99.9th percentile's; `cpu_ratio` is the worst
-// callback's processor time over the period, which a loaded machine's preemptions do not inflate.
+// This thread's minor and major page faults so far.
+long thread_faults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
+// 60 s of the looping song through the callback on one thread, 64 frames at a time, in
+// PASSES identical passes (a fresh engine each: every pass does the same work callback by
+// callback). A callback's cost is its least wall time over the passes: what its own work takes,
+// where a single pass also counts whatever the machine did meanwhile (a virtual processor
+// descheduled by its host shows up as processor time too, and never in the same callback
+// twice). `ratio` is the costliest callback's cost over the 1.33 ms period, `mean_ratio` the
+// mean cost's, `over_half` the callbacks whose cost is above half the period, `p999_ratio` the
+// 99.9th percentile's; `single_pass_ratio` and `cpu_ratio` are the worst wall and processor
+// time of any one callback in any pass, interruptions included; `first_callback_ratio` is the
+// first pass's first callback (cold caches, the first voices), interruptions included; `faults` counts the page
+// faults inside callbacks after the first pass's first second.
 //
-// With QUIVERTANE_WORST_CALLBACKS=file, the 20 callbacks that took the most processor time go to
-// that file, one "start end seconds index voices gain" line each: the steady-clock span (ns) for
-// a profiler's samples (perf record -k CLOCK_MONOTONIC) to be picked from, the processor time,
-// the callback's number, the voices sounding after it and their net gain in it.
+// With QUIVERTANE_WORST_CALLBACKS=file, the 20 costliest callbacks go to that file, one
+// "start end seconds index voices gain faults" line each: the steady-clock span (ns) of the
+// first pass, for a profiler's samples (perf record -k CLOCK_MONOTONIC) to be picked from, its
+// cost in seconds, the callback's number, the voices sounding after it, their net gain in it and
+// the page faults it took in the first pass.
 void BM_callback_worst(benchmark::State& state) {
+  constexpr int PASSES = 3;
   struct Span {
-    double cpu;
-    int64_t start, end;
-    size_t index, voices, started;  // which callback; voices sounding after it, and their net gain in it
+    double cost = 1e30;
+    int64_t start = 0, end = 0;
+    size_t index = 0, voices = 0, started = 0;  // which callback; voices sounding after it, and their net gain in it
+    long faults = 0;
   };
-  std::vector<Span> spans;
   const Project song = busy_song();
+  const size_t count = static_cast<size_t>(60.0 * RATE) / PERIOD;
+  std::vector<Span> spans(count);
   std::vector<float> out(2 * PERIOD);
-  double worst = 0, total = 0, worst_cpu = 0;
-  size_t callbacks = 0, over_half = 0;
+  double worst_wall = 0, worst_cpu = 0, first = 0;
+  long faults = 0;
   for (auto _ : state) {
-    EngineShared engine;
-    AnalyzerBuffer analyzer;
-    publish_project(engine, song);
-    engine.loop_samples = std::pair<uint64_t, uint64_t>{0, beats_to_frames(LOOP, song.bpm, RATE)};
-    engine.playing = true;
-    const size_t count = static_cast<size_t>(60.0 * RATE) / PERIOD;
-    spans.reserve(count);
-    size_t sounding = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const double c0 = thread_seconds();
-      const auto t0 = std::chrono::steady_clock::now();
-      engine_audio_callback(engine, analyzer, out.data(), out.size(), 2);
-      const auto t1 = std::chrono::steady_clock::now();
-      const double s = std::chrono::duration<double>(t1 - t0).count();
-      const double cpu = thread_seconds() - c0;
-      worst_cpu = std::max(worst_cpu, cpu);
-      const size_t voices = engine.renderer.voices.size();  // the callback has let go of the lock
-      spans.push_back({cpu, std::chrono::nanoseconds(t0.time_since_epoch()).count(),
-                       std::chrono::nanoseconds(t1.time_since_epoch()).count(), i, voices,
-                       voices > sounding ? voices - sounding : 0});
-      sounding = voices;
-      benchmark::DoNotOptimize(out.data());
-      worst = std::max(worst, s);
-      total += s;
-      over_half += s > 0.5 * PERIOD_SECONDS;
+    for (int pass = 0; pass < PASSES; ++pass) {
+      EngineShared engine;
+      AnalyzerBuffer analyzer;
+      publish_project(engine, song);
+      engine.loop_samples = std::pair<uint64_t, uint64_t>{0, beats_to_frames(LOOP, song.bpm, RATE)};
+      engine.playing = true;
+      size_t sounding = 0;
+      for (size_t i = 0; i < count; ++i) {
+        const long f0 = thread_faults();
+        const double c0 = thread_seconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        engine_audio_callback(engine, analyzer, out.data(), out.size(), 2);
+        const auto t1 = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        const double cpu = thread_seconds() - c0;
+        const long took = thread_faults() - f0;
+        if (pass > 0 || i >= static_cast<size_t>(RATE) / PERIOD) faults += took;
+        if (pass == 0 && i == 0) first = s;
+        worst_cpu = std::max(worst_cpu, cpu);
+        worst_wall = std::max(worst_wall, s);
+        const size_t voices = engine.renderer.voices.size();  // the callback has let go of the lock
+        Span& sp = spans[i];
+        sp.cost = std::min(sp.cost, s);
+        if (pass == 0)
+          sp = {sp.cost, std::chrono::nanoseconds(t0.time_since_epoch()).count(),
+                std::chrono::nanoseconds(t1.time_since_epoch()).count(), i, voices,
+                voices > sounding ? voices - sounding : 0, took};
+        sounding = voices;
+        benchmark::DoNotOptimize(out.data());
+      }
     }
-    callbacks += count;
+  }
+  double worst = 0, total = 0;
+  size_t over_half = 0;
+  std::vector<double> costs;
+  costs.reserve(spans.size());
+  for (const Span& sp : spans) {
+    worst = std::max(worst, sp.cost);
+    total += sp.cost;
+    over_half += sp.cost > 0.5 * PERIOD_SECONDS;
+    costs.push_back(sp.cost);
   }
   state.counters["ratio"] = worst / PERIOD_SECONDS;
-  state.counters["mean_ratio"] = total / static_cast<double>(callbacks) / PERIOD_SECONDS;
+  state.counters["mean_ratio"] = total / static_cast<double>(count) / PERIOD_SECONDS;
   state.counters["over_half"] = static_cast<double>(over_half);
+  state.counters["single_pass_ratio"] = worst_wall / PERIOD_SECONDS;
   state.counters["cpu_ratio"] = worst_cpu / PERIOD_SECONDS;
-  std::vector<double> walls;
-  walls.reserve(spans.size());
-  for (const Span& sp : spans) walls.push_back(1e-9 * static_cast<double>(sp.end - sp.start));
-  if (!walls.empty()) {
-    const auto at = walls.begin() + static_cast<std::ptrdiff_t>(walls.size() * 999 / 1000);
-    std::nth_element(walls.begin(), at, walls.end());
+  state.counters["first_callback_ratio"] = first / PERIOD_SECONDS;
+  state.counters["faults"] = static_cast<double>(faults);
+  if (!costs.empty()) {
+    const auto at = costs.begin() + static_cast<std::ptrdiff_t>(costs.size() * 999 / 1000);
+    std::nth_element(costs.begin(), at, costs.end());
     state.counters["p999_ratio"] = *at / PERIOD_SECONDS;
   }
   if (const char* path = std::getenv("QUIVERTANE_WORST_CALLBACKS")) {
     const size_t n = std::min<size_t>(20, spans.size());
     std::partial_sort(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(n), spans.end(),
-                      [](const Span& a, const Span& b) { return a.cpu > b.cpu; });
+                      [](const Span& a, const Span& b) { return a.cost > b.cost; });
     if (FILE* f = std::fopen(path, "w")) {
       for (size_t i = 0; i < n; ++i)
-        std::fprintf(f, "%lld %lld %.6f %zu %zu %zu\n", static_cast<long long>(spans[i].start),
-                     static_cast<long long>(spans[i].end), spans[i].cpu, spans[i].index, spans[i].voices,
-                     spans[i].started);
+        std::fprintf(f, "%lld %lld %.6f %zu %zu %zu %ld\n", static_cast<long long>(spans[i].start),
+                     static_cast<long long>(spans[i].end), spans[i].cost, spans[i].index, spans[i].voices,
+                     spans[i].started, spans[i].faults);
       std::fclose(f);
     }
   }
