@@ -11,10 +11,19 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/lanes.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "model/numeric.h"
+
+// Everything from here to the end of the recipes is compiled for AVX2 and FMA, the vector
+// helpers included: GCC builds a broadcast lane by lane (five instructions instead of one) in
+// a helper of the baseline target inlined into an AVX2 function, and hoists its constants into
+// spilled registers. The helpers have internal linkage, so this file's copies stay its own.
+#if defined(__x86_64__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+#include "engine/lanes.h"
 
 // Vectors pass between the inlined helpers only, never across a call boundary.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -307,12 +316,6 @@ using DecayRun = lanes::DecayRun<GROUPS>;
 // 2 pi x hz x t with 2 pi x hz as one constant, as a sine at hz Hz is defined.
 QUIVERTANE_LANES_INLINE f8 sine_at(float hz, f8 t) { return lanes::sin((TAU * hz) * t); }
 
-// The low-pass coefficient of a moving cutoff, limited to 0.45 times the sample rate.
-QUIVERTANE_LANES_INLINE f8 coefficient(f8 fc, float dt) {
-  fc = lanes::min(fc, splat(0.45f / dt));
-  return lanes::exp(-TAU * fc * dt);
-}
-
 // The chunk's values as plain floats, for the frame-by-frame parts.
 struct Chunk {
   alignas(32) float v[VOICE_CHUNK];
@@ -326,6 +329,27 @@ struct Chunk {
 #pragma GCC diagnostic pop
   QUIVERTANE_LANES_INLINE f8 get(size_t g) const { return lanes::load(v + g * lanes::WIDTH); }
 };
+
+// The low-pass coefficients exp(-2 pi fc dt) of a moving cutoff fc = cutoff(g) over the chunk's
+// groups, fc limited to 0.45 times the sample rate. One exponential serves the first frame of
+// every group (the eight in one vector); every other frame is its group's first times exp(d),
+// d the difference of the two exponents, by its Taylor polynomial to d^3: within eight frames
+// the cutoffs move by a few hertz, so |d| < 0.003 and the polynomial is within 1e-11 of exp(d).
+template <class Cutoff>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void coefficients(Chunk& a, size_t groups, float dt, Cutoff cutoff) {
+  Chunk x;
+  const f8 limit = splat(0.45f / dt);
+  for (size_t g = 0; g < groups; ++g) x.set(g, -TAU * lanes::min(cutoff(g), limit) * dt);
+  alignas(32) float first[lanes::WIDTH];
+  for (size_t g = 0; g < lanes::WIDTH; ++g) first[g] = x.v[g < groups ? g * lanes::WIDTH : 0];
+  alignas(32) float anchor[lanes::WIDTH];
+  lanes::store(anchor, lanes::exp(lanes::load(first)));
+  for (size_t g = 0; g < groups; ++g) {
+    const f8 d = x.get(g) - broadcast(first + g);
+    const f8 e = fma(d, fma(d, fma(d, splat(1.0f / 6.0f), splat(0.5f)), splat(1.0f)), splat(1.0f));
+    a.set(g, broadcast(anchor + g) * e);
+  }
+}
 
 // The band-limited oscillators eight frames at a time, in the formulas' order; divisions are
 // products with the reciprocal (within a unit in the last place: a division costs several
@@ -414,38 +438,76 @@ QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, int count, float inc, float di
   return sum * (1.0f / divisor);
 }
 
+// Eight frames of one-pole steps s(l) = c(l) s(l - 1) + x(l) as s(l) = A(l) s(-1) + B(l): each
+// frame's step composed with those before it by three doubling steps (lane l takes the
+// composition ending k lanes before it, k = 1, 2, 4). The chain from one group to the next is
+// then one multiply-add, not eight; the products round differently from the frame-by-frame
+// steps by a few units in the last place, which the filter's own decay keeps from growing.
+// `xs` holds `K` inputs filtered with the same coefficients (a second pole's scan shares the
+// first's products).
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void compose_steps(f8& c, f8& x) {
+  const f8 one = splat(1.0f), zero = splat(0.0f);
+  x = fma(c, QUIVERTANE_SHUFFLE(x, zero, 8, 0, 1, 2, 3, 4, 5, 6), x);
+  c = c * QUIVERTANE_SHUFFLE(c, one, 8, 0, 1, 2, 3, 4, 5, 6);
+  x = fma(c, QUIVERTANE_SHUFFLE(x, zero, 8, 9, 0, 1, 2, 3, 4, 5), x);
+  c = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 0, 1, 2, 3, 4, 5);
+  x = fma(c, QUIVERTANE_SHUFFLE(x, zero, 8, 9, 10, 11, 0, 1, 2, 3), x);
+  c = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 10, 11, 0, 1, 2, 3);
+}
+// The last lane in every lane.
+QUIVERTANE_LANES_INLINE f8 last_lane(f8 x) { return QUIVERTANE_SHUFFLE(x, x, 7, 7, 7, 7, 7, 7, 7, 7); }
+
 // The filtered oscillator instruments: `osc(p, g)` gives the mix of group g's eight frames
 // from their phases p[j], through `poles` low-pass steps with coefficients a[i], then
-// `post(i, y)`. The phases of a group and the filter of the one before it are independent, so
-// their two sequential chains overlap.
+// `post(g, y)` on the group's eight outputs. The phases are the one sequential chain left; the
+// filter's steps are composed across each group's lanes (compose_steps).
 template <int N, class Osc, class Post>
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
                                       int poles, float* out, Osc osc, Post post) {
   Phases<N> ph(v, ratio, inc);
-  alignas(32) float bx[lanes::WIDTH], b[lanes::WIDTH], c[lanes::WIDTH];
   f8 p[lanes::WIDTH];
-  // The filter states in locals: through the voice they would be stored and reloaded each frame.
-  float s0 = v.filter[0], s1 = v.filter[1];
+  // The filter states in every lane.
+  f8 s0 = splat(v.filter[0]), s1 = splat(v.filter[1]);
   for (size_t g = 0; g < groups_of(n); ++g) {
     const size_t first = g * lanes::WIDTH, m = std::min(lanes::WIDTH * size_t{1}, n - first);
     ph.group(m, p);
-    // s + (x - s) b as (1 - b) s + b x, one fused step on the sequential chain: the same
-    // filter, rounded differently by an amount that the filter's own decay keeps bounded.
+    // s + (x - s) b as (1 - b) s + b x, one fused step: the same filter, rounded differently.
     const f8 bv = 1.0f - a.get(g);
-    lanes::store(b, bv);
-    lanes::store(c, 1.0f - bv);
-    lanes::store(bx, bv * osc(p, g));
-    for (size_t l = 0; l < m; ++l) {
-      s0 = std::fma(c[l], s0, bx[l]);
-      float y = s0;
-      if (poles == 2) y = s1 = std::fma(c[l], s1, b[l] * y);
-      out[first + l] = post(first + l, y);
+    f8 c = 1.0f - bv, x = bv * osc(p, g);
+    if (m < lanes::WIDTH) {
+      // A chunk's short last group: frame by frame.
+      alignas(32) float cs[lanes::WIDTH], bs[lanes::WIDTH], xs[lanes::WIDTH], ys[lanes::WIDTH] = {};
+      lanes::store(cs, c), lanes::store(bs, bv), lanes::store(xs, x);
+      float r0 = s0[0], r1 = s1[0];
+      for (size_t l = 0; l < m; ++l) {
+        r0 = std::fma(cs[l], r0, xs[l]);
+        ys[l] = r0;
+        if (poles == 2) ys[l] = r1 = std::fma(cs[l], r1, bs[l] * r0);
+      }
+      const f8 y = post(g, lanes::load(ys));
+      alignas(32) float o[lanes::WIDTH];
+      lanes::store(o, y);
+      for (size_t l = 0; l < m; ++l) out[first + l] = o[l];
+      s0 = splat(r0), s1 = splat(r1);
+      continue;
     }
+    const f8 step = c;
+    compose_steps(c, x);
+    const f8 y0 = fma(c, s0, x);
+    s0 = last_lane(y0);
+    f8 y = y0;
+    if (poles == 2) {
+      f8 c2 = step, x2 = bv * y0;
+      compose_steps(c2, x2);
+      y = fma(c2, s1, x2);
+      s1 = last_lane(y);
+    }
+    lanes::store(out + first, post(g, y));
   }
-  v.filter[0] = s0, v.filter[1] = s1;
+  v.filter[0] = s0[0], v.filter[1] = s1[0];
   ph.save(v);
 }
-constexpr auto PLAIN = [](size_t, float y) QUIVERTANE_INLINE_LAMBDA { return y; };
+constexpr auto PLAIN = [](size_t, f8 y) QUIVERTANE_INLINE_LAMBDA { return y; };
 
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, float dt, float* out) {
   PhasorBank& bank = v.plan.bank;
@@ -569,7 +631,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
     case 3: {
       const DecayRun e3_0(3.0f, t, groups, dt);
       static constexpr float R[] = {0.997f, 1.003f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(900.0f + 4000.0f * e3_0[g], dt));
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 900.0f + 4000.0f * e3_0[g]; });
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
       }, PLAIN);
@@ -578,13 +640,11 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
     case 4: {
       const DecayRun e9_0(9.0f, t, groups, dt), e5_0(5.0f, t, groups, dt);
       static constexpr float R[] = {1.0f, 0.5f};
-      for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(250.0f + 1600.0f * e9_0[g], dt));
-        gain.set(g, 0.75f + 0.25f * e5_0[g]);
-      }
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 250.0f + 1600.0f * e9_0[g]; });
+      for (size_t g = 0; g < groups; ++g) gain.set(g, 0.75f + 0.25f * e5_0[g]);
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return 0.7f * saw(p[0], inc) + 0.6f * square(p[1], 0.5f * inc);
-      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
+      }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
       return true;
     }
     case 6: {
@@ -598,7 +658,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
     case 11: {
       const DecayRun e4_0(4.0f, t, groups, dt);
       static constexpr float R[] = {1.0f, 1.004f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(1500.0f + 3500.0f * e4_0[g], dt));
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 1500.0f + 3500.0f * e4_0[g]; });
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (square(p[0], inc) + square(p[1], 1.004f * inc)) * 0.5f;
       }, PLAIN);
@@ -607,7 +667,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
     case 12: {
       const DecayRun e2_0(2.0f, t, groups, dt);
       static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(3000.0f + 5000.0f * e2_0[g], dt));
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 3000.0f + 5000.0f * e2_0[g]; });
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack(p, 5, inc, 5.0f); },
                PLAIN);
       return true;
@@ -615,9 +675,9 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
     case 14: {
       const DecayRun e7_0(7.0f, t, groups, dt);
       static constexpr float R[] = {1.0f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(200.0f + 2800.0f * e7_0[g], dt));
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 200.0f + 2800.0f * e7_0[g]; });
       filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw(p[0], inc); },
-               [](size_t, float y) QUIVERTANE_INLINE_LAMBDA { return y * 1.8f; });
+               [](size_t, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * 1.8f; });
       return true;
     }
     case 17: {
@@ -626,10 +686,8 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       Lanes sine[GROUPS];
       bank_pair(bank, n, sine);  // 0.4 x sin wt
       advance(bank, 1, n);
-      for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(600.0f + 900.0f * (1.0f - e0_8[g]), dt));
-        gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
-      }
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 600.0f + 900.0f * (1.0f - e0_8[g]); });
+      for (size_t g = 0; g < groups; ++g) gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
         return saw_stack(p, 3, inc, 3.0f) + gain.get(g);
       }, PLAIN);
@@ -638,7 +696,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
     case 22: {
       const DecayRun e8_0(8.0f, t, groups, dt);
       static constexpr float R[] = {1.0f, 1.002f};
-      for (size_t g = 0; g < groups; ++g) a.set(g, coefficient(400.0f + 3000.0f * (1.0f - e8_0[g]), dt));
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 400.0f + 3000.0f * (1.0f - e8_0[g]); });
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
       }, PLAIN);
@@ -647,26 +705,22 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
     case 27: {
       const DecayRun e8_0(8.0f, t, groups, dt), e2_5(2.5f, t, groups, dt);
       static constexpr float R[] = {1.0f};
-      for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(300.0f + 1800.0f * e8_0[g], dt));
-        gain.set(g, 0.35f + 0.65f * e2_5[g]);
-      }
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 300.0f + 1800.0f * e8_0[g]; });
+      for (size_t g = 0; g < groups; ++g) gain.set(g, 0.35f + 0.65f * e2_5[g]);
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         const f8 p0 = p[0];
         return 0.5f * lanes::sin(TAU * p0) + 0.6f * saw(p0, inc);
-      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
+      }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
       return true;
     }
     case 29: {
       const DecayRun e14_0(14.0f, t, groups, dt), e5_0(5.0f, t, groups, dt);
       static constexpr float R[] = {0.996f, 1.004f};
-      for (size_t g = 0; g < groups; ++g) {
-        a.set(g, coefficient(500.0f + 7000.0f * e14_0[g], dt));
-        gain.set(g, 0.25f + 0.75f * e5_0[g]);
-      }
+      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 500.0f + 7000.0f * e14_0[g]; });
+      for (size_t g = 0; g < groups; ++g) gain.set(g, 0.25f + 0.75f * e5_0[g]);
       filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
-      }, [&](size_t i, float y) QUIVERTANE_INLINE_LAMBDA { return y * gain.v[i]; });
+      }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
       return true;
     }
     case 26: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
@@ -705,6 +759,10 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
 #endif
 
 }  // namespace
+
+#if defined(__x86_64__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 void build_phasor_bank(Voice& v, float dt) {
   VoicePlan& plan = v.plan;

@@ -11,6 +11,9 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quivertane::lanes {
+// Internal to each file that includes it: a file may compile these helpers for its own target
+// (see instrument_chunks.cpp), and the copies must not be merged with another file's.
+namespace {
 
 #define QUIVERTANE_LANES_INLINE inline __attribute__((always_inline))
 // Every lambda that takes or returns vectors: one left out of line would be compiled for the
@@ -68,22 +71,26 @@ QUIVERTANE_LANES_INLINE f8 round_near(f8 x) {
 #if defined(__clang__)
 #define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
 #else
-#define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, i8{__VA_ARGS__})
+#define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, ::quivertane::lanes::i8{__VA_ARGS__})
 #endif
 
 // The columns of the 8 x 8 matrix whose rows are r (unpack, pair and half shuffles).
 QUIVERTANE_LANES_INLINE void transpose(f8 (&r)[8]) {
+  // Unrolled, so that the rows a caller never reads are never made.
   f8 t[8], u[8];
+#pragma GCC unroll 4
   for (int k = 0; k < 8; k += 2) {
     t[k] = QUIVERTANE_SHUFFLE(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
     t[k + 1] = QUIVERTANE_SHUFFLE(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
   }
+#pragma GCC unroll 2
   for (int k = 0; k < 8; k += 4) {
     u[k] = QUIVERTANE_SHUFFLE(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);          // columns 0 and 4
     u[k + 1] = QUIVERTANE_SHUFFLE(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);    // 1 and 5
     u[k + 2] = QUIVERTANE_SHUFFLE(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);  // 2 and 6
     u[k + 3] = QUIVERTANE_SHUFFLE(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);  // 3 and 7
   }
+#pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) {
     r[c] = QUIVERTANE_SHUFFLE(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
     r[c + 4] = QUIVERTANE_SHUFFLE(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
@@ -205,6 +212,7 @@ struct DecayRun {
   QUIVERTANE_LANES_INLINE f8 operator[](size_t g) const { return v[g]; }
 };
 
+}  // namespace
 }  // namespace quivertane::lanes
 
 #pragma GCC diagnostic pop
