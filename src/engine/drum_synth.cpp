@@ -7,7 +7,6 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/lanes.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "model/numeric.h"
@@ -230,6 +229,19 @@ DrumFrame trap_or_reggaeton(Voice& v, float n, float t, float dt) {
   }
   return drum_sample(trap, v.key, t, dt, v.noise_state, perc);
 }
+
+// From here to the end of the chunk recipes everything is compiled for AVX2 and FMA, the vector
+// helpers included (see instrument_chunks.cpp: inlined from a baseline helper, GCC builds each
+// broadcast lane by lane).
+#if defined(__x86_64__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+}  // namespace
+}  // namespace quivertane
+#include "engine/lanes.h"
+namespace quivertane {
+namespace {
 
 // The end of a pad over a chunk: the last 10 ms' fade, and how many frames sound before it ends.
 QUIVERTANE_LANES_INLINE lanes::f8 fade_out(lanes::f8 s, lanes::f8 t, float duration) {
@@ -796,6 +808,10 @@ QUIVERTANE_AVX2 size_t swept_drum_chunk_avx2(Voice& v, const SweptDrum& d, const
 #endif
 
 }  // namespace
+
+#if defined(__x86_64__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 int drum_pad(uint8_t key) { return ((static_cast<int>(key) - 36) % 24 + 24) % 24; }
 
