@@ -145,55 +145,79 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 del
 // frames (out holds VOICE_CHUNK floats, as do t and dts). The same arithmetic lane by lane as
 // the eight-frame form. The sines are the outer loop, so that each one's phasor stays in
 // registers over the chunk and the G sums take the sines in their order. Per sine and group:
-// the argument's rounding (three operations), the correction to second order with -delta / 2
-// as the product's rounding error scaled by -1/2 (exact, as a power of two), and one turn.
-// From the third group on, each phasor follows x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1), s its
+// the argument's rounding (three operations), the correction to second order (three), and one
+// turn. From the third group on, each phasor follows x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1), s its
 // sixteen-frame step, the real and imaginary parts alike: two operations a group instead of a
 // turn's four, one each for sines that do not decay (|s|^2 = 1).
 template <size_t G, bool DECAYS>
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBank& b, const VoicePlan& plan,
                                                                  const float* t, const float* dts, float* out) {
   const int sines = plan.sines;
-  __m512 tg[G], dg[G], sum[G];
+  // Each sine's constants for this chunk, sixteen sines at a time, so that the loop below takes
+  // each with one broadcast: z in floats, -w, and the recurrence's 2 Re(s) and |s|^2.
+  static_assert(MAX_PARTIAL_SINES % 16 == 0);
+  alignas(64) float zr_f[MAX_PARTIAL_SINES], zi_f[MAX_PARTIAL_SINES], minus_w[MAX_PARTIAL_SINES];
+  alignas(64) float twice_f[MAX_PARTIAL_SINES], norm_f[MAX_PARTIAL_SINES], half_si_f[MAX_PARTIAL_SINES];
+  typedef double d8 __attribute__((vector_size(64)));
+  for (int j = 0; j < sines; j += 8) {
+    d8 zr, zi;
+    std::memcpy(&zr, &b.z_re[j], sizeof zr);
+    std::memcpy(&zi, &b.z_im[j], sizeof zi);
+    lanes::store(zr_f + j, __builtin_convertvector(zr, f8));
+    lanes::store(zi_f + j, __builtin_convertvector(zi, f8));
+  }
+  for (int j = 0; j < sines; j += 16) {
+    const __m512 sr = _mm512_loadu_ps(&b.step16_re[j]), si = _mm512_loadu_ps(&b.step16_im[j]);
+    _mm512_store_ps(minus_w + j, _mm512_sub_ps(_mm512_setzero_ps(), _mm512_loadu_ps(&plan.omega[j])));
+    _mm512_store_ps(twice_f + j, _mm512_add_ps(sr, sr));
+    _mm512_store_ps(norm_f + j, _mm512_add_ps(_mm512_mul_ps(sr, sr), _mm512_mul_ps(si, si)));
+    _mm512_store_ps(half_si_f + j, _mm512_mul_ps(si, _mm512_set1_ps(0.5f)));
+  }
+  // The phasors' imaginary parts are carried at half their size (exact, a power of two), which
+  // the second-order recurrence keeps as it is linear; then the correction takes one operation
+  // fewer: with h = -delta, im + delta (re - delta im / 2) = 2 (im / 2) - h (re + h (im / 2)).
+  __m512 tg[G], dg[G], halves[G], corrections[G];
   for (size_t g = 0; g < G; ++g) {
     tg[g] = _mm512_loadu_ps(t + 16 * g), dg[g] = _mm512_loadu_ps(dts + 16 * g);
-    sum[g] = _mm512_setzero_ps();
+    halves[g] = _mm512_setzero_ps(), corrections[g] = _mm512_setzero_ps();
   }
   for (int j = 0; j < sines; ++j) {
-    const __m512 zr = _mm512_set1_ps(static_cast<float>(b.z_re[j])), zi = _mm512_set1_ps(static_cast<float>(b.z_im[j]));
+    const __m512 zr = _mm512_set1_ps(zr_f[j]), zi = _mm512_set1_ps(zi_f[j]);
     const __m512 lr = _mm512_loadu_ps(b.lane_re[j].data()), li = _mm512_loadu_ps(b.lane_im[j].data());
-    __m512 r = _mm512_sub_ps(_mm512_mul_ps(zr, lr), _mm512_mul_ps(zi, li));
-    __m512 i = _mm512_add_ps(_mm512_mul_ps(zr, li), _mm512_mul_ps(zi, lr));
-    const __m512 half_w = _mm512_set1_ps(-0.5f * plan.omega[j]);
+    __m512 r = _mm512_fmsub_ps(zr, lr, _mm512_mul_ps(zi, li));
+    __m512 i = _mm512_mul_ps(_mm512_fmadd_ps(zr, li, _mm512_mul_ps(zi, lr)), _mm512_set1_ps(0.5f));
+    const __m512 w = _mm512_set1_ps(minus_w[j]);
     const __m512 sr = _mm512_set1_ps(b.step16_re[j]), si = _mm512_set1_ps(b.step16_im[j]);
-    const __m512 twice_re = _mm512_set1_ps(2.0f * b.step16_re[j]);
-    const __m512 norm = _mm512_set1_ps(b.step16_re[j] * b.step16_re[j] + b.step16_im[j] * b.step16_im[j]);
+    const __m512 half_si = _mm512_set1_ps(half_si_f[j]);
+    const __m512 twice_re = _mm512_set1_ps(twice_f[j]);
+    const __m512 norm = _mm512_set1_ps(norm_f[j]);
     __m512 r_before = r, i_before = i;
 #pragma GCC unroll 4
     for (size_t g = 0; g < G; ++g) {
-      // h = -delta / 2: the scaled product and its exact rounding error, as for delta.
-      const __m512 p = _mm512_mul_ps(half_w, tg[g]);
-      const __m512 h = _mm512_fmsub_ps(half_w, dg[g], _mm512_fmsub_ps(half_w, tg[g], p));
-      // im + delta (re - delta im / 2) = im - 2h (re + h im)
+      // h = -delta: the product and its exact rounding error, as for delta.
+      const __m512 p = _mm512_mul_ps(w, tg[g]);
+      const __m512 h = _mm512_fmsub_ps(w, dg[g], _mm512_fmsub_ps(w, tg[g], p));
       const __m512 c = _mm512_fmadd_ps(h, i, r);
-      sum[g] = _mm512_add_ps(sum[g], _mm512_fnmadd_ps(_mm512_add_ps(h, h), c, i));
+      halves[g] = _mm512_add_ps(halves[g], i);
+      corrections[g] = _mm512_fnmadd_ps(h, c, corrections[g]);
       if (g + 1 == G) break;
       __m512 nr, ni;
-      if (g == 0) {
-        nr = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, si));
-        ni = _mm512_fmadd_ps(r, si, _mm512_mul_ps(i, sr));
+      if (g == 0) {  // (r + 2i j/2)(sr + si j), its imaginary part halved
+        nr = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(_mm512_add_ps(i, i), si));
+        ni = _mm512_fmadd_ps(r, half_si, _mm512_mul_ps(i, sr));
       } else if (DECAYS) {
         nr = _mm512_fmsub_ps(twice_re, r, _mm512_mul_ps(norm, r_before));
         ni = _mm512_fmsub_ps(twice_re, i, _mm512_mul_ps(norm, i_before));
       } else {
-        nr = _mm512_sub_ps(_mm512_mul_ps(twice_re, r), r_before);
-        ni = _mm512_sub_ps(_mm512_mul_ps(twice_re, i), i_before);
+        nr = _mm512_fmsub_ps(twice_re, r, r_before);
+        ni = _mm512_fmsub_ps(twice_re, i, i_before);
       }
       r_before = r, i_before = i;
       r = nr, i = ni;
     }
   }
-  for (size_t g = 0; g < G; ++g) _mm512_storeu_ps(out + 16 * g, sum[g]);
+  for (size_t g = 0; g < G; ++g)
+    _mm512_storeu_ps(out + 16 * g, _mm512_add_ps(_mm512_add_ps(halves[g], halves[g]), corrections[g]));
 }
 
 QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(const PhasorBank& b, const VoicePlan& plan, size_t n,
@@ -243,8 +267,8 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum8_groups(const PhasorBank& 
         nr = fma(twice_re, r, -(norm * r_before));
         ni = fma(twice_re, i, -(norm * i_before));
       } else {
-        nr = twice_re * r - r_before;
-        ni = twice_re * i - i_before;
+        nr = fma(twice_re, r, -r_before);
+        ni = fma(twice_re, i, -i_before);
       }
       r_before = r, i_before = i;
       r = nr, i = ni;
