@@ -378,13 +378,16 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void coefficients(Chunk& a, size_t group
 // The band-limited oscillators eight frames at a time, in the formulas' order; divisions are
 // products with the reciprocal (within a unit in the last place: a division costs several
 // products).
+// The residual as one expression: with u the phase's signed distance from the wrap (p below d,
+// else p - 1) and x = u / d, 2x - x^2 - 1 = -(1 - x)^2 below d and x^2 + 2x + 1 = (1 + x)^2
+// above 1 - d are both -sign(u) max(0, 1 - |u| / d)^2, which is 0 between (the same cases
+// for every d).
 QUIVERTANE_LANES_INLINE f8 blep(f8 p, float d) {
-  const lanes::i8 low = p < d, high = p > 1.0f - d;
-  const f8 x = lanes::select(low, p, p - 1.0f) * (1.0f / d);
-  const f8 rise = 2.0f * x - x * x - 1.0f, fall = x * x + 2.0f * x + 1.0f;
-  return lanes::select(low, rise, lanes::select(high, fall, splat(0.0f)));
+  const f8 u = lanes::select(p < d, p, p - 1.0f);
+  const f8 t = lanes::max(fma(-lanes::abs(u), splat(1.0f / d), splat(1.0f)), splat(0.0f));
+  return lanes::copy_sign(t * t, -u);
 }
-QUIVERTANE_LANES_INLINE f8 saw(f8 p, float d) { return 2.0f * p - 1.0f - blep(p, d); }
+QUIVERTANE_LANES_INLINE f8 saw(f8 p, float d) { return fma(p, splat(2.0f), splat(-1.0f)) - blep(p, d); }
 // q - trunc(q) for q in [0, 2).
 QUIVERTANE_LANES_INLINE f8 wrap(f8 q) { return lanes::select(q >= 1.0f, q - 1.0f, q); }
 QUIVERTANE_LANES_INLINE f8 square(f8 p, float d) {
@@ -456,10 +459,11 @@ struct Phases {
 };
 
 // The mean of saws at the given phases (the recipes divide each by the count, then sum).
+// The saws' straight parts 2p - 1 are summed as 2 (sum of p) - count.
 QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, int count, float inc, float divisor) {
-  f8 sum = saw(p[0], inc);
-  for (int j = 1; j < count; ++j) sum += saw(p[j], inc);
-  return sum * (1.0f / divisor);
+  f8 phases = p[0], bleps = blep(p[0], inc);
+  for (int j = 1; j < count; ++j) phases += p[j], bleps += blep(p[j], inc);
+  return (fma(phases, splat(2.0f), splat(-static_cast<float>(count))) - bleps) * (1.0f / divisor);
 }
 
 // Eight frames of one-pole steps s(l) = c(l) s(l - 1) + x(l) as s(l) = A(l) s(-1) + B(l): each
@@ -657,7 +661,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       static constexpr float R[] = {0.997f, 1.003f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 900.0f + 4000.0f * e3_0[g]; });
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+        return saw_stack(p, 2, inc, 2.0f);
       }, PLAIN);
       return true;
     }
@@ -722,7 +726,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       static constexpr float R[] = {1.0f, 1.002f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 400.0f + 3000.0f * (1.0f - e8_0[g]); });
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+        return saw_stack(p, 2, inc, 2.0f);
       }, PLAIN);
       return true;
     }
@@ -743,7 +747,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 500.0f + 7000.0f * e14_0[g]; });
       for (size_t g = 0; g < groups; ++g) gain.set(g, 0.25f + 0.75f * e5_0[g]);
       filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return (saw(p[0], inc) + saw(p[1], inc)) * 0.5f;
+        return saw_stack(p, 2, inc, 2.0f);
       }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
       return true;
     }
