@@ -460,10 +460,12 @@ struct Phases {
 
 // The mean of saws at the given phases (the recipes divide each by the count, then sum).
 // The saws' straight parts 2p - 1 are summed as 2 (sum of p) - count.
-QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, int count, float inc, float divisor) {
+template <int COUNT>
+QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, float inc, float divisor) {
   f8 phases = p[0], bleps = blep(p[0], inc);
-  for (int j = 1; j < count; ++j) phases += p[j], bleps += blep(p[j], inc);
-  return (fma(phases, splat(2.0f), splat(-static_cast<float>(count))) - bleps) * (1.0f / divisor);
+#pragma GCC unroll 8
+  for (int j = 1; j < COUNT; ++j) phases += p[j], bleps += blep(p[j], inc);
+  return (fma(phases, splat(2.0f), splat(-static_cast<float>(COUNT))) - bleps) * (1.0f / divisor);
 }
 
 // Eight frames of one-pole steps s(l) = c(l) s(l - 1) + x(l) as s(l) = A(l) s(-1) + B(l): each
@@ -661,7 +663,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       static constexpr float R[] = {0.997f, 1.003f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 900.0f + 4000.0f * e3_0[g]; });
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return saw_stack(p, 2, inc, 2.0f);
+        return saw_stack<2>(p, inc, 2.0f);
       }, PLAIN);
       return true;
     }
@@ -679,7 +681,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       static constexpr float R[] = {0.995f, 1.0f, 1.005f};
       const float c = plan_fixed_coefficient(v, 2000.0f, dt);
       for (size_t g = 0; g < groups; ++g) a.set(g, splat(c));
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack(p, 3, inc, 3.0f); },
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack<3>(p, inc, 3.0f); },
                PLAIN);
       return true;
     }
@@ -696,7 +698,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       const DecayRun e2_0(2.0f, t, groups, dt);
       static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 3000.0f + 5000.0f * e2_0[g]; });
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack(p, 5, inc, 5.0f); },
+      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack<5>(p, inc, 5.0f); },
                PLAIN);
       return true;
     }
@@ -717,7 +719,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 600.0f + 900.0f * (1.0f - e0_8[g]); });
       for (size_t g = 0; g < groups; ++g) gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
-        return saw_stack(p, 3, inc, 3.0f) + gain.get(g);
+        return saw_stack<3>(p, inc, 3.0f) + gain.get(g);
       }, PLAIN);
       return true;
     }
@@ -726,7 +728,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       static constexpr float R[] = {1.0f, 1.002f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 400.0f + 3000.0f * (1.0f - e8_0[g]); });
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return saw_stack(p, 2, inc, 2.0f);
+        return saw_stack<2>(p, inc, 2.0f);
       }, PLAIN);
       return true;
     }
@@ -747,7 +749,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 500.0f + 7000.0f * e14_0[g]; });
       for (size_t g = 0; g < groups; ++g) gain.set(g, 0.25f + 0.75f * e5_0[g]);
       filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return saw_stack(p, 2, inc, 2.0f);
+        return saw_stack<2>(p, inc, 2.0f);
       }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
       return true;
     }

@@ -91,6 +91,12 @@ struct ChunkOps {
   // The attack ramp times gain and amplitude (q < 1 ? q : 1 is fminf(q, 1), NaN included).
   QUIVERTANE_LANES_INLINE static void envelope(const float* ts, float* es, size_t n, float attack, float gain,
                                                float amplitude) {
+    // Past the attack (the times rise, and so do their quotients) every frame's ramp is 1.
+    if (n > 0 && ts[0] / attack >= 1.0f) {
+      const float level = 1.0f * gain * amplitude;
+      for (size_t j = 0; j < n; j += lanes::WIDTH) lanes::store(es + j, lanes::splat(level));
+      return;
+    }
     for (size_t j = 0; j < n; j += lanes::WIDTH) {
       const lanes::f8 q = lanes::load(ts + j) / attack;
       lanes::store(es + j, lanes::select(q < 1.0f, q, lanes::splat(1.0f)) * gain * amplitude);
