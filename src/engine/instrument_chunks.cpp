@@ -15,19 +15,6 @@
 #include "engine/vector_math.h"
 #include "model/numeric.h"
 
-// Everything from here to the end of the recipes is compiled for AVX2 and FMA, the vector
-// helpers included: GCC builds a broadcast lane by lane (five instructions instead of one) in
-// a helper of the baseline target inlined into an AVX2 function, and hoists its constants into
-// spilled registers. The helpers have internal linkage, so this file's copies stay its own.
-#if defined(__x86_64__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
-#include "engine/lanes.h"
-
-// Vectors pass between the inlined helpers only, never across a call boundary.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace quivertane {
 namespace {
 
@@ -46,6 +33,25 @@ void power(double step_re, double step_im, size_t n, double& out_re, double& out
     turn(step_re, step_im, step_re, step_im);
   }
 }
+
+}  // namespace
+}  // namespace quivertane
+
+// Everything from here to the end of the recipes is compiled for AVX2 and FMA, the vector
+// helpers included: GCC builds a broadcast lane by lane (five instructions instead of one) in
+// a helper of the baseline target inlined into an AVX2 function, and hoists its constants into
+// spilled registers. The helpers have internal linkage, so this file's copies stay its own.
+#if defined(__x86_64__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+#include "engine/lanes.h"
+
+// Vectors pass between the inlined helpers only, never across a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace quivertane {
+namespace {
 
 #if QUIVERTANE_VECTOR_RECIPES
 // The flute's breath takes the library's sine of a large argument each frame, which costs more
@@ -801,15 +807,30 @@ void build_phasor_bank(Voice& v, float dt) {
   b.clock = v.clock_frames;
   const double step = static_cast<double>(dt);
   const double t0 = static_cast<double>(v.clock_frames) * step;  // the voice's next frame
+  // A voice builds its bank as it starts, in the callback: at t0 = 0 the exponential and the
+  // cosine are 1 and the sine 0 exactly, and a sine that does not decay steps by exp(0) = 1, so
+  // those library calls are left out (the same values), and the step's sine and cosine come
+  // from one call.
+  const bool at_start = v.clock_frames == 0;
   for (int j = 0; j < plan.sines; ++j) {
     const double w = static_cast<double>(plan.omega[j]);
     const double k = plan.decays ? static_cast<double>(plan.rate[j]) : 0.0;
-    const double amp = static_cast<double>(plan.amp[j]) * std::exp(-k * t0);
-    b.z_re[j] = amp * std::cos(w * t0);
-    b.z_im[j] = amp * std::sin(w * t0);
-    const double d = std::exp(-k * step);
-    b.step_re[j] = d * std::cos(w * step);
-    b.step_im[j] = d * std::sin(w * step);
+    const double a = static_cast<double>(plan.amp[j]);
+    if (at_start) {
+      b.z_re[j] = a * 1.0 * 1.0;
+      b.z_im[j] = a * 1.0 * 0.0;
+    } else {
+      const double amp = a * std::exp(-k * t0);
+      double s, c;
+      ::sincos(w * t0, &s, &c);
+      b.z_re[j] = amp * c;
+      b.z_im[j] = amp * s;
+    }
+    const double d = k == 0.0 ? 1.0 : std::exp(-k * step);
+    double s, c;
+    ::sincos(w * step, &s, &c);
+    b.step_re[j] = d * c;
+    b.step_im[j] = d * s;
     power(b.step_re[j], b.step_im[j], VOICE_CHUNK, b.chunk_re[j], b.chunk_im[j]);
     double p_re = 1.0, p_im = 0.0;
     for (int l = 0; l < 16; ++l) {

@@ -276,6 +276,31 @@ bool render_voice_mono(Voice& voice, float* out, size_t frames, float dt) {
   return run_frames(voice, frames, dt, [&](size_t first, const float* x, size_t n) { mix_into(out + first, x, n); });
 }
 
+namespace {
+void prefetch_span(const void* start, size_t bytes) {
+  const char* p = static_cast<const char*>(start);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+}
+}  // namespace
+
+void prefetch_bank(const Voice& voice) {
+  const VoicePlan& plan = voice.plan;
+  const size_t sines = static_cast<size_t>(std::clamp(plan.sines, 0, MAX_PARTIAL_SINES));
+  if (sines == 0) return;
+  const PhasorBank& b = plan.bank;
+  prefetch_span(plan.omega.data(), sines * sizeof(float));
+  prefetch_span(b.z_re.data(), sines * sizeof(double));
+  prefetch_span(b.z_im.data(), sines * sizeof(double));
+  prefetch_span(b.chunk_re.data(), sines * sizeof(double));
+  prefetch_span(b.chunk_im.data(), sines * sizeof(double));
+  prefetch_span(b.step8_re.data(), sines * sizeof(float));
+  prefetch_span(b.step8_im.data(), sines * sizeof(float));
+  prefetch_span(b.step16_re.data(), sines * sizeof(float));
+  prefetch_span(b.step16_im.data(), sines * sizeof(float));
+  prefetch_span(b.lane_re.data(), sines * sizeof(b.lane_re[0]));
+  prefetch_span(b.lane_im.data(), sines * sizeof(b.lane_im[0]));
+}
+
 float next_noise(Voice& voice) { return next_noise_state(voice.noise_state); }
 
 }  // namespace quivertane

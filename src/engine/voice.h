@@ -124,6 +124,11 @@ bool render_voice(const VoiceContext& context, Voice& voice);
 // Adds `frames` frames of the voice into one mono buffer; false once the voice has ended.
 bool render_voice_mono(Voice& voice, float* out, size_t frames, float dt);
 
+// Asks the processor for the parts of the voice's phasor bank its next render reads (none for
+// a voice without sines): rendered one after another, voices of thousands of bytes each come
+// from memory faster when the next one's are on their way while this one renders.
+void prefetch_bank(const Voice& voice);
+
 // One step of the voice's xorshift noise generator, a value in [-1, 1).
 float next_noise(Voice& voice);
 

@@ -106,11 +106,14 @@ class VoiceList {
     size_t kept = 0;
     for (size_t i = 0; i < order_.size(); ++i) {
       const uint32_t slot = order_[i];
-      // The slots are not in start order in memory: fetch the next voice's head meanwhile.
-      if (i + 1 < order_.size()) {
-        const char* next = reinterpret_cast<const char*>(&slots_[order_[i + 1]]);
-        for (size_t line = 0; line < 4; ++line) __builtin_prefetch(next + 64 * line);
+      // The slots are not in start order in memory: fetch the head of the voice after next
+      // meanwhile, and the phasor bank of the next, whose head (its count of sines) came
+      // during the voice before.
+      if (i + 2 < order_.size()) {
+        const char* head = reinterpret_cast<const char*>(&slots_[order_[i + 2]]);
+        for (size_t line = 0; line < 4; ++line) __builtin_prefetch(head + 64 * line);
       }
+      if (i + 1 < order_.size()) prefetch_bank(slots_[order_[i + 1]]);
       if (keep(i, slots_[slot])) {
         order_[kept++] = slot;
       } else {
