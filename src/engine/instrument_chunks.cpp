@@ -84,25 +84,35 @@ typedef double d4 __attribute__((vector_size(32)));
 // Moves every phasor n frames on; a whole chunk four phasors at a time (the same products as
 // one at a time: the unused entries past `sines` are zero and stay zero).
 QUIVERTANE_AVX2 void advance(PhasorBank& b, int sines, size_t n) {
-  if (n == VOICE_CHUNK) {
-    static_assert(MAX_PARTIAL_SINES % 4 == 0);
-    for (int j = 0; j < sines; j += 4) {
-      d4 zr, zi, wr, wi;
-      std::memcpy(&zr, &b.z_re[j], sizeof zr);
-      std::memcpy(&zi, &b.z_im[j], sizeof zi);
+  static_assert(MAX_PARTIAL_SINES % 4 == 0);
+  // x w, four phasors at a time.
+  auto turn4 = [](d4& re, d4& im, d4 w_re, d4 w_im) QUIVERTANE_INLINE_LAMBDA {
+    const d4 r = re * w_re - im * w_im;
+    im = re * w_im + im * w_re;
+    re = r;
+  };
+  for (int j = 0; j < sines; j += 4) {
+    d4 zr, zi, wr, wi;
+    std::memcpy(&zr, &b.z_re[j], sizeof zr);
+    std::memcpy(&zi, &b.z_im[j], sizeof zi);
+    if (n == VOICE_CHUNK) {
       std::memcpy(&wr, &b.chunk_re[j], sizeof wr);
       std::memcpy(&wi, &b.chunk_im[j], sizeof wi);
-      const d4 r = zr * wr - zi * wi;
-      zi = zr * wi + zi * wr;
-      std::memcpy(&b.z_re[j], &r, sizeof r);
-      std::memcpy(&b.z_im[j], &zi, sizeof zi);
+    } else {
+      // step^n by squaring, as power() does it one phasor at a time (a chunk cut short: the
+      // last of a block or of a voice).
+      d4 sr, si;
+      std::memcpy(&sr, &b.step_re[j], sizeof sr);
+      std::memcpy(&si, &b.step_im[j], sizeof si);
+      wr = d4{1.0, 1.0, 1.0, 1.0}, wi = d4{0.0, 0.0, 0.0, 0.0};
+      for (size_t m = n; m; m >>= 1) {
+        if (m & 1) turn4(wr, wi, sr, si);
+        turn4(sr, si, sr, si);
+      }
     }
-    return;
-  }
-  for (int j = 0; j < sines; ++j) {
-    double w_re = b.chunk_re[j], w_im = b.chunk_im[j];
-    if (n != VOICE_CHUNK) power(b.step_re[j], b.step_im[j], n, w_re, w_im);
-    turn(b.z_re[j], b.z_im[j], w_re, w_im);
+    turn4(zr, zi, wr, wi);
+    std::memcpy(&b.z_re[j], &zr, sizeof zr);
+    std::memcpy(&b.z_im[j], &zi, sizeof zi);
   }
 }
 
