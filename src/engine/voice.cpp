@@ -171,12 +171,13 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     size_t clocked = count;
     // The times step evenly: with both ends within the limit, so is every frame.
     const bool within = ts[0] <= VOICE_TIME_LIMIT && ts[count - 1] <= VOICE_TIME_LIMIT;
-    for (size_t j = 0; j < count && !within; ++j) {
-      if (ts[j] > VOICE_TIME_LIMIT) {
+    if (!within) {
+      // The first frame past it, by halving (the times never fall).
+      const size_t j = static_cast<size_t>(std::upper_bound(ts, ts + count, VOICE_TIME_LIMIT) - ts);
+      if (j < count) {
         count = j;
         clocked = j + 1;
         ended = true;
-        break;
       }
     }
     // Recipes.
