@@ -37,21 +37,24 @@ void BM_mixdown_demo_effects(benchmark::State& state) { bench_mixdown(state, tes
 BENCHMARK(BM_mixdown_demo_effects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A hundred tracks of the demo's kinds on 1, 2 and 4 workers and on one per core (the argument).
-// "vs_one_worker" is one worker's wall time per mixdown over this count's, the one-worker time
-// taken in the same process: from its own run when that ran first, else from one mixdown here.
-double one_worker_seconds = 0.0;
-
+// "vs_one_worker" is the least of three one-worker mixdowns over the least of three on this
+// count, taken in turns: a shared host changes this machine's speed from one second to the
+// next, and in turns both counts see the same changes.
 void BM_mixdown_100_tracks(benchmark::State& state) {
   const Project project = test::hundred_tracks();
   const size_t workers = static_cast<size_t>(state.range(0));
-  if (workers != 1 && one_worker_seconds == 0.0) {
+  bench_mixdown(state, project, workers);
+  auto seconds = [&](size_t n) {
     const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(render_mixdown(project, 1));
-    one_worker_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(render_mixdown(project, n));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double one = 1e30, many = 1e30;
+  for (int take = 0; take < 3 && workers != 1; ++take) {
+    one = std::min(one, seconds(1));
+    many = std::min(many, seconds(workers));
   }
-  const double per_mixdown = bench_mixdown(state, project, workers);
-  if (workers == 1) one_worker_seconds = per_mixdown;
-  state.counters["vs_one_worker"] = one_worker_seconds / per_mixdown;
+  state.counters["vs_one_worker"] = workers == 1 ? 1.0 : one / many;
 }
 
 void mixdown_worker_counts(benchmark::internal::Benchmark* b) {

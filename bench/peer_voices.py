@@ -7,6 +7,8 @@ For each of three runs, on one core (taskset):
     without notes, per voice and sample;
   - quivertane-bench's BM_voice (every instrument at every key; processor time per iteration
     over its 512 frames) and BM_poly_ceiling.
+Each measure is taken three times within a run and, on both sides alike, the least disturbed
+take kept: the fastest render, the fastest repetition of each voice, the median ceiling.
 Processor time rather than wall time on both sides: on a loaded machine a pinned process waits
 for its core, and the waits are not the voices' cost.
 It prints the costliest voice against the player's voice, and our polyphony ceiling against
@@ -32,6 +34,7 @@ CHANNELS = [c for c in range(10) if c != 9][:8]  # channel 10 is the drums
 KEYS = range(36, 100)  # 8 channels x 64 keys = 512 notes
 SOUND_FONTS = ["/usr/share/sounds/sf2/FluidR3_GM.sf2"]
 RUNS = 3
+TAKES = 3  # takes of each measure within a run, the least disturbed kept (both sides alike)
 BLOCK = 512
 BUDGET = 0.8  # share of a block's duration, as BM_poly_ceiling counts it
 
@@ -77,11 +80,14 @@ def player(core, font, midi, verbose=False):
 
 def ours(core, bench):
     cmd = ["taskset", "-c", str(core), bench, "--benchmark_filter=^BM_voice/|^BM_poly_ceiling",
-           "--benchmark_min_time=0.2", "--benchmark_format=json"]
+           "--benchmark_min_time=0.2", f"--benchmark_repetitions={TAKES}",
+           "--benchmark_report_aggregates_only=true", "--benchmark_format=json"]
     out = subprocess.run(cmd, capture_output=True, text=True, check=True)
     result = json.loads(out.stdout)["benchmarks"]
-    voices = [(b["cpu_time"] / 512.0, b["name"]) for b in result if b["name"].startswith("BM_voice/")]
-    ceiling = [b for b in result if b["name"].startswith("BM_poly_ceiling")][0]
+    # Each voice's fastest take; the ceiling's median take.
+    voices = [(b["cpu_time"] / 512.0, b["run_name"]) for b in result
+              if b["run_name"].startswith("BM_voice/") and b.get("aggregate_name") == "min"]
+    ceiling = [b for b in result if b["run_name"].startswith("BM_poly_ceiling") and b.get("aggregate_name") == "median"][0]
     return max(voices), ceiling["voices"], ceiling["run_name"]
 
 
@@ -118,8 +124,8 @@ def main():
         voice_ratios, ceiling_ratios = [], []
         for run in range(1, RUNS + 1):
             load = os.getloadavg()[0]
-            base, _ = player(core, font, empty)
-            full, _ = player(core, font, notes)
+            base = min(player(core, font, empty)[0] for _ in range(TAKES))
+            full = min(player(core, font, notes)[0] for _ in range(TAKES))
             peer_ns = (full - base) * 1e9 / (expected * SECONDS * RATE)
             peer_ceiling = BUDGET / (RATE * peer_ns * 1e-9)
             (worst_ns, worst), ceiling, _ = ours(core, bench)
