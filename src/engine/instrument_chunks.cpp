@@ -489,16 +489,27 @@ QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, float inc, float divisor) {
 // composition ending k lanes before it, k = 1, 2, 4). The chain from one group to the next is
 // then one multiply-add, not eight; the products round differently from the frame-by-frame
 // steps by a few units in the last place, which the filter's own decay keeps from growing.
-// `xs` holds `K` inputs filtered with the same coefficients (a second pole's scan shares the
-// first's products).
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void compose_steps(f8& c, f8& x) {
-  const f8 one = splat(1.0f), zero = splat(0.0f);
-  x = fma(c, QUIVERTANE_SHUFFLE(x, zero, 8, 0, 1, 2, 3, 4, 5, 6), x);
-  c = c * QUIVERTANE_SHUFFLE(c, one, 8, 0, 1, 2, 3, 4, 5, 6);
-  x = fma(c, QUIVERTANE_SHUFFLE(x, zero, 8, 9, 0, 1, 2, 3, 4, 5), x);
-  c = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 0, 1, 2, 3, 4, 5);
-  x = fma(c, QUIVERTANE_SHUFFLE(x, zero, 8, 9, 10, 11, 0, 1, 2, 3), x);
-  c = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 10, 11, 0, 1, 2, 3);
+// The coefficients' part (A and the products each doubling step takes) is made once and serves
+// every pole, which all step with the same coefficients.
+struct ComposedSteps {
+  f8 stage[3];  // the coefficients' products before each doubling step
+  f8 total;     // A
+};
+QUIVERTANE_LANES_INLINE ComposedSteps compose_coefficients(f8 c) {
+  const f8 one = splat(1.0f);
+  ComposedSteps s;
+  s.stage[0] = c;
+  s.stage[1] = c = c * QUIVERTANE_SHUFFLE(c, one, 8, 0, 1, 2, 3, 4, 5, 6);
+  s.stage[2] = c = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 0, 1, 2, 3, 4, 5);
+  s.total = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 10, 11, 0, 1, 2, 3);
+  return s;
+}
+// B for the inputs x.
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 compose_inputs(const ComposedSteps& s, f8 x) {
+  const f8 zero = splat(0.0f);
+  x = fma(s.stage[0], QUIVERTANE_SHUFFLE(x, zero, 8, 0, 1, 2, 3, 4, 5, 6), x);
+  x = fma(s.stage[1], QUIVERTANE_SHUFFLE(x, zero, 8, 9, 0, 1, 2, 3, 4, 5), x);
+  return fma(s.stage[2], QUIVERTANE_SHUFFLE(x, zero, 8, 9, 10, 11, 0, 1, 2, 3), x);
 }
 // The last lane in every lane.
 QUIVERTANE_LANES_INLINE f8 last_lane(f8 x) { return QUIVERTANE_SHUFFLE(x, x, 7, 7, 7, 7, 7, 7, 7, 7); }
@@ -506,7 +517,7 @@ QUIVERTANE_LANES_INLINE f8 last_lane(f8 x) { return QUIVERTANE_SHUFFLE(x, x, 7, 
 // The filtered oscillator instruments: `osc(p, g)` gives the mix of group g's eight frames
 // from their phases p[j], through `poles` low-pass steps with coefficients a[i], then
 // `post(g, y)` on the group's eight outputs. The phases are the one sequential chain left; the
-// filter's steps are composed across each group's lanes (compose_steps).
+// filter's steps are composed across each group's lanes (compose_coefficients).
 template <int N, class Osc, class Post>
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
                                       int poles, float* out, Osc osc, Post post) {
@@ -537,15 +548,12 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ra
       s0 = splat(r0), s1 = splat(r1);
       continue;
     }
-    const f8 step = c;
-    compose_steps(c, x);
-    const f8 y0 = fma(c, s0, x);
+    const ComposedSteps steps = compose_coefficients(c);
+    const f8 y0 = fma(steps.total, s0, compose_inputs(steps, x));
     s0 = last_lane(y0);
     f8 y = y0;
     if (poles == 2) {
-      f8 c2 = step, x2 = bv * y0;
-      compose_steps(c2, x2);
-      y = fma(c2, s1, x2);
+      y = fma(steps.total, s1, compose_inputs(steps, bv * y0));
       s1 = last_lane(y);
     }
     lanes::store(out + first, post(g, y));
