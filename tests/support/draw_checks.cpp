@@ -102,25 +102,30 @@ struct Tri {
   size_t order;  // drawing order over the whole frame
 };
 
+// Calls draw(cmd, idx, vtx) for every drawing command of the frame, in drawing order, with its
+// indices and vertices.
+template <class Draw>
+void for_each_command(const ImDrawData& data, Draw draw) {
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImDrawList& list = *data.CmdLists[l];
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+      if (!cmd.UserCallback) draw(cmd, list.IdxBuffer.Data + cmd.IdxOffset, list.VtxBuffer.Data + cmd.VtxOffset);
+  }
+}
+
 // Every triangle of the frame in drawing order, with its bounds.
 std::vector<Tri> frame_triangles(const ImDrawData& data) {
   std::vector<Tri> out;
-  for (int l = 0; l < data.CmdListsCount; ++l) {
-    const ImDrawList& list = *data.CmdLists[l];
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      if (cmd.UserCallback) continue;
-      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
-      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-      for (unsigned i = 0; i + 3 <= cmd.ElemCount; i += 3) {
-        Tri t{{vtx + idx[i], vtx + idx[i + 1], vtx + idx[i + 2]}, cmd.ClipRect, 0, 0, 0, 0, out.size()};
-        t.min_x = std::min({t.v[0]->pos.x, t.v[1]->pos.x, t.v[2]->pos.x});
-        t.max_x = std::max({t.v[0]->pos.x, t.v[1]->pos.x, t.v[2]->pos.x});
-        t.min_y = std::min({t.v[0]->pos.y, t.v[1]->pos.y, t.v[2]->pos.y});
-        t.max_y = std::max({t.v[0]->pos.y, t.v[1]->pos.y, t.v[2]->pos.y});
-        out.push_back(t);
-      }
+  for_each_command(data, [&](const ImDrawCmd& cmd, const ImDrawIdx* idx, const ImDrawVert* vtx) {
+    for (unsigned i = 0; i + 3 <= cmd.ElemCount; i += 3) {
+      Tri t{{vtx + idx[i], vtx + idx[i + 1], vtx + idx[i + 2]}, cmd.ClipRect, 0, 0, 0, 0, out.size()};
+      t.min_x = std::min({t.v[0]->pos.x, t.v[1]->pos.x, t.v[2]->pos.x});
+      t.max_x = std::max({t.v[0]->pos.x, t.v[1]->pos.x, t.v[2]->pos.x});
+      t.min_y = std::min({t.v[0]->pos.y, t.v[1]->pos.y, t.v[2]->pos.y});
+      t.max_y = std::max({t.v[0]->pos.y, t.v[1]->pos.y, t.v[2]->pos.y});
+      out.push_back(t);
     }
-  }
+  });
   return out;
 }
 
@@ -155,25 +160,19 @@ std::vector<std::string> glyphs_under_later_shapes(const ImDrawData& data) {
   };
   std::vector<Placed> placed;
   size_t order = 0;
-  for (int l = 0; l < data.CmdListsCount; ++l) {
-    const ImDrawList& list = *data.CmdLists[l];
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      if (cmd.UserCallback) continue;
-      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
-      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-      for (unsigned i = 0; i + 3 <= cmd.ElemCount; i += 3, ++order) {
-        if (i + 6 > cmd.ElemCount) continue;
-        const unsigned a = idx[i];
-        const bool quad = idx[i + 1] == a + 1 && idx[i + 2] == a + 2 && idx[i + 3] == a && idx[i + 4] == a + 2 &&
-                          idx[i + 5] == a + 3;
-        if (!quad) continue;
-        const ImDrawVert* v = vtx + a;
-        const UvRect uv{v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y};
-        if (!glyphs.contains(uv)) continue;
-        placed.push_back({ImVec2((v[0].pos.x + v[2].pos.x) / 2, (v[0].pos.y + v[2].pos.y) / 2), cmd.ClipRect, order});
-      }
+  for_each_command(data, [&](const ImDrawCmd& cmd, const ImDrawIdx* idx, const ImDrawVert* vtx) {
+    for (unsigned i = 0; i + 3 <= cmd.ElemCount; i += 3, ++order) {
+      if (i + 6 > cmd.ElemCount) continue;
+      const unsigned a = idx[i];
+      const bool quad = idx[i + 1] == a + 1 && idx[i + 2] == a + 2 && idx[i + 3] == a && idx[i + 4] == a + 2 &&
+                        idx[i + 5] == a + 3;
+      if (!quad) continue;
+      const ImDrawVert* v = vtx + a;
+      const UvRect uv{v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y};
+      if (!glyphs.contains(uv)) continue;
+      placed.push_back({ImVec2((v[0].pos.x + v[2].pos.x) / 2, (v[0].pos.y + v[2].pos.y) / 2), cmd.ClipRect, order});
     }
-  }
+  });
   std::vector<std::string> out;
   for (const Placed& g : placed) {
     // Only where the glyph shows, inside its own clip.
