@@ -157,74 +157,74 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 del
 
 #define QUIVERTANE_AVX512 __attribute__((target("avx512f,avx2,fma")))
 
-// bank_sum sixteen frames to a vector: out[0..G x 16) for the chunk's G groups of sixteen
-// frames (out holds VOICE_CHUNK floats, as do t and dts). The same arithmetic lane by lane as
-// the eight-frame form. The sines are the outer loop, so that each one's phasor stays in
-// registers over the chunk and the G sums take the sines in their order. Per sine and group:
-// the argument's rounding (three operations), the correction to second order (three), and one
-// turn. From the third group on, each phasor follows x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1), s its
-// sixteen-frame step, the real and imaginary parts alike: two operations a group instead of a
-// turn's four, one each for sines that do not decay (|s|^2 = 1).
-template <size_t G, bool DECAYS>
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBank& b, const VoicePlan& plan,
-                                                                 const float* t, const float* dts, float* out) {
-  const int sines = plan.sines;
-  // Each sine's constants for this chunk, sixteen sines at a time, so that the loop below takes
-  // each with one broadcast: z in floats, -w, and the recurrence's 2 Re(s) and |s|^2.
-  static_assert(MAX_PARTIAL_SINES % 16 == 0);
-  alignas(64) float zr_f[MAX_PARTIAL_SINES], zi_f[MAX_PARTIAL_SINES], minus_w[MAX_PARTIAL_SINES];
-  alignas(64) float twice_f[MAX_PARTIAL_SINES], norm_f[MAX_PARTIAL_SINES], half_si_f[MAX_PARTIAL_SINES];
-  typedef double d8 __attribute__((vector_size(64)));
-  for (int j = 0; j < sines; j += 8) {
-    d8 zr, zi;
-    std::memcpy(&zr, &b.z_re[j], sizeof zr);
-    std::memcpy(&zi, &b.z_im[j], sizeof zi);
-    lanes::store(zr_f + j, __builtin_convertvector(zr, f8));
-    lanes::store(zi_f + j, __builtin_convertvector(zi, f8));
-  }
-  for (int j = 0; j < sines; j += 16) {
-    const __m512 sr = _mm512_loadu_ps(&b.step16_re[j]), si = _mm512_loadu_ps(&b.step16_im[j]);
-    _mm512_store_ps(minus_w + j, _mm512_sub_ps(_mm512_setzero_ps(), _mm512_loadu_ps(&plan.omega[j])));
-    _mm512_store_ps(twice_f + j, _mm512_add_ps(sr, sr));
-    _mm512_store_ps(norm_f + j, _mm512_add_ps(_mm512_mul_ps(sr, sr), _mm512_mul_ps(si, si)));
-    _mm512_store_ps(half_si_f + j, _mm512_mul_ps(si, _mm512_set1_ps(0.5f)));
-  }
-  // The phasors' imaginary parts are carried at half their size (exact, a power of two), which
-  // the second-order recurrence keeps as it is linear; then the correction takes one operation
-  // fewer: with h = -delta, im + delta (re - delta im / 2) = 2 (im / 2) - h (re + h (im / 2)).
-  __m512 tg[G], dg[G], halves[G], corrections[G];
-  for (size_t g = 0; g < G; ++g) {
-    tg[g] = _mm512_loadu_ps(t + 16 * g), dg[g] = _mm512_loadu_ps(dts + 16 * g);
-    halves[g] = _mm512_setzero_ps(), corrections[g] = _mm512_setzero_ps();
-  }
-  for (int j = 0; j < sines; ++j) {
-    const __m512 zr = _mm512_set1_ps(zr_f[j]), zi = _mm512_set1_ps(zi_f[j]);
+// How far a sine's phasor is brought towards the formula's rounded argument (the plan chooses
+// per sine, see plan_corrections): sin(theta + delta) to first order (im + delta re), to
+// second (im (1 - delta^2 / 2) + delta re), or exactly (im cos delta + re sin delta).
+enum class Correction { First, Second, Exact };
+
+// cos(x) - 1 and sin(x) for |x| <= pi / 4 (Taylor polynomials, below float rounding there).
+template <class V>
+QUIVERTANE_LANES_INLINE void small_sincos(V x, V& sin_out, V& cos_less_one) {
+  const V x2 = x * x;
+  V c = 1.0f / 40320.0f + x2 * 0.0f;
+  c = c * x2 - 1.0f / 720.0f;
+  c = c * x2 + 1.0f / 24.0f;
+  c = c * x2 - 0.5f;
+  cos_less_one = c * x2;
+  V p = 2.7557319223985893e-06f + x2 * 0.0f;
+  p = p * x2 - 1.9841269841269841e-04f;
+  p = p * x2 + 8.3333333333333333e-03f;
+  p = p * x2 - 1.6666666666666667e-01f;
+  sin_out = x + x * x2 * p;
+}
+
+// One sine's constants for a chunk of the sixteen-lane sum, each taken with one broadcast.
+struct Sines16 {
+  alignas(64) float zr[MAX_PARTIAL_SINES], zi[MAX_PARTIAL_SINES];          // z in floats
+  alignas(64) float zr_half[MAX_PARTIAL_SINES], zi_half[MAX_PARTIAL_SINES];  // z / 2
+  alignas(64) float minus_w[MAX_PARTIAL_SINES];
+  alignas(64) float sr[MAX_PARTIAL_SINES], si_half[MAX_PARTIAL_SINES], si_twice[MAX_PARTIAL_SINES];  // the step
+  alignas(64) float twice_re[MAX_PARTIAL_SINES], norm[MAX_PARTIAL_SINES];  // the recurrence's 2 Re(s), |s|^2
+};
+
+// The sines from..to of the sixteen-lane sum, all corrected the same way (see bank_sum16_groups).
+template <Correction C, size_t G, bool DECAYS>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void sum_sines16(const PhasorBank& b, const Sines16& k, int from, int to,
+                                                           const __m512 (&tg)[G], const __m512 (&dg)[G],
+                                                           __m512 (&halves)[G], __m512 (&corrections)[G]) {
+  for (int j = from; j < to; ++j) {
     const __m512 lr = _mm512_loadu_ps(b.lane_re[j].data()), li = _mm512_loadu_ps(b.lane_im[j].data());
-    __m512 r = _mm512_fmsub_ps(zr, lr, _mm512_mul_ps(zi, li));
-    __m512 i = _mm512_mul_ps(_mm512_fmadd_ps(zr, li, _mm512_mul_ps(zi, lr)), _mm512_set1_ps(0.5f));
-    const __m512 w = _mm512_set1_ps(minus_w[j]);
-    const __m512 sr = _mm512_set1_ps(b.step16_re[j]), si = _mm512_set1_ps(b.step16_im[j]);
-    const __m512 half_si = _mm512_set1_ps(half_si_f[j]);
-    const __m512 twice_re = _mm512_set1_ps(twice_f[j]);
-    const __m512 norm = _mm512_set1_ps(norm_f[j]);
+    __m512 r = _mm512_fmsub_ps(_mm512_set1_ps(k.zr[j]), lr, _mm512_mul_ps(_mm512_set1_ps(k.zi[j]), li));
+    __m512 i = _mm512_fmadd_ps(_mm512_set1_ps(k.zr_half[j]), li, _mm512_mul_ps(_mm512_set1_ps(k.zi_half[j]), lr));
+    const __m512 w = _mm512_set1_ps(k.minus_w[j]);
     __m512 r_before = r, i_before = i;
 #pragma GCC unroll 4
     for (size_t g = 0; g < G; ++g) {
-      // h = -delta: the product and its exact rounding error, as for delta.
+      // h = -delta: the product and its exact rounding error, less w times the time's.
       const __m512 p = _mm512_mul_ps(w, tg[g]);
       const __m512 h = _mm512_fmsub_ps(w, dg[g], _mm512_fmsub_ps(w, tg[g], p));
-      const __m512 c = _mm512_fmadd_ps(h, i, r);
       halves[g] = _mm512_add_ps(halves[g], i);
-      corrections[g] = _mm512_fnmadd_ps(h, c, corrections[g]);
+      if constexpr (C == Correction::First) {
+        corrections[g] = _mm512_fnmadd_ps(h, r, corrections[g]);
+      } else if constexpr (C == Correction::Second) {
+        corrections[g] = _mm512_fnmadd_ps(h, _mm512_fmadd_ps(h, i, r), corrections[g]);
+      } else {
+        __m512 sd, cd;
+        small_sincos(-h, sd, cd);
+        corrections[g] = _mm512_fmadd_ps(_mm512_add_ps(i, i), cd, _mm512_fmadd_ps(r, sd, corrections[g]));
+      }
       if (g + 1 == G) break;
       __m512 nr, ni;
       if (g == 0) {  // (r + 2i j/2)(sr + si j), its imaginary part halved
-        nr = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(_mm512_add_ps(i, i), si));
-        ni = _mm512_fmadd_ps(r, half_si, _mm512_mul_ps(i, sr));
+        const __m512 sr = _mm512_set1_ps(k.sr[j]);
+        nr = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, _mm512_set1_ps(k.si_twice[j])));
+        ni = _mm512_fmadd_ps(r, _mm512_set1_ps(k.si_half[j]), _mm512_mul_ps(i, sr));
       } else if (DECAYS) {
+        const __m512 twice_re = _mm512_set1_ps(k.twice_re[j]), norm = _mm512_set1_ps(k.norm[j]);
         nr = _mm512_fmsub_ps(twice_re, r, _mm512_mul_ps(norm, r_before));
         ni = _mm512_fmsub_ps(twice_re, i, _mm512_mul_ps(norm, i_before));
       } else {
+        const __m512 twice_re = _mm512_set1_ps(k.twice_re[j]);
         nr = _mm512_fmsub_ps(twice_re, r, r_before);
         ni = _mm512_fmsub_ps(twice_re, i, i_before);
       }
@@ -232,6 +232,52 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBan
       r = nr, i = ni;
     }
   }
+}
+
+// bank_sum sixteen frames to a vector: out[0..G x 16) for the chunk's G groups of sixteen
+// frames (out holds VOICE_CHUNK floats, as do t and dts). The sines are the outer loop, so that
+// each one's phasor stays in registers over the chunk and the G sums take the sines in the
+// bank's order. Per sine and group: the argument's rounding (three operations), its correction
+// (two at first order, three at second), and one turn. From the third group on, each phasor
+// follows x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1), s its sixteen-frame step, the real and
+// imaginary parts alike: two operations a group instead of a turn's four, one each for sines
+// that do not decay (|s|^2 = 1). The imaginary parts are carried at half their size (exact, a
+// power of two), which the recurrence keeps as it is linear; then the second-order correction
+// takes one operation fewer: with h = -delta, im + delta (re - delta im / 2) =
+// 2 (im / 2) - h (re + h (im / 2)).
+template <size_t G, bool DECAYS>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBank& b, const VoicePlan& plan,
+                                                                 const float* t, const float* dts, float* out) {
+  const int sines = plan.sines;
+  static_assert(MAX_PARTIAL_SINES % 16 == 0);
+  Sines16 k;
+  typedef double d8 __attribute__((vector_size(64)));
+  for (int j = 0; j < sines; j += 8) {
+    d8 zr, zi;
+    std::memcpy(&zr, &b.z_re[j], sizeof zr);
+    std::memcpy(&zi, &b.z_im[j], sizeof zi);
+    const f8 zr_f = __builtin_convertvector(zr, f8), zi_f = __builtin_convertvector(zi, f8);
+    lanes::store(k.zr + j, zr_f), lanes::store(k.zi + j, zi_f);
+    lanes::store(k.zr_half + j, zr_f * 0.5f), lanes::store(k.zi_half + j, zi_f * 0.5f);
+  }
+  for (int j = 0; j < sines; j += 16) {
+    const __m512 sr = _mm512_loadu_ps(&b.step16_re[j]), si = _mm512_loadu_ps(&b.step16_im[j]);
+    _mm512_store_ps(k.minus_w + j, _mm512_sub_ps(_mm512_setzero_ps(), _mm512_loadu_ps(&b.w[j])));
+    _mm512_store_ps(k.sr + j, sr);
+    _mm512_store_ps(k.si_half + j, _mm512_mul_ps(si, _mm512_set1_ps(0.5f)));
+    _mm512_store_ps(k.si_twice + j, _mm512_add_ps(si, si));
+    _mm512_store_ps(k.twice_re + j, _mm512_add_ps(sr, sr));
+    _mm512_store_ps(k.norm + j, _mm512_add_ps(_mm512_mul_ps(sr, sr), _mm512_mul_ps(si, si)));
+  }
+  __m512 tg[G], dg[G], halves[G], corrections[G];
+  for (size_t g = 0; g < G; ++g) {
+    tg[g] = _mm512_loadu_ps(t + 16 * g), dg[g] = _mm512_loadu_ps(dts + 16 * g);
+    halves[g] = _mm512_setzero_ps(), corrections[g] = _mm512_setzero_ps();
+  }
+  const int first = plan.first_order, second = first + plan.second_order;
+  sum_sines16<Correction::First, G, DECAYS>(b, k, 0, first, tg, dg, halves, corrections);
+  sum_sines16<Correction::Second, G, DECAYS>(b, k, first, second, tg, dg, halves, corrections);
+  sum_sines16<Correction::Exact, G, DECAYS>(b, k, second, sines, tg, dg, halves, corrections);
   for (size_t g = 0; g < G; ++g)
     _mm512_storeu_ps(out + 16 * g, _mm512_add_ps(_mm512_add_ps(halves[g], halves[g]), corrections[g]));
 }
@@ -256,30 +302,34 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(const PhasorBank& b,
   }
 }
 
-// The eight-frame form of bank_sum16_groups: the same arithmetic lane by lane, the sines the
-// outer loop, the phasors turned eight frames at a time (by the recurrence from the third group
-// on) and the sums kept over the chunk.
-template <size_t G>
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum8_groups(const PhasorBank& b, const VoicePlan& plan, const f8* t,
-                                                              const f8* dts, float* acc) {
-  f8 sum[G];
-  for (size_t g = 0; g < G; ++g) sum[g] = splat(0.0f);
-  for (int j = 0; j < plan.sines; ++j) {
+// The sines from..to of the eight-lane sum, all corrected the same way.
+template <Correction C, size_t G>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void sum_sines8(const PhasorBank& b, bool decays, int from, int to,
+                                                        const f8* t, const f8* dts, f8 (&sum)[G]) {
+  for (int j = from; j < to; ++j) {
     const Lanes l = start_lanes(b, j);
     f8 r = l.re, i = l.im, r_before = r, i_before = i;
-    const f8 half_w = splat(-0.5f * plan.omega[j]);
+    const f8 half_w = splat(-0.5f * b.w[j]);
     const f8 twice_re = splat(2.0f * b.step8_re[j]);
     const f8 norm = splat(b.step8_re[j] * b.step8_re[j] + b.step8_im[j] * b.step8_im[j]);
 #pragma GCC unroll 8
     for (size_t g = 0; g < G; ++g) {
       const f8 h = argument_error(half_w, t[g], dts[g]);  // -delta / 2, exactly
-      sum[g] += fma(-(h + h), fma(h, i, r), i);
+      if constexpr (C == Correction::First) {
+        sum[g] += fma(-(h + h), r, i);
+      } else if constexpr (C == Correction::Second) {
+        sum[g] += fma(-(h + h), fma(h, i, r), i);
+      } else {
+        f8 sd, cd;
+        small_sincos(-(h + h), sd, cd);
+        sum[g] += fma(i, cd, fma(r, sd, i));
+      }
       if (g + 1 == G) break;
       f8 nr, ni;
       if (g == 0) {
         nr = fma(r, l.step_re, -(i * l.step_im));
         ni = fma(r, l.step_im, i * l.step_re);
-      } else if (plan.decays) {
+      } else if (decays) {
         nr = fma(twice_re, r, -(norm * r_before));
         ni = fma(twice_re, i, -(norm * i_before));
       } else {
@@ -290,6 +340,20 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum8_groups(const PhasorBank& 
       r = nr, i = ni;
     }
   }
+}
+
+// The eight-frame form of bank_sum16_groups: the same corrections, the sines the outer loop,
+// the phasors turned eight frames at a time (by the recurrence from the third group on) and
+// the sums kept over the chunk.
+template <size_t G>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum8_groups(const PhasorBank& b, const VoicePlan& plan, const f8* t,
+                                                              const f8* dts, float* acc) {
+  f8 sum[G];
+  for (size_t g = 0; g < G; ++g) sum[g] = splat(0.0f);
+  const int first = plan.first_order, second = first + plan.second_order;
+  sum_sines8<Correction::First, G>(b, plan.decays, 0, first, t, dts, sum);
+  sum_sines8<Correction::Second, G>(b, plan.decays, first, second, t, dts, sum);
+  sum_sines8<Correction::Exact, G>(b, plan.decays, second, plan.sines, t, dts, sum);
   for (size_t g = 0; g < G; ++g) lanes::store(acc + g * lanes::WIDTH, sum[g]);
 }
 
@@ -831,9 +895,11 @@ void build_phasor_bank(Voice& v, float dt) {
   // from one call.
   const bool at_start = v.clock_frames == 0;
   for (int j = 0; j < plan.sines; ++j) {
-    const double w = static_cast<double>(plan.omega[j]);
-    const double k = plan.decays ? static_cast<double>(plan.rate[j]) : 0.0;
-    const double a = static_cast<double>(plan.amp[j]);
+    const int from = plan.bank_order[static_cast<size_t>(j)];
+    b.w[j] = plan.omega[from];
+    const double w = static_cast<double>(plan.omega[from]);
+    const double k = plan.decays ? static_cast<double>(plan.rate[from]) : 0.0;
+    const double a = static_cast<double>(plan.amp[from]);
     if (at_start) {
       b.z_re[j] = a * 1.0 * 1.0;
       b.z_im[j] = a * 1.0 * 0.0;

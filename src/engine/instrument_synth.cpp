@@ -1,6 +1,9 @@
 // The melodic instruments: additive partial sums, organs, FM, formant choir, flute, and
 // band-limited oscillators through swept one-pole low-pass filters.
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
@@ -216,6 +219,70 @@ float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
   return sum;
 }
 
+// --- How the vector paths correct each sine (see bank_sum16 in instrument_chunks.cpp) ---
+
+// The phasors turn at the exact time; the formulas take the sine of w x t rounded to a float,
+// at t rounded to a float. The two arguments differ by delta, at most half a unit in the last
+// place of w x 12 s (no voice sounds longer) plus w times half a unit of a time below 16 s.
+// Corrected to first order, a sine of amplitude a is off by at most a (delta^2 / 2 +
+// |delta|^3 / 6); to second order by a (|delta|^3 / 6 + delta^4 / 24); exactly, by nothing.
+// Every sine starts at first order, and the one whose bound is largest is raised one order at
+// a time until the bounds together, at the instrument's output scale and full velocity, are
+// within this budget: half the tolerance the paths are held to against the formulas.
+constexpr double CORRECTION_BUDGET = 5e-6;
+
+double argument_error_bound(float omega) {
+  const double w = std::fabs(static_cast<double>(omega));
+  // The exponent of the largest product, taken a little high so that one rounding up to the
+  // next power of two is covered.
+  const double top = w * static_cast<double>(VOICE_TIME_LIMIT) * (1.0 + 1e-6);
+  const int exponent = static_cast<int>((std::bit_cast<uint64_t>(top) >> 52) & 0x7ff) - 1023;
+  return std::ldexp(1.0, exponent - 24) + w * std::ldexp(1.0, -21);
+}
+
+void plan_corrections(VoicePlan& plan, double scale) {
+  const int n = plan.sines;
+  std::array<uint8_t, MAX_PARTIAL_SINES> order{};  // 0 first, 1 second, 2 exact
+  std::array<double, MAX_PARTIAL_SINES> bound1{}, bound2{};
+  double total = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double d = argument_error_bound(plan.omega[j]);
+    const double a = std::fabs(static_cast<double>(plan.amp[j])) * scale;
+    bound1[j] = a * (d * d / 2.0 + d * d * d / 6.0);
+    bound2[j] = a * (d * d * d / 6.0 + d * d * d * d / 24.0);
+    total += bound1[j];
+  }
+  while (total > CORRECTION_BUDGET) {
+    int worst = -1;
+    double most = 0.0;
+    for (int j = 0; j < n; ++j) {
+      const double left = order[j] == 0 ? bound1[j] : order[j] == 1 ? bound2[j] : 0.0;
+      if (left > most) most = left, worst = j;
+    }
+    if (worst < 0) break;
+    total += (order[worst] == 0 ? bound2[worst] : 0.0) - most;
+    ++order[worst];
+  }
+  int k = 0;
+  for (uint8_t level = 0; level < 3; ++level) {
+    for (int j = 0; j < n; ++j)
+      if (order[j] == level) plan.bank_order[k++] = static_cast<uint8_t>(j);
+    if (level == 0) plan.first_order = k;
+    if (level == 1) plan.second_order = k - plan.first_order;
+  }
+}
+
+// The largest factor from a batched sum to the instrument's raw sample (the sum's own weights
+// aside), for the bound above.
+double sum_output_scale(const VoicePlan& plan, InstrumentId instrument) {
+  switch (instrument) {
+    case 18: return 0.35 * plan.output;  // choir
+    case 28: return 2.2;                 // tanh(2.2 x sum), then a low-pass
+    case 10: return 1.03;                // the church organ's tremolo
+    default: return plan.output;         // 1, or the harpsichord's and the clavinet's factor
+  }
+}
+
 }  // namespace
 
 void prepare_melodic_plan(Voice& v) {
@@ -255,6 +322,18 @@ void prepare_melodic_plan(Voice& v) {
     case 23: add_sine(plan, TAU * f, 1.0f, 0.0f); break;
     case 17: add_sine(plan, TAU * f, 0.4f, 0.0f); break;
     default: break;
+  }
+  switch (v.instrument) {
+    // The batched sums: their sines may go in any order.
+    case 0: case 5: case 15: case 16: case 7: case 19: case 20: case 8: case 9: case 2: case 18:
+    case 21: case 10: case 13: case 28:
+      plan_corrections(plan, sum_output_scale(plan, v.instrument) * ENVELOPES[v.instrument].amplitude);
+      break;
+    default:  // the recipes that read their sines by position correct them to second order
+      for (int j = 0; j < plan.sines; ++j) plan.bank_order[j] = static_cast<uint8_t>(j);
+      plan.first_order = 0;
+      plan.second_order = plan.sines;
+      break;
   }
 }
 

@@ -42,9 +42,12 @@ inline constexpr size_t VOICE_CHUNK = 64;
 // its amplitude, its decay and its phase at the voice's next frame. Within a chunk the phasors
 // turn in floats, eight or sixteen frames to a vector; from chunk to chunk z is carried in
 // double, so the float rounding never accumulates over a voice's life.
+// The bank's sines are in the order the plan's `bank_order` gives (by how they are corrected,
+// see VoicePlan), each entry built from the plan's sine of that index.
 struct PhasorBank {
   float dt = 0.0f;  // time step the steps were built for (0: not yet)
   uint64_t clock = 0;  // the voice's frame count that z belongs to
+  std::array<float, MAX_PARTIAL_SINES> w{};  // radians per second of each entry's sine
   std::array<double, MAX_PARTIAL_SINES> z_re{}, z_im{};
   std::array<double, MAX_PARTIAL_SINES> step_re{}, step_im{};    // one frame
   std::array<double, MAX_PARTIAL_SINES> chunk_re{}, chunk_im{};  // VOICE_CHUNK frames
@@ -71,6 +74,12 @@ struct VoicePlan {
   std::array<float, MAX_PARTIALS> weight{};       // amplitude of each partial
   std::array<float, MAX_PARTIALS> decay{};        // decay rate (1/s) of each partial
   std::array<float, MAX_PARTIALS> divisor{};      // divisor of each partial (formant sums)
+  // How the vector paths bring each phasor to the formula's rounded argument: the bank's first
+  // `first_order` entries to first order, the next `second_order` to second, the rest exactly;
+  // `bank_order[k]` is the sine of `omega` entry k turns. Chosen by `plan_corrections`.
+  std::array<uint8_t, MAX_PARTIAL_SINES> bank_order{};
+  int first_order = 0;
+  int second_order = 0;
   PhasorBank bank;                                // the sines of `omega`, `amp` and `rate`
 };
 

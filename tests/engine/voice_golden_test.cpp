@@ -107,11 +107,15 @@ std::vector<std::pair<MathPath, const char*>> every_path() {
 // Held notes late in their lives, where the sines' arguments are largest and their rounding
 // matters most, and where a filter's state has run longest (its steps are composed across
 // lanes on the vector paths): every path within the references' tolerance of the scalar
-// formulas.
+// formulas. The vector paths correct each sine's phasor to first order, second order or
+// exactly, as its plan chose: the Choir's and the Sub Bass's middle keys all to first order,
+// the Pluck's and the Piano's high keys to second and exactly, the organs' top key (harmonics
+// far above half the rate) exactly.
 TEST(VoiceGolden, EveryPathAgreesLateInAHeldNote) {
   constexpr float LATE_RATE = 48000.0f;
   const size_t from = static_cast<size_t>(11.0f * LATE_RATE), frames = from + 12000;
-  for (auto [id, key] : {std::pair{18, 36}, {18, 84}, {2, 84}, {0, 36}, {12, 84}, {14, 36}, {29, 60}}) {
+  for (auto [id, key] : {std::pair{18, 36}, {18, 48}, {18, 84}, {2, 84}, {2, 108}, {10, 108}, {13, 72}, {0, 36},
+                         {0, 84}, {5, 84}, {12, 84}, {14, 36}, {29, 60}}) {
     std::vector<std::vector<float>> late;
     for (auto [path, name] : every_path()) {
       limit_math_path(path);
