@@ -155,8 +155,6 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 del
   return corrected_sine(l.re, l.im, delta);
 }
 
-#define QUIVERTANE_AVX512 __attribute__((target("avx512f,avx2,fma")))
-
 // How far a sine's phasor is brought towards the formula's rounded argument (the plan chooses
 // per sine, see plan_corrections): sin(theta + delta) to first order (im + delta re), to
 // second (im (1 - delta^2 / 2) + delta re), or exactly (im cos delta + re sin delta).
@@ -445,7 +443,7 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void coefficients(Chunk& a, size_t group
   const f8 limit = splat(0.45f / dt);
   for (size_t g = 0; g < groups; ++g) x.set(g, -TAU * lanes::min(cutoff(g), limit) * dt);
   alignas(32) float first[lanes::WIDTH];
-  for (size_t g = 0; g < lanes::WIDTH; ++g) first[g] = x.v[g < groups ? g * lanes::WIDTH : 0];
+  for (size_t g = 0; g < lanes::WIDTH; ++g) first[g] = g < groups ? x.v[g * lanes::WIDTH] : 0.0f;
   alignas(32) float anchor[lanes::WIDTH];
   lanes::store(anchor, lanes::exp(lanes::load(first)));
   for (size_t g = 0; g < groups; ++g) {
@@ -627,7 +625,8 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ra
 }
 constexpr auto PLAIN = [](size_t, f8 y) QUIVERTANE_INLINE_LAMBDA { return y; };
 
-QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, float dt, float* out) {
+QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const float* offsets, size_t n, float dt,
+                                        float* out) {
   PhasorBank& bank = v.plan.bank;
   const VoicePlan& plan = v.plan;
   const float f = v.frequency;
@@ -639,24 +638,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, size_t n, 
   f8 dts[GROUPS];
   Chunk d;
   if (plan.sines > 0) {
-    if (bank.clock <= static_cast<uint64_t>(INT32_MAX) - VOICE_CHUNK) {
-      // Four frames at a time (frame counts that fit 32 bits convert exactly).
-      typedef int32_t i4 __attribute__((vector_size(16)));
-      typedef float f4 __attribute__((vector_size(16)));
-      const i4 base = i4{0, 1, 2, 3} + static_cast<int32_t>(bank.clock);
-      const double step = static_cast<double>(dt);
-      for (size_t i = 0; i < VOICE_CHUNK; i += 4) {
-        f4 ti;
-        std::memcpy(&ti, times + i, sizeof ti);
-        const d4 exact = __builtin_convertvector(base + static_cast<int32_t>(i), d4) * step;
-        const f4 diff = __builtin_convertvector(__builtin_convertvector(ti, d4) - exact, f4);
-        std::memcpy(d.v + i, &diff, sizeof diff);
-      }
-    } else {
-      for (size_t i = 0; i < VOICE_CHUNK; ++i)
-        d.v[i] = static_cast<float>(static_cast<double>(times[i]) -
-                                    static_cast<double>(bank.clock + i) * static_cast<double>(dt));
-    }
+    std::memcpy(d.v, offsets, sizeof d.v);
     for (size_t g = 0; g < groups; ++g) dts[g] = d.get(g);
   }
   Chunk y, a, gain;
@@ -928,14 +910,14 @@ void build_phasor_bank(Voice& v, float dt) {
   }
 }
 
-bool melodic_chunk(Voice& v, const float* t, size_t n, float dt, float* out) {
+bool melodic_chunk(Voice& v, const float* t, const float* offsets, size_t n, float dt, float* out) {
 #if QUIVERTANE_VECTOR_RECIPES
   if (v.plan.bank.dt != dt || v.plan.bank.clock != v.clock_frames) build_phasor_bank(v, dt);
-  const bool done = melodic_chunk_avx2(v, t, n, dt, out);
+  const bool done = melodic_chunk_avx2(v, t, offsets, n, dt, out);
   v.plan.bank.clock = v.clock_frames + n;
   return done;
 #else
-  (void)v, (void)t, (void)n, (void)dt, (void)out;
+  (void)v, (void)t, (void)offsets, (void)n, (void)dt, (void)out;
   return false;
 #endif
 }

@@ -29,8 +29,10 @@ namespace {
 #endif
 #if defined(__x86_64__)
 #define QUIVERTANE_AVX2 __attribute__((target("avx2,fma")))
+#define QUIVERTANE_AVX512 __attribute__((target("avx512f,avx2,fma")))
 #else
 #define QUIVERTANE_AVX2
+#define QUIVERTANE_AVX512
 #endif
 
 inline constexpr int WIDTH = 8;

@@ -21,8 +21,9 @@ void prepare_melodic_plan(Voice& voice);
 float melodic_sample(Voice& voice, float t, float dt);
 // The raw samples of n consecutive frames at times t[0..n) (t holds VOICE_CHUNK frames' times
 // and out room for as many), on the 8-lane path; false, with nothing done, where it is not
-// available.
-bool melodic_chunk(Voice& voice, const float* t, size_t n, float dt, float* out);
+// available. For a voice with sines, offsets[j] is t[j] less the frame's exact time (its frame
+// count times dt), over VOICE_CHUNK frames.
+bool melodic_chunk(Voice& voice, const float* t, const float* offsets, size_t n, float dt, float* out);
 // Sets up the voice's phasor bank at its current frame and time step.
 void build_phasor_bank(Voice& voice, float dt);
 // The low-pass coefficient of a cutoff that does not move, kept in the voice's plan.

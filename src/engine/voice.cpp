@@ -67,26 +67,51 @@ constexpr size_t CHUNK = VOICE_CHUNK;
 // The chunk's bookkeeping loops, written once and compiled twice: for the 8-lane path (where
 // they become vector code) and for the scalar fallback. Both give the same values.
 struct ChunkOps {
-  // ts[j] = float((clock + j) x dt) for 1 <= j < CHUNK.
-  static void times(float* ts, uint64_t clock, float dt) {
+  // ts[j] = float((clock + j) x dt) for 1 <= j < CHUNK; with `offsets`, also offsets[j] =
+  // ts[j] - (clock + j) x dt for every j (ts[0] included), each frame's time as the formulas
+  // round it less the exact time the additive recipes' phasors turn at.
+  static void times(float* ts, float* offsets, uint64_t clock, float dt) {
     for (size_t j = 1; j < CHUNK; ++j)
       ts[j] = static_cast<float>(static_cast<double>(clock + j) * static_cast<double>(dt));
+    if (offsets)
+      for (size_t j = 0; j < CHUNK; ++j)
+        offsets[j] = static_cast<float>(static_cast<double>(ts[j]) -
+                                        static_cast<double>(clock + j) * static_cast<double>(dt));
   }
 #if defined(__x86_64__)
   // The same, four frames at a time (frame counts that fit 32 bits convert exactly).
-  QUIVERTANE_AVX2 static void times_avx2(float* ts, uint64_t clock, float dt) {
-    if (clock > static_cast<uint64_t>(INT32_MAX) - CHUNK) return times(ts, clock, dt);
+  QUIVERTANE_AVX2 static void times_avx2(float* ts, float* offsets, uint64_t clock, float dt) {
+    if (clock > static_cast<uint64_t>(INT32_MAX) - CHUNK) return times(ts, offsets, clock, dt);
     const float first = ts[0];
     const __m256d step = _mm256_set1_pd(static_cast<double>(dt));
     const __m128i base = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(clock)), _mm_setr_epi32(0, 1, 2, 3));
     for (size_t j = 0; j < CHUNK; j += 4) {
       const __m128i frames = _mm_add_epi32(base, _mm_set1_epi32(static_cast<int32_t>(j)));
-      _mm_storeu_ps(ts + j, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(frames), step)));
+      const __m256d exact = _mm256_mul_pd(_mm256_cvtepi32_pd(frames), step);
+      __m128 t = _mm256_cvtpd_ps(exact);
+      if (j == 0) t = _mm_move_ss(t, _mm_set_ss(first));
+      _mm_storeu_ps(ts + j, t);
+      if (offsets) _mm_storeu_ps(offsets + j, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(t), exact)));
     }
-    ts[0] = first;
+  }
+  // Eight frames at a time.
+  QUIVERTANE_AVX512 static void times_avx512(float* ts, float* offsets, uint64_t clock, float dt) {
+    if (clock > static_cast<uint64_t>(INT32_MAX) - CHUNK) return times(ts, offsets, clock, dt);
+    typedef double d8 __attribute__((vector_size(64)));
+    const float first = ts[0];
+    const lanes::i8 base = lanes::i8{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<int32_t>(clock);
+    const double step = static_cast<double>(dt);
+    for (size_t j = 0; j < CHUNK; j += lanes::WIDTH) {
+      const d8 exact = __builtin_convertvector(base + static_cast<int32_t>(j), d8) * step;
+      lanes::f8 t = __builtin_convertvector(exact, lanes::f8);
+      if (j == 0) t[0] = first;
+      lanes::store(ts + j, t);
+      if (offsets) lanes::store(offsets + j, __builtin_convertvector(__builtin_convertvector(t, d8) - exact, lanes::f8));
+    }
   }
 #else
-  static void times_avx2(float* ts, uint64_t clock, float dt) { times(ts, clock, dt); }
+  static void times_avx2(float* ts, float* offsets, uint64_t clock, float dt) { times(ts, offsets, clock, dt); }
+  static void times_avx512(float* ts, float* offsets, uint64_t clock, float dt) { times(ts, offsets, clock, dt); }
 #endif
   // The attack ramp times gain and amplitude (q < 1 ? q : 1 is fminf(q, 1), NaN included).
   QUIVERTANE_LANES_INLINE static void envelope(const float* ts, float* es, size_t n, float attack, float gain,
@@ -102,12 +127,6 @@ struct ChunkOps {
       lanes::store(es + j, lanes::select(q < 1.0f, q, lanes::splat(1.0f)) * gain * amplitude);
     }
   }
-  // dst[j] += x[j] for j < n.
-  QUIVERTANE_LANES_INLINE static void mix(float* dst, const float* x, size_t n) {
-    size_t j = 0;
-    for (; j + lanes::WIDTH <= n; j += lanes::WIDTH) lanes::store(dst + j, lanes::load(dst + j) + lanes::load(x + j));
-    for (; j < n; ++j) dst[j] += x[j];
-  }
   QUIVERTANE_LANES_INLINE static void multiply(float* ss, const float* es, size_t n) {
     for (size_t j = 0; j < n; j += lanes::WIDTH) lanes::store(ss + j, lanes::load(ss + j) * lanes::load(es + j));
   }
@@ -119,10 +138,22 @@ QUIVERTANE_AVX2 void envelope_avx2(const float* ts, float* es, size_t n, float a
 void envelope_base(const float* ts, float* es, size_t n, float attack, float gain, float amplitude) {
   ChunkOps::envelope(ts, es, n, attack, gain, amplitude);
 }
-QUIVERTANE_AVX2 void mix_into_avx2(float* dst, const float* x, size_t n) { ChunkOps::mix(dst, x, n); }
-void mix_into(float* dst, const float* x, size_t n) {
-  if (vector_math_active()) return mix_into_avx2(dst, x, n);
-  for (size_t j = 0; j < n; ++j) dst[j] += x[j];
+// dst[j] += x[j] x scale for j < n, the product and the sum rounded once (exact for a scale of 1).
+QUIVERTANE_AVX2 void mix_into_avx2(float* dst, const float* x, size_t n, float scale) {
+#if defined(__x86_64__)
+  size_t j = 0;
+  const __m256 s = _mm256_set1_ps(scale);
+  for (; j + lanes::WIDTH <= n; j += lanes::WIDTH)
+    _mm256_storeu_ps(dst + j, _mm256_fmadd_ps(_mm256_loadu_ps(x + j), s, _mm256_loadu_ps(dst + j)));
+  for (; j < n; ++j) dst[j] = std::fma(x[j], scale, dst[j]);
+#else
+  for (size_t j = 0; j < n; ++j) dst[j] += x[j] * scale;
+#endif
+}
+// dst += x x scale; the scalar path takes the product and the sum apart, as the formulas do.
+void mix_into(float* dst, const float* x, size_t n, float scale) {
+  if (vector_math_active()) return mix_into_avx2(dst, x, n, scale);
+  for (size_t j = 0; j < n; ++j) dst[j] += x[j] * scale;
 }
 
 QUIVERTANE_AVX2 void multiply_avx2(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
@@ -130,9 +161,11 @@ void multiply_base(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss
 
 // The frame loop, a chunk at a time: the frames' times, the automatic release and the time
 // limit for the whole chunk, then one call of the recipe for the chunk (or its formula frame by
-// frame where it has no 8-lane form), then the envelope and release. `add(first, values, count)`
-// receives each chunk's sounding frames, which are consecutive: the start delay only ever
-// precedes the first sounding frame.
+// frame where it has no 8-lane form), then the envelope and release. `add(first, values, count,
+// scale)` receives each chunk's sounding frames, which are consecutive (the start delay only ever
+// precedes the first sounding frame), to be added times `scale`: on the vector paths a chunk whose
+// envelope is flat (past the attack, not released) passes its level as the scale, so that the
+// envelope's product and the mix are one step.
 template <class Add>
 bool run_frames(Voice& v, size_t frames, float dt, Add add) {
   if (v.instrument >= INSTRUMENT_COUNT) return false;
@@ -142,8 +175,11 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
   const EnvelopeShape shape = ENVELOPES[v.instrument];
   const float rate = RELEASE_RATES[v.instrument];
   const bool vector = vector_math_active();
+  const auto times = wide_vector_math_active() ? ChunkOps::times_avx512 : vector ? ChunkOps::times_avx2 : ChunkOps::times;
+  // The additive recipes turn phasors at the exact times and take the rounded ones' offsets.
+  const bool offsets = vector && !kit && v.plan.sines > 0;
   // Whole vectors are computed; the frames past `count` are padding, never used.
-  alignas(32) float ts[CHUNK], ss[CHUNK] = {}, es[CHUNK];
+  alignas(64) float ts[CHUNK], ss[CHUNK] = {}, es[CHUNK], offs[CHUNK];
   size_t i = 0;
   for (; i < frames && v.start_delay > 0; ++i) --v.start_delay;  // silent, advances nothing
   while (i < frames) {
@@ -152,7 +188,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     i += count;
     // Times: the first frame's is the stored clock, the others follow from the frame count.
     ts[0] = v.elapsed;
-    (vector ? ChunkOps::times_avx2 : ChunkOps::times)(ts, v.clock_frames, dt);
+    times(ts, offsets ? offs : nullptr, v.clock_frames, dt);
     // Automatic release: frames_to_release = n starts it at the chunk's frame n.
     size_t released_from = v.release_time ? 0 : CHUNK;
     if (v.frames_to_release != HELD_UNTIL_RELEASED) {
@@ -188,7 +224,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
         const size_t alive = kit_chunk(v, ts, count, dt, ss, done);
         if (done && alive < count) sounding = alive, clocked = alive + 1, ended = true;
       } else {
-        done = melodic_chunk(v, ts, count, dt, ss);
+        done = melodic_chunk(v, ts, offs, count, dt, ss);
       }
     }
     if (!done) {
@@ -207,12 +243,18 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     }
     v.clock_frames += clocked;
     v.elapsed = static_cast<float>(static_cast<double>(v.clock_frames) * static_cast<double>(dt));
-    // Envelope: the attack ramp times gain and amplitude; from the frame the release began, times the release factor, and the voice
-    // ends at the first factor below the floor, which adds nothing. Drums ignore their release
-    // (a rate of 0 gives a factor of 1).
+    // Envelope: the attack ramp times gain and amplitude; from the frame the release began, times
+    // the release factor, and the voice ends at the first factor below the floor, which adds
+    // nothing. Drums ignore their release (a rate of 0 gives a factor of 1).
+    const bool released = released_from < sounding && rate != 0.0f;
+    if (vector && !released && sounding > 0 && ts[0] / shape.attack >= 1.0f) {
+      add(first, ss, sounding, 1.0f * v.gain * shape.amplitude);
+      if (ended) return false;
+      continue;
+    }
     (vector ? envelope_avx2 : envelope_base)(ts, es, sounding, shape.attack, v.gain, shape.amplitude);
     size_t audible = sounding;
-    if (released_from < sounding && rate != 0.0f) {
+    if (released) {
       const size_t from = released_from;
       const int n = static_cast<int>(sounding - from);
       const int kept = apply_release(ts + from, *v.release_time, rate, RELEASE_FLOOR, es + from, n);
@@ -222,7 +264,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
       }
     }
     (vector ? multiply_avx2 : multiply_base)(ss, es, audible);
-    add(first, ss, audible);
+    add(first, ss, audible, 1.0f);
     if (ended) return false;
   }
   return true;
@@ -266,15 +308,16 @@ bool render_voice(const VoiceContext& context, Voice& voice) {
   float* left = context.left[voice.track].data();
   float* right = context.right[voice.track].data();
   ScopedFlushDenormals flush;
-  return run_frames(voice, context.frames, context.dt, [&](size_t first, const float* x, size_t n) {
-    mix_into(left + first, x, n);
-    mix_into(right + first, x, n);
+  return run_frames(voice, context.frames, context.dt, [&](size_t first, const float* x, size_t n, float scale) {
+    mix_into(left + first, x, n, scale);
+    mix_into(right + first, x, n, scale);
   });
 }
 
 bool render_voice_mono(Voice& voice, float* out, size_t frames, float dt) {
   ScopedFlushDenormals flush;
-  return run_frames(voice, frames, dt, [&](size_t first, const float* x, size_t n) { mix_into(out + first, x, n); });
+  return run_frames(voice, frames, dt,
+                    [&](size_t first, const float* x, size_t n, float scale) { mix_into(out + first, x, n, scale); });
 }
 
 namespace {
