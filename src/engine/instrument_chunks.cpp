@@ -456,14 +456,23 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void coefficients(Chunk& a, size_t group
 // The band-limited oscillators eight frames at a time, in the formulas' order; divisions are
 // products with the reciprocal (within a unit in the last place: a division costs several
 // products).
-// The residual as one expression: with u the phase's signed distance from the wrap (p below d,
-// else p - 1) and x = u / d, 2x - x^2 - 1 = -(1 - x)^2 below d and x^2 + 2x + 1 = (1 + x)^2
-// above 1 - d are both -sign(u) max(0, 1 - |u| / d)^2, which is 0 between (the same cases
-// for every d).
+// The residual in two parts: with x = p / d and y = (p - 1) / d, 2x - x^2 - 1 = -a^2 below d
+// and y^2 + 2y + 1 = b^2 above 1 - d, where a = max(0, 1 - x) and b = max(0, 1 + y) are 0
+// outside their cases (1 - x and 1 + y as one fused step each). For d up to one half at most one
+// of them is nonzero; above it (a note near the rate) both can be, and the formula takes the
+// first case, so b is then cleared below d.
+struct BlepParts {
+  f8 a, b;  // blep(p, d) = b^2 - a^2
+};
+QUIVERTANE_LANES_INLINE BlepParts blep_parts(f8 p, float d) {
+  const f8 r = splat(1.0f / d), one = splat(1.0f), zero = splat(0.0f);
+  BlepParts x{lanes::max(fma(-p, r, one), zero), lanes::max(fma(p - 1.0f, r, one), zero)};
+  if (d > 0.5f) x.b = lanes::select(p < d, zero, x.b);
+  return x;
+}
 QUIVERTANE_LANES_INLINE f8 blep(f8 p, float d) {
-  const f8 u = lanes::select(p < d, p, p - 1.0f);
-  const f8 t = lanes::max(fma(-lanes::abs(u), splat(1.0f / d), splat(1.0f)), splat(0.0f));
-  return lanes::copy_sign(t * t, -u);
+  const BlepParts x = blep_parts(p, d);
+  return fma(x.b, x.b, -(x.a * x.a));
 }
 QUIVERTANE_LANES_INLINE f8 saw(f8 p, float d) { return fma(p, splat(2.0f), splat(-1.0f)) - blep(p, d); }
 // q - trunc(q) for q in [0, 2).
@@ -540,10 +549,15 @@ struct Phases {
 // The saws' straight parts 2p - 1 are summed as 2 (sum of p) - count.
 template <int COUNT>
 QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, float inc, float divisor) {
-  f8 phases = p[0], bleps = blep(p[0], inc);
+  // Less the sum of the residuals: the sum of a^2 - b^2, two fused steps each.
+  f8 phases = p[0], residuals = splat(0.0f);
 #pragma GCC unroll 8
-  for (int j = 1; j < COUNT; ++j) phases += p[j], bleps += blep(p[j], inc);
-  return (fma(phases, splat(2.0f), splat(-static_cast<float>(COUNT))) - bleps) * (1.0f / divisor);
+  for (int j = 0; j < COUNT; ++j) {
+    if (j > 0) phases += p[j];
+    const BlepParts x = blep_parts(p[j], inc);
+    residuals = fma(-x.b, x.b, fma(x.a, x.a, residuals));
+  }
+  return (fma(phases, splat(2.0f), splat(-static_cast<float>(COUNT))) + residuals) * (1.0f / divisor);
 }
 
 // Eight frames of one-pole steps s(l) = c(l) s(l - 1) + x(l) as s(l) = A(l) s(-1) + B(l): each
