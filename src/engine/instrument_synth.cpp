@@ -1,5 +1,6 @@
 // The melodic instruments: additive partial sums, organs, FM, formant choir, flute, and
 // band-limited oscillators through swept one-pole low-pass filters.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -223,12 +224,14 @@ float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
 
 // The phasors turn at the exact time; the formulas take the sine of w x t rounded to a float,
 // at t rounded to a float. The two arguments differ by delta, at most half a unit in the last
-// place of w x 12 s (no voice sounds longer) plus w times half a unit of a time below 16 s.
-// Corrected to first order, a sine of amplitude a is off by at most a (delta^2 / 2 +
-// |delta|^3 / 6); to second order by a (|delta|^3 / 6 + delta^4 / 24); exactly, by nothing.
-// Every sine starts at first order, and the one whose bound is largest is raised one order at
-// a time until the bounds together, at the instrument's output scale and full velocity, are
-// within this budget: half the tolerance the paths are held to against the formulas.
+// place of w x t plus w times half a unit of t: below d12, the bound at 12 s (no voice sounds
+// longer), and below w t 2^-23 at any t. Corrected to first order, a sine of amplitude a is off
+// by at most a (delta^2 / 2 + |delta|^3 / 6); to second order by a (|delta|^3 / 6 +
+// delta^4 / 24); exactly, by nothing. A decaying sine's amplitude falls as its delta grows, so
+// its bounds take the largest of e^(-kt) delta(t)^m over the note instead. Every sine starts at
+// first order, and the one whose bound is largest is raised one order at a time until the
+// bounds together, at the instrument's output scale and full velocity, are within this budget:
+// half the tolerance the paths are held to against the formulas.
 constexpr double CORRECTION_BUDGET = 5e-6;
 
 double argument_error_bound(float omega) {
@@ -240,16 +243,39 @@ double argument_error_bound(float omega) {
   return std::ldexp(1.0, exponent - 24) + w * std::ldexp(1.0, -21);
 }
 
+// The largest of e^(-kt) delta(t)^m, m = 2, 3, 4, over a note, for a sine at w rad/s decaying at
+// rate k.
+std::array<double, 3> error_peaks(float omega, float rate) {
+  const double d12 = argument_error_bound(omega);
+  std::array<double, 3> peaks{d12 * d12, d12 * d12 * d12, d12 * d12 * d12 * d12};
+  const double k = static_cast<double>(rate);
+  if (!(k > 0.0)) return peaks;
+  const double c = std::fabs(static_cast<double>(omega)) * std::ldexp(1.0, -23);
+  const double limit = static_cast<double>(VOICE_TIME_LIMIT);
+  const double at_limit = std::exp(-k * limit);
+  constexpr double FALL[] = {0.1353352832366127, 0.049787068367863944, 0.01831563888873418};  // e^-2, e^-3, e^-4
+  for (int m = 2; m <= 4; ++m) {
+    // (c t)^m e^(-kt) rises until t = m / k.
+    const double t = std::min(static_cast<double>(m) / k, limit);
+    const double fall = t < limit ? FALL[m - 2] : at_limit;
+    const double ct = c * t;
+    double power = ct * ct;
+    for (int i = 2; i < m; ++i) power *= ct;
+    peaks[static_cast<size_t>(m - 2)] = std::min(peaks[static_cast<size_t>(m - 2)], power * fall);
+  }
+  return peaks;
+}
+
 void plan_corrections(VoicePlan& plan, double scale) {
   const int n = plan.sines;
   std::array<uint8_t, MAX_PARTIAL_SINES> order{};  // 0 first, 1 second, 2 exact
   std::array<double, MAX_PARTIAL_SINES> bound1{}, bound2{};
   double total = 0.0;
   for (int j = 0; j < n; ++j) {
-    const double d = argument_error_bound(plan.omega[j]);
+    const auto [d2, d3, d4] = error_peaks(plan.omega[j], plan.decays ? plan.rate[j] : 0.0f);
     const double a = std::fabs(static_cast<double>(plan.amp[j])) * scale;
-    bound1[j] = a * (d * d / 2.0 + d * d * d / 6.0);
-    bound2[j] = a * (d * d * d / 6.0 + d * d * d * d / 24.0);
+    bound1[j] = a * (d2 / 2.0 + d3 / 6.0);
+    bound2[j] = a * (d3 / 6.0 + d4 / 24.0);
     total += bound1[j];
   }
   while (total > CORRECTION_BUDGET) {
