@@ -639,6 +639,152 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ra
 }
 constexpr auto PLAIN = [](size_t, f8 y) QUIVERTANE_INLINE_LAMBDA { return y; };
 
+// --- The filtered oscillator instruments sixteen frames to a vector, where the processor has
+// AVX-512: the same phases (still stepped frame by frame, eight oscillators to a vector), the
+// same oscillators, and the filter's steps composed across sixteen lanes (four doubling steps).
+// The coefficients, gains and the Warm Pad's sine come from the eight-lane code, as values. ---
+
+typedef float f16 __attribute__((vector_size(64)));
+typedef int32_t i16 __attribute__((vector_size(64)));
+
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 fma(f16 a, f16 b, f16 c) { return _mm512_fmadd_ps(a, b, c); }
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 splat16(float x) { return _mm512_set1_ps(x); }
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 load16(const float* p) {
+  f16 x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+// Written with the compiler's vector operations rather than the intrinsics, whose masked forms
+// GCC 12 reports as reading an undefined value.
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 max16(f16 a, f16 b) { return a > b ? a : b; }
+// Sixteen frames from two groups of eight.
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 join16(f8 lo, f8 hi) {
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+// x moved K lanes up, `fill` in the lanes below K.
+template <int K>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 shifted16(f16 x, f16 fill) {
+  constexpr i16 from = {16 - K, 17 - K, 18 - K, 19 - K, 20 - K, 21 - K, 22 - K, 23 - K,
+                        24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K};
+  return __builtin_shuffle(fill, x, from);
+}
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 last_lane16(f16 x) {
+  return __builtin_shuffle(x, i16{15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15});
+}
+
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void blep_parts16(f16 p, float d, f16& a, f16& b) {
+  const f16 r = splat16(1.0f / d), one = splat16(1.0f), zero = splat16(0.0f);
+  a = max16(fma(-p, r, one), zero);
+  b = max16(fma(p - 1.0f, r, one), zero);
+  if (d > 0.5f) b = p < d ? zero : b;
+}
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 saw16(f16 p, float d) {
+  f16 a, b;
+  blep_parts16(p, d, a, b);
+  return fma(p, splat16(2.0f), splat16(-1.0f)) - fma(b, b, -(a * a));
+}
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 square16(f16 p, float d) {
+  f16 q = p + 0.5f;
+  q = q >= 1.0f ? q - 1.0f : q;
+  f16 pa, pb, qa, qb;
+  blep_parts16(p, d, pa, pb);
+  blep_parts16(q, d, qa, qb);
+  return ((p < 0.5f) ? splat16(1.0f) : splat16(-1.0f)) + fma(pb, pb, -(pa * pa)) - fma(qb, qb, -(qa * qa));
+}
+template <int COUNT>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 saw_stack16(const f16* p, float inc, float divisor) {
+  f16 phases = p[0], residuals = splat16(0.0f);
+#pragma GCC unroll 8
+  for (int j = 0; j < COUNT; ++j) {
+    if (j > 0) phases += p[j];
+    f16 a, b;
+    blep_parts16(p[j], inc, a, b);
+    residuals = fma(-b, b, fma(a, a, residuals));
+  }
+  return (fma(phases, splat16(2.0f), splat16(-static_cast<float>(COUNT))) + residuals) * (1.0f / divisor);
+}
+// sin x as lanes::sin computes it, sixteen lanes at a time.
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 sin16(f16 x) {
+  const f16 magic = splat16(12582912.0f);
+  const f16 q = (x * 0.63661977236758134f + magic) - magic;
+  f16 r = x - q * 1.5703125f;
+  r = r - q * 4.837512969970703e-4f;
+  r = r - q * 7.549790126404332e-8f;
+  const i16 quadrant = __builtin_convertvector(q, i16);
+  const f16 r2 = r * r;
+  f16 ps = 2.7557319223985893e-06f + r2 * 0.0f;
+  ps = ps * r2 - 1.9841269841269841e-04f;
+  ps = ps * r2 + 8.3333333333333333e-03f;
+  ps = ps * r2 - 1.6666666666666667e-01f;
+  const f16 sn = r + r * r2 * ps;
+  f16 pc = 2.4801587301587302e-05f + r2 * 0.0f;
+  pc = pc * r2 - 1.3888888888888889e-03f;
+  pc = pc * r2 + 4.1666666666666667e-02f;
+  pc = pc * r2 - 0.5f;
+  const f16 cs = 1.0f + r2 * pc;
+  const f16 sv = (quadrant & 1) != 0 ? cs : sn;
+  return (quadrant & 2) != 0 ? -sv : sv;
+}
+
+// What a filtered instrument's oscillators mix (see melodic_chunk_avx2's cases).
+enum class Mix { SawStack, SawAndSquare, SquarePair, Saw, SineAndSaw };
+
+// filtered() sixteen frames at a time, for a chunk of whole groups of sixteen: the mix (plus
+// add[i] where given) through `poles` low-pass steps with coefficients a[i], then times gain[i]
+// where given and times `scale`.
+template <int N, Mix MIX>
+QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const float (&ratio)[N], float inc, size_t n,
+                                                             const float* a, int poles, float divisor, const float* add,
+                                                             const float* gain, float scale, float* out) {
+  Phases<N> ph(v, ratio, inc);
+  f8 lo[lanes::WIDTH], hi[lanes::WIDTH];
+  f16 p[N];
+  const f16 one = splat16(1.0f), zero = splat16(0.0f);
+  f16 s0 = splat16(v.filter[0]), s1 = splat16(v.filter[1]);
+  for (size_t first = 0; first < n; first += 16) {
+    ph.group(lanes::WIDTH, lo);
+    ph.group(lanes::WIDTH, hi);
+    for (int j = 0; j < N; ++j) p[j] = join16(lo[j], hi[j]);
+    f16 x;
+    if constexpr (MIX == Mix::SawStack) x = saw_stack16<N>(p, inc, divisor);
+    else if constexpr (MIX == Mix::SawAndSquare) x = 0.7f * saw16(p[0], inc) + 0.6f * square16(p[1], 0.5f * inc);
+    else if constexpr (MIX == Mix::SquarePair) x = (square16(p[0], inc) + square16(p[1], 1.004f * inc)) * 0.5f;
+    else if constexpr (MIX == Mix::Saw) x = saw16(p[0], inc);
+    else x = 0.5f * sin16(TAU * p[0]) + 0.6f * saw16(p[0], inc);
+    if (add) x = x + load16(add + first);
+    const f16 bv = 1.0f - load16(a + first);
+    f16 c = 1.0f - bv;
+    x = bv * x;
+    // The one-pole steps composed across the lanes, as compose_coefficients and compose_inputs.
+    f16 stage[4];
+    stage[0] = c;
+    stage[1] = c = c * shifted16<1>(c, one);
+    stage[2] = c = c * shifted16<2>(c, one);
+    stage[3] = c = c * shifted16<4>(c, one);
+    const f16 total = c * shifted16<8>(c, one);
+    auto inputs = [&](f16 in) QUIVERTANE_INLINE_LAMBDA {
+      in = fma(stage[0], shifted16<1>(in, zero), in);
+      in = fma(stage[1], shifted16<2>(in, zero), in);
+      in = fma(stage[2], shifted16<4>(in, zero), in);
+      return fma(stage[3], shifted16<8>(in, zero), in);
+    };
+    const f16 y0 = fma(total, s0, inputs(x));
+    s0 = last_lane16(y0);
+    f16 y = y0;
+    if (poles == 2) {
+      y = fma(total, s1, inputs(bv * y0));
+      s1 = last_lane16(y);
+    }
+    if (gain) y = y * load16(gain + first);
+    if (scale != 1.0f) y = y * scale;
+    std::memcpy(out + first, &y, sizeof y);
+  }
+  v.filter[0] = s0[0], v.filter[1] = s1[0];
+  ph.save(v);
+}
+// Whether a chunk of n frames takes the sixteen-lane form.
+QUIVERTANE_LANES_INLINE bool wide_chunk(size_t n) { return n % 16 == 0 && wide_vector_math_active(); }
+
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const float* offsets, size_t n, float dt,
                                         float* out) {
   PhasorBank& bank = v.plan.bank;
@@ -746,6 +892,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       const DecayRun e3_0(3.0f, t, groups, dt);
       static constexpr float R[] = {0.997f, 1.003f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 900.0f + 4000.0f * e3_0[g]; });
+      if (wide_chunk(n)) return filtered16<2, Mix::SawStack>(v, R, inc, n, a.v, 1, 2.0f, nullptr, nullptr, 1.0f, out), true;
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return saw_stack<2>(p, inc, 2.0f);
       }, PLAIN);
@@ -756,6 +903,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       static constexpr float R[] = {1.0f, 0.5f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 250.0f + 1600.0f * e9_0[g]; });
       for (size_t g = 0; g < groups; ++g) gain.set(g, 0.75f + 0.25f * e5_0[g]);
+      if (wide_chunk(n)) return filtered16<2, Mix::SawAndSquare>(v, R, inc, n, a.v, 1, 1.0f, nullptr, gain.v, 1.0f, out), true;
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return 0.7f * saw(p[0], inc) + 0.6f * square(p[1], 0.5f * inc);
       }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
@@ -765,6 +913,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       static constexpr float R[] = {0.995f, 1.0f, 1.005f};
       const float c = plan_fixed_coefficient(v, 2000.0f, dt);
       for (size_t g = 0; g < groups; ++g) a.set(g, splat(c));
+      if (wide_chunk(n)) return filtered16<3, Mix::SawStack>(v, R, inc, n, a.v, 1, 3.0f, nullptr, nullptr, 1.0f, out), true;
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack<3>(p, inc, 3.0f); },
                PLAIN);
       return true;
@@ -773,6 +922,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       const DecayRun e4_0(4.0f, t, groups, dt);
       static constexpr float R[] = {1.0f, 1.004f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 1500.0f + 3500.0f * e4_0[g]; });
+      if (wide_chunk(n)) return filtered16<2, Mix::SquarePair>(v, R, inc, n, a.v, 1, 1.0f, nullptr, nullptr, 1.0f, out), true;
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return (square(p[0], inc) + square(p[1], 1.004f * inc)) * 0.5f;
       }, PLAIN);
@@ -782,6 +932,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       const DecayRun e2_0(2.0f, t, groups, dt);
       static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 3000.0f + 5000.0f * e2_0[g]; });
+      if (wide_chunk(n)) return filtered16<5, Mix::SawStack>(v, R, inc, n, a.v, 1, 5.0f, nullptr, nullptr, 1.0f, out), true;
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack<5>(p, inc, 5.0f); },
                PLAIN);
       return true;
@@ -790,6 +941,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       const DecayRun e7_0(7.0f, t, groups, dt);
       static constexpr float R[] = {1.0f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 200.0f + 2800.0f * e7_0[g]; });
+      if (wide_chunk(n)) return filtered16<1, Mix::Saw>(v, R, inc, n, a.v, 2, 1.0f, nullptr, nullptr, 1.8f, out), true;
       filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw(p[0], inc); },
                [](size_t, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * 1.8f; });
       return true;
@@ -802,6 +954,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       advance(bank, 1, n);
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 600.0f + 900.0f * (1.0f - e0_8[g]); });
       for (size_t g = 0; g < groups; ++g) gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
+      if (wide_chunk(n)) return filtered16<3, Mix::SawStack>(v, R, inc, n, a.v, 1, 3.0f, gain.v, nullptr, 1.0f, out), true;
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
         return saw_stack<3>(p, inc, 3.0f) + gain.get(g);
       }, PLAIN);
@@ -811,6 +964,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       const DecayRun e8_0(8.0f, t, groups, dt);
       static constexpr float R[] = {1.0f, 1.002f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 400.0f + 3000.0f * (1.0f - e8_0[g]); });
+      if (wide_chunk(n)) return filtered16<2, Mix::SawStack>(v, R, inc, n, a.v, 1, 2.0f, nullptr, nullptr, 1.0f, out), true;
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return saw_stack<2>(p, inc, 2.0f);
       }, PLAIN);
@@ -821,6 +975,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       static constexpr float R[] = {1.0f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 300.0f + 1800.0f * e8_0[g]; });
       for (size_t g = 0; g < groups; ++g) gain.set(g, 0.35f + 0.65f * e2_5[g]);
+      if (wide_chunk(n)) return filtered16<1, Mix::SineAndSaw>(v, R, inc, n, a.v, 1, 1.0f, nullptr, gain.v, 1.0f, out), true;
       filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         const f8 p0 = p[0];
         return 0.5f * lanes::sin(TAU * p0) + 0.6f * saw(p0, inc);
@@ -832,6 +987,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       static constexpr float R[] = {0.996f, 1.004f};
       coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 500.0f + 7000.0f * e14_0[g]; });
       for (size_t g = 0; g < groups; ++g) gain.set(g, 0.25f + 0.75f * e5_0[g]);
+      if (wide_chunk(n)) return filtered16<2, Mix::SawStack>(v, R, inc, n, a.v, 2, 2.0f, nullptr, gain.v, 1.0f, out), true;
       filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
         return saw_stack<2>(p, inc, 2.0f);
       }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
