@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -91,19 +92,20 @@ QUIVERTANE_AVX2 void advance(PhasorBank& b, int sines, size_t n) {
     im = re * w_im + im * w_re;
     re = r;
   };
+  const PhasorSteps st = b.steps();
   for (int j = 0; j < sines; j += 4) {
     d4 zr, zi, wr, wi;
     std::memcpy(&zr, &b.z_re[j], sizeof zr);
     std::memcpy(&zi, &b.z_im[j], sizeof zi);
     if (n == VOICE_CHUNK) {
-      std::memcpy(&wr, &b.chunk_re[j], sizeof wr);
-      std::memcpy(&wi, &b.chunk_im[j], sizeof wi);
+      std::memcpy(&wr, &st.chunk_re[j], sizeof wr);
+      std::memcpy(&wi, &st.chunk_im[j], sizeof wi);
     } else {
       // step^n by squaring, as power() does it one phasor at a time (a chunk cut short: the
       // last of a block or of a voice).
       d4 sr, si;
-      std::memcpy(&sr, &b.step_re[j], sizeof sr);
-      std::memcpy(&si, &b.step_im[j], sizeof si);
+      std::memcpy(&sr, &st.step_re[j], sizeof sr);
+      std::memcpy(&si, &st.step_im[j], sizeof si);
       wr = d4{1.0, 1.0, 1.0, 1.0}, wi = d4{0.0, 0.0, 0.0, 0.0};
       for (size_t m = n; m; m >>= 1) {
         if (m & 1) turn4(wr, wi, sr, si);
@@ -122,8 +124,9 @@ struct Lanes {
 };
 QUIVERTANE_LANES_INLINE Lanes start_lanes(const PhasorBank& b, int j) {
   const float zr = static_cast<float>(b.z_re[j]), zi = static_cast<float>(b.z_im[j]);
-  const f8 lr = lanes::load(b.lane_re[j].data()), li = lanes::load(b.lane_im[j].data());
-  return {zr * lr - zi * li, zr * li + zi * lr, splat(b.step8_re[j]), splat(b.step8_im[j])};
+  const PhasorSteps st = b.steps();
+  const f8 lr = lanes::load(st.lane_re[j].data()), li = lanes::load(st.lane_im[j].data());
+  return {zr * lr - zi * li, zr * li + zi * lr, splat(st.step8_re[j]), splat(st.step8_im[j])};
 }
 QUIVERTANE_LANES_INLINE void step_lanes(Lanes& l) {
   const f8 r = l.re * l.step_re - l.im * l.step_im;
@@ -187,7 +190,7 @@ struct Sines16 {
 
 // The sines from..to of the sixteen-lane sum, all corrected the same way (see bank_sum16_groups).
 template <Correction C, size_t G, bool DECAYS>
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void sum_sines16(const PhasorBank& b, const Sines16& k, int from, int to,
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void sum_sines16(const PhasorSteps b, const Sines16& k, int from, int to,
                                                            const __m512 (&tg)[G], const __m512 (&dg)[G],
                                                            __m512 (&halves)[G], __m512 (&corrections)[G]) {
   for (int j = from; j < to; ++j) {
@@ -248,6 +251,7 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBan
                                                                  const float* t, const float* dts, float* out) {
   const int sines = plan.sines;
   static_assert(MAX_PARTIAL_SINES % 16 == 0);
+  const PhasorSteps st = b.steps();
   Sines16 k;
   typedef double d8 __attribute__((vector_size(64)));
   for (int j = 0; j < sines; j += 8) {
@@ -259,8 +263,8 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBan
     lanes::store(k.zr_half + j, zr_f * 0.5f), lanes::store(k.zi_half + j, zi_f * 0.5f);
   }
   for (int j = 0; j < sines; j += 16) {
-    const __m512 sr = _mm512_loadu_ps(&b.step16_re[j]), si = _mm512_loadu_ps(&b.step16_im[j]);
-    _mm512_store_ps(k.minus_w + j, _mm512_sub_ps(_mm512_setzero_ps(), _mm512_loadu_ps(&b.w[j])));
+    const __m512 sr = _mm512_loadu_ps(&st.step16_re[j]), si = _mm512_loadu_ps(&st.step16_im[j]);
+    _mm512_store_ps(k.minus_w + j, _mm512_sub_ps(_mm512_setzero_ps(), _mm512_loadu_ps(&st.w[j])));
     _mm512_store_ps(k.sr + j, sr);
     _mm512_store_ps(k.si_half + j, _mm512_mul_ps(si, _mm512_set1_ps(0.5f)));
     _mm512_store_ps(k.si_twice + j, _mm512_add_ps(si, si));
@@ -273,9 +277,9 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBan
     halves[g] = _mm512_setzero_ps(), corrections[g] = _mm512_setzero_ps();
   }
   const int first = plan.first_order, second = first + plan.second_order;
-  sum_sines16<Correction::First, G, DECAYS>(b, k, 0, first, tg, dg, halves, corrections);
-  sum_sines16<Correction::Second, G, DECAYS>(b, k, first, second, tg, dg, halves, corrections);
-  sum_sines16<Correction::Exact, G, DECAYS>(b, k, second, sines, tg, dg, halves, corrections);
+  sum_sines16<Correction::First, G, DECAYS>(st, k, 0, first, tg, dg, halves, corrections);
+  sum_sines16<Correction::Second, G, DECAYS>(st, k, first, second, tg, dg, halves, corrections);
+  sum_sines16<Correction::Exact, G, DECAYS>(st, k, second, sines, tg, dg, halves, corrections);
   for (size_t g = 0; g < G; ++g)
     _mm512_storeu_ps(out + 16 * g, _mm512_add_ps(_mm512_add_ps(halves[g], halves[g]), corrections[g]));
 }
@@ -307,9 +311,10 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void sum_sines8(const PhasorBank& b, boo
   for (int j = from; j < to; ++j) {
     const Lanes l = start_lanes(b, j);
     f8 r = l.re, i = l.im, r_before = r, i_before = i;
-    const f8 half_w = splat(-0.5f * b.w[j]);
-    const f8 twice_re = splat(2.0f * b.step8_re[j]);
-    const f8 norm = splat(b.step8_re[j] * b.step8_re[j] + b.step8_im[j] * b.step8_im[j]);
+    const PhasorSteps st = b.steps();
+    const f8 half_w = splat(-0.5f * st.w[j]);
+    const f8 twice_re = splat(2.0f * st.step8_re[j]);
+    const f8 norm = splat(st.step8_re[j] * st.step8_re[j] + st.step8_im[j] * st.step8_im[j]);
 #pragma GCC unroll 8
     for (size_t g = 0; g < G; ++g) {
       const f8 h = argument_error(half_w, t[g], dts[g]);  // -delta / 2, exactly
@@ -1034,21 +1039,151 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
 #pragma GCC pop_options
 #endif
 
+namespace {
+
+// The steps of the plan's sines at time step dt, into `out` (zero past the sines already).
+void build_phasor_steps(const VoicePlan& plan, float dt, const PhasorStepsOut& out) {
+  const double step = static_cast<double>(dt);
+  for (int j = 0; j < plan.sines; ++j) {
+    const int from = plan.bank_order[static_cast<size_t>(j)];
+    out.w[j] = plan.omega[from];
+    const double w = static_cast<double>(plan.omega[from]);
+    const double k = plan.decays ? static_cast<double>(plan.rate[from]) : 0.0;
+    // A sine that does not decay steps by exp(0) = 1: that library call is left out (the same
+    // value), and the step's sine and cosine come from one call.
+    const double d = k == 0.0 ? 1.0 : std::exp(-k * step);
+    double s, c;
+    ::sincos(w * step, &s, &c);
+    out.step_re[j] = d * c;
+    out.step_im[j] = d * s;
+    power(out.step_re[j], out.step_im[j], VOICE_CHUNK, out.chunk_re[j], out.chunk_im[j]);
+    double p_re = 1.0, p_im = 0.0;
+    for (int l = 0; l < 16; ++l) {
+      if (l == 8) out.step8_re[j] = static_cast<float>(p_re), out.step8_im[j] = static_cast<float>(p_im);
+      out.lane_re[j][l] = static_cast<float>(p_re);
+      out.lane_im[j][l] = static_cast<float>(p_im);
+      turn(p_re, p_im, out.step_re[j], out.step_im[j]);
+    }
+    out.step16_re[j] = static_cast<float>(p_re);
+    out.step16_im[j] = static_cast<float>(p_im);
+  }
+}
+
+// The steps every voice of one instrument, pitch and time step shares: a fixed arena (the audio
+// thread allocates nothing), each pitch's arrays only as long as its sines need, found through a
+// fixed index whose entries are claimed once, built by the thread that claimed them and
+// published; none is ever changed or given back, so a voice may keep its view for good. A pitch
+// whose entry another thread is still building, or for which there is no room left, gets no
+// shared steps: its voices build their own, as before the table existed.
+constexpr size_t SHARED_STEPS_BYTES = size_t{4} << 20;
+constexpr size_t SHARED_STEPS_SLOTS = 2048;
+constexpr size_t SHARED_STEPS_PROBES = 8;
+struct SharedSteps {
+  std::atomic<uint64_t> claim{0};  // the key's hash, nonzero once claimed
+  std::atomic<bool> ready{false};  // the fields below are written, for good
+  InstrumentId instrument = 0;
+  uint32_t frequency = 0, dt = 0;  // bits
+  PhasorSteps steps;
+  // The plan's corrections, which the steps' order follows.
+  std::array<uint8_t, MAX_PARTIAL_SINES> bank_order{};
+  int first_order = 0, second_order = 0;
+};
+SharedSteps shared_index[SHARED_STEPS_SLOTS];
+alignas(64) unsigned char shared_arena[SHARED_STEPS_BYTES];
+std::atomic<size_t> shared_arena_used{0};
+// Every page of the index and the arena written once as the program starts, so that the thread
+// that claims and builds an entry (the audio thread, mostly) never takes a page fault for it.
+const bool shared_steps_touched = [] {
+  for (SharedSteps& e : shared_index) e.claim.store(0, std::memory_order_relaxed);
+  volatile unsigned char* bytes = shared_arena;
+  for (size_t at = 0; at < SHARED_STEPS_BYTES; at += 4096) bytes[at] = 0;
+  return true;
+}();
+
+// Room in the arena for `sines` sines' steps, or none.
+bool take_arena(int sines, PhasorStepsOut& out) {
+  const size_t length = (static_cast<size_t>(sines) + 15) / 16 * 16;
+  const size_t bytes = length * (4 * sizeof(double) + 2 * sizeof(PhasorLanes) + 5 * sizeof(float));
+  const size_t at = shared_arena_used.fetch_add(bytes, std::memory_order_relaxed);
+  if (at + bytes > SHARED_STEPS_BYTES) return false;
+  unsigned char* p = shared_arena + at;  // 64-byte aligned: every size is a multiple of 64
+  auto take = [&](auto*& field) {
+    field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(p);
+    p += length * sizeof(*field);
+  };
+  take(out.step_re), take(out.step_im), take(out.chunk_re), take(out.chunk_im);
+  take(out.lane_re), take(out.lane_im);
+  take(out.w), take(out.step8_re), take(out.step8_im), take(out.step16_re), take(out.step16_im);
+  return true;
+}
+
+// The shared steps of the plan's pitch, building them if it is the first to ask, with the
+// plan's corrections chosen (or taken from the entry); none where the voice builds its own.
+std::atomic<bool> sharing_steps{true};
+
+PhasorSteps shared_phasor_steps(VoicePlan& plan, float dt) {
+  if (plan.sines <= 0 || !sharing_steps.load(std::memory_order_relaxed)) return {};
+  const uint32_t frequency = std::bit_cast<uint32_t>(plan.frequency), step = std::bit_cast<uint32_t>(dt);
+  uint64_t h = (static_cast<uint64_t>(frequency) << 32 | step) ^ (static_cast<uint64_t>(plan.instrument) * 0x9E3779B97F4A7C15ull);
+  h ^= h >> 29, h *= 0xBF58476D1CE4E5B9ull, h ^= h >> 32;
+  h |= 1;
+  for (size_t probe = 0; probe < SHARED_STEPS_PROBES; ++probe) {
+    SharedSteps& e = shared_index[(h + probe) % SHARED_STEPS_SLOTS];
+    uint64_t claimed = e.claim.load(std::memory_order_acquire);
+    if (claimed == 0) {
+      // No room left in the arena: the slots stay free, and every pitch builds its own.
+      if (shared_arena_used.load(std::memory_order_relaxed) >= SHARED_STEPS_BYTES) return {};
+      if (e.claim.compare_exchange_strong(claimed, h, std::memory_order_acq_rel)) {
+        PhasorStepsOut out;
+        if (!take_arena(plan.sines, out)) return {};  // claimed, never ready: its pitch builds its own
+        plan_corrections(plan);
+        build_phasor_steps(plan, dt, out);
+        e.bank_order = plan.bank_order, e.first_order = plan.first_order, e.second_order = plan.second_order;
+        e.instrument = plan.instrument, e.frequency = frequency, e.dt = step;
+        e.steps = {out.w, out.step_re, out.step_im, out.chunk_re, out.chunk_im, out.lane_re, out.lane_im,
+                   out.step8_re, out.step8_im, out.step16_re, out.step16_im};
+        e.ready.store(true, std::memory_order_release);
+        return e.steps;
+      }
+    }
+    if (claimed != h) continue;
+    // Being built by another thread, or another key of the same hash: the voice's own.
+    if (!e.ready.load(std::memory_order_acquire)) return {};
+    if (e.instrument != plan.instrument || e.frequency != frequency || e.dt != step) return {};
+    plan.bank_order = e.bank_order, plan.first_order = e.first_order, plan.second_order = e.second_order;
+    return e.steps;
+  }
+  return {};
+}
+
+}  // namespace
+
+void share_phasor_steps(bool share) { sharing_steps.store(share, std::memory_order_relaxed); }
+
 void build_phasor_bank(Voice& v, float dt) {
   VoicePlan& plan = v.plan;
   PhasorBank& b = plan.bank;
   b.dt = dt;
   b.clock = v.clock_frames;
-  const double step = static_cast<double>(dt);
-  const double t0 = static_cast<double>(v.clock_frames) * step;  // the voice's next frame
+  b.shared = shared_phasor_steps(plan, dt);
+  if (!b.shared.w) {
+    plan_corrections(plan);
+    // The voice's own steps, which a new voice leaves unset: its sines', and zero after them up
+    // to the next multiple of 16, as far as the vector loops read.
+    const PhasorStepsOut own = b.own.view<PhasorStepsOut>();
+    for (size_t j = static_cast<size_t>(std::max(plan.sines, 0)); j < (static_cast<size_t>(std::max(plan.sines, 0)) + 15) / 16 * 16; ++j) {
+      own.w[j] = 0.0f, own.step_re[j] = own.step_im[j] = own.chunk_re[j] = own.chunk_im[j] = 0.0;
+      own.lane_re[j] = {}, own.lane_im[j] = {};
+      own.step8_re[j] = own.step8_im[j] = own.step16_re[j] = own.step16_im[j] = 0.0f;
+    }
+    build_phasor_steps(plan, dt, own);
+  }
+  const double t0 = static_cast<double>(v.clock_frames) * static_cast<double>(dt);  // the voice's next frame
   // A voice builds its bank as it starts, in the callback: at t0 = 0 the exponential and the
-  // cosine are 1 and the sine 0 exactly, and a sine that does not decay steps by exp(0) = 1, so
-  // those library calls are left out (the same values), and the step's sine and cosine come
-  // from one call.
+  // cosine are 1 and the sine 0 exactly, so those library calls are left out (the same values).
   const bool at_start = v.clock_frames == 0;
   for (int j = 0; j < plan.sines; ++j) {
     const int from = plan.bank_order[static_cast<size_t>(j)];
-    b.w[j] = plan.omega[from];
     const double w = static_cast<double>(plan.omega[from]);
     const double k = plan.decays ? static_cast<double>(plan.rate[from]) : 0.0;
     const double a = static_cast<double>(plan.amp[from]);
@@ -1062,21 +1197,6 @@ void build_phasor_bank(Voice& v, float dt) {
       b.z_re[j] = amp * c;
       b.z_im[j] = amp * s;
     }
-    const double d = k == 0.0 ? 1.0 : std::exp(-k * step);
-    double s, c;
-    ::sincos(w * step, &s, &c);
-    b.step_re[j] = d * c;
-    b.step_im[j] = d * s;
-    power(b.step_re[j], b.step_im[j], VOICE_CHUNK, b.chunk_re[j], b.chunk_im[j]);
-    double p_re = 1.0, p_im = 0.0;
-    for (int l = 0; l < 16; ++l) {
-      if (l == 8) b.step8_re[j] = static_cast<float>(p_re), b.step8_im[j] = static_cast<float>(p_im);
-      b.lane_re[j][l] = static_cast<float>(p_re);
-      b.lane_im[j][l] = static_cast<float>(p_im);
-      turn(p_re, p_im, b.step_re[j], b.step_im[j]);
-    }
-    b.step16_re[j] = static_cast<float>(p_re);
-    b.step16_im[j] = static_cast<float>(p_im);
   }
 }
 

@@ -252,7 +252,7 @@ std::array<double, 3> error_peaks(float omega, float rate) {
   if (!(k > 0.0)) return peaks;
   const double c = std::fabs(static_cast<double>(omega)) * std::ldexp(1.0, -23);
   const double limit = static_cast<double>(VOICE_TIME_LIMIT);
-  const double at_limit = std::exp(-k * limit);
+  const double at_limit = 4.0 / k > limit ? std::exp(-k * limit) : 0.0;  // used only for a slow decay
   constexpr double FALL[] = {0.1353352832366127, 0.049787068367863944, 0.01831563888873418};  // e^-2, e^-3, e^-4
   for (int m = 2; m <= 4; ++m) {
     // (c t)^m e^(-kt) rises until t = m / k.
@@ -266,7 +266,7 @@ std::array<double, 3> error_peaks(float omega, float rate) {
   return peaks;
 }
 
-void plan_corrections(VoicePlan& plan, double scale) {
+void choose_corrections(VoicePlan& plan, double scale) {
   const int n = plan.sines;
   std::array<uint8_t, MAX_PARTIAL_SINES> order{};  // 0 first, 1 second, 2 exact
   std::array<double, MAX_PARTIAL_SINES> bound1{}, bound2{};
@@ -311,9 +311,25 @@ double sum_output_scale(const VoicePlan& plan, InstrumentId instrument) {
 
 }  // namespace
 
+void plan_corrections(VoicePlan& plan) {
+  switch (plan.instrument) {
+    // The batched sums: their sines may go in any order.
+    case 0: case 5: case 15: case 16: case 7: case 19: case 20: case 8: case 9: case 2: case 18:
+    case 21: case 10: case 13: case 28:
+      choose_corrections(plan, sum_output_scale(plan, plan.instrument) * ENVELOPES[plan.instrument].amplitude);
+      break;
+    default:  // the recipes that read their sines by position correct them to second order
+      for (int j = 0; j < plan.sines; ++j) plan.bank_order[static_cast<size_t>(j)] = static_cast<uint8_t>(j);
+      plan.first_order = 0;
+      plan.second_order = plan.sines;
+      break;
+  }
+}
+
 void prepare_melodic_plan(Voice& v) {
   VoicePlan& plan = v.plan;
-  plan = VoicePlan{};
+  static_cast<PlanConstants&>(plan) = PlanConstants{};
+  plan.bank.reset();
   plan.ready = true;
   plan.instrument = v.instrument;
   plan.frequency = v.frequency;
@@ -348,18 +364,6 @@ void prepare_melodic_plan(Voice& v) {
     case 23: add_sine(plan, TAU * f, 1.0f, 0.0f); break;
     case 17: add_sine(plan, TAU * f, 0.4f, 0.0f); break;
     default: break;
-  }
-  switch (v.instrument) {
-    // The batched sums: their sines may go in any order.
-    case 0: case 5: case 15: case 16: case 7: case 19: case 20: case 8: case 9: case 2: case 18:
-    case 21: case 10: case 13: case 28:
-      plan_corrections(plan, sum_output_scale(plan, v.instrument) * ENVELOPES[v.instrument].amplitude);
-      break;
-    default:  // the recipes that read their sines by position correct them to second order
-      for (int j = 0; j < plan.sines; ++j) plan.bank_order[j] = static_cast<uint8_t>(j);
-      plan.first_order = 0;
-      plan.second_order = plan.sines;
-      break;
   }
 }
 

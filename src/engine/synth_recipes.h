@@ -24,6 +24,13 @@ float melodic_sample(Voice& voice, float t, float dt);
 // available. For a voice with sines, offsets[j] is t[j] less the frame's exact time (its frame
 // count times dt), over VOICE_CHUNK frames.
 bool melodic_chunk(Voice& voice, const float* t, const float* offsets, size_t n, float dt, float* out);
+// Chooses how the vector paths correct each of the plan's sines (its `bank_order`,
+// `first_order` and `second_order`): made with the bank, as only the vector paths use it.
+void plan_corrections(VoicePlan& plan);
+// Whether new phasor banks take their steps from the table every voice of a pitch shares (true,
+// the default) or build their own, as they do when it is full; for tests, never while a render
+// runs.
+void share_phasor_steps(bool share);
 // Sets up the voice's phasor bank at its current frame and time step.
 void build_phasor_bank(Voice& voice, float dt);
 // The low-pass coefficient of a cutoff that does not move, kept in the voice's plan.

@@ -332,17 +332,20 @@ void prefetch_bank(const Voice& voice) {
   const size_t sines = static_cast<size_t>(std::clamp(plan.sines, 0, MAX_PARTIAL_SINES));
   if (sines == 0) return;
   const PhasorBank& b = plan.bank;
-  prefetch_span(plan.omega.data(), sines * sizeof(float));
   prefetch_span(b.z_re.data(), sines * sizeof(double));
   prefetch_span(b.z_im.data(), sines * sizeof(double));
-  prefetch_span(b.chunk_re.data(), sines * sizeof(double));
-  prefetch_span(b.chunk_im.data(), sines * sizeof(double));
-  prefetch_span(b.step8_re.data(), sines * sizeof(float));
-  prefetch_span(b.step8_im.data(), sines * sizeof(float));
-  prefetch_span(b.step16_re.data(), sines * sizeof(float));
-  prefetch_span(b.step16_im.data(), sines * sizeof(float));
-  prefetch_span(b.lane_re.data(), sines * sizeof(b.lane_re[0]));
-  prefetch_span(b.lane_im.data(), sines * sizeof(b.lane_im[0]));
+  // A shared table is likely in the caches already (the voices of a pitch take turns with it).
+  if (b.shared.w) return;
+  const PhasorStepTables& s = b.own;
+  prefetch_span(s.w.data(), sines * sizeof(float));
+  prefetch_span(s.chunk_re.data(), sines * sizeof(double));
+  prefetch_span(s.chunk_im.data(), sines * sizeof(double));
+  prefetch_span(s.step8_re.data(), sines * sizeof(float));
+  prefetch_span(s.step8_im.data(), sines * sizeof(float));
+  prefetch_span(s.step16_re.data(), sines * sizeof(float));
+  prefetch_span(s.step16_im.data(), sines * sizeof(float));
+  prefetch_span(s.lane_re.data(), sines * sizeof(s.lane_re[0]));
+  prefetch_span(s.lane_im.data(), sines * sizeof(s.lane_im[0]));
 }
 
 float next_noise(Voice& voice) { return next_noise_state(voice.noise_state); }

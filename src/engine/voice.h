@@ -38,27 +38,65 @@ extern const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES;
 // are applied to the whole chunk.
 inline constexpr size_t VOICE_CHUNK = 64;
 
+// The constants of a phasor bank (below): each sine's rate and its steps at one time step, which
+// depend only on the voice's instrument, pitch and time step, so voices of one pitch share them.
+// Entries are in the order the plan's `bank_order` gives (by how they are corrected, see
+// VoicePlan), entry k built from the plan's sine bank_order[k]. Every array has the same length,
+// a multiple of 16, zero past the sines. A view: the arrays are kept elsewhere.
+using PhasorLanes = std::array<float, 16>;  // step^0 .. step^15
+template <class F, class D, class L>
+struct PhasorStepArrays {
+  F* w = nullptr;                                   // radians per second
+  D *step_re = nullptr, *step_im = nullptr;         // one frame
+  D *chunk_re = nullptr, *chunk_im = nullptr;       // VOICE_CHUNK frames
+  L *lane_re = nullptr, *lane_im = nullptr;
+  F *step8_re = nullptr, *step8_im = nullptr;       // eight frames
+  F *step16_re = nullptr, *step16_im = nullptr;     // sixteen frames
+};
+using PhasorSteps = PhasorStepArrays<const float, const double, const PhasorLanes>;
+using PhasorStepsOut = PhasorStepArrays<float, double, PhasorLanes>;
+
+// A voice's own steps, for a pitch the shared table has no room for. Left unset when a voice is
+// made (most never fill them, and they are most of a voice's bytes): the voice that builds them
+// sets its sines' entries and the padding after them.
+struct PhasorStepTables {
+  PhasorStepTables() {}
+  std::array<float, MAX_PARTIAL_SINES> w;
+  std::array<double, MAX_PARTIAL_SINES> step_re, step_im, chunk_re, chunk_im;
+  std::array<PhasorLanes, MAX_PARTIAL_SINES> lane_re, lane_im;
+  std::array<float, MAX_PARTIAL_SINES> step8_re, step8_im, step16_re, step16_im;
+  template <class S>
+  S view() {
+    return {w.data(), step_re.data(), step_im.data(), chunk_re.data(), chunk_im.data(), lane_re.data(),
+            lane_im.data(), step8_re.data(), step8_im.data(), step16_re.data(), step16_im.data()};
+  }
+  PhasorSteps view() const { return const_cast<PhasorStepTables*>(this)->view<PhasorSteps>(); }
+};
+
 // The sines of an additive voice as rotating phasors: sine j is Im(z[j]), where z[j] carries
 // its amplitude, its decay and its phase at the voice's next frame. Within a chunk the phasors
 // turn in floats, eight or sixteen frames to a vector; from chunk to chunk z is carried in
-// double, so the float rounding never accumulates over a voice's life.
-// The bank's sines are in the order the plan's `bank_order` gives (by how they are corrected,
-// see VoicePlan), each entry built from the plan's sine of that index.
+// double, so the float rounding never accumulates over a voice's life. The steps come from a
+// table shared by every voice of the same pitch where it has room (`shared`), else from the
+// voice's own copy.
 struct PhasorBank {
   float dt = 0.0f;  // time step the steps were built for (0: not yet)
   uint64_t clock = 0;  // the voice's frame count that z belongs to
-  std::array<float, MAX_PARTIAL_SINES> w{};  // radians per second of each entry's sine
   std::array<double, MAX_PARTIAL_SINES> z_re{}, z_im{};
-  std::array<double, MAX_PARTIAL_SINES> step_re{}, step_im{};    // one frame
-  std::array<double, MAX_PARTIAL_SINES> chunk_re{}, chunk_im{};  // VOICE_CHUNK frames
-  std::array<std::array<float, 16>, MAX_PARTIAL_SINES> lane_re{}, lane_im{};  // step^0 .. step^15
-  std::array<float, MAX_PARTIAL_SINES> step8_re{}, step8_im{};   // eight frames
-  std::array<float, MAX_PARTIAL_SINES> step16_re{}, step16_im{};  // sixteen frames
+  PhasorSteps shared;  // arrays never changed once published, and kept for good; none: `own`
+  PhasorStepTables own;
+  PhasorSteps steps() const { return shared.w ? shared : own.view(); }
+  // As new, but for `own`, which is filled only where it is used.
+  void reset() {
+    dt = 0.0f, clock = 0;
+    z_re = {}, z_im = {};
+    shared = {};
+  }
 };
 
 // Constants of a voice that depend only on its instrument and pitch, computed once at its
 // first render instead of every frame. Rebuilt if `instrument` or `frequency` change.
-struct VoicePlan {
+struct PlanConstants {
   bool ready = false;
   InstrumentId instrument = 0;  // what the plan was built for
   float frequency = 0.0f;
@@ -76,11 +114,14 @@ struct VoicePlan {
   std::array<float, MAX_PARTIALS> divisor{};      // divisor of each partial (formant sums)
   // How the vector paths bring each phasor to the formula's rounded argument: the bank's first
   // `first_order` entries to first order, the next `second_order` to second, the rest exactly;
-  // `bank_order[k]` is the sine of `omega` entry k turns. Chosen by `plan_corrections`.
+  // `bank_order[k]` is the sine of `omega` entry k turns. Chosen by `plan_corrections` as the
+  // bank is built.
   std::array<uint8_t, MAX_PARTIAL_SINES> bank_order{};
   int first_order = 0;
   int second_order = 0;
-  PhasorBank bank;                                // the sines of `omega`, `amp` and `rate`
+};
+struct VoicePlan : PlanConstants {
+  PhasorBank bank;  // the sines of `omega`, `amp` and `rate`
 };
 
 // One sounding note. Fill it with `make_voice`; the renderer owns the list of them.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "engine/voice.h"
 
@@ -130,6 +131,31 @@ TEST(VoiceGolden, EveryPathAgreesLateInAHeldNote) {
       EXPECT_LE(worst, 1e-5) << "instrument " << id << " key " << key << " " << name;
     }
   }
+  force_scalar_math(false);
+}
+
+// Voices of one pitch share their phasors' steps; a voice whose pitch finds no room in the shared
+// table builds its own. Either way the same steps: the same sound bit for bit, on every path,
+// for voices that start at once or one after another.
+TEST(VoiceGolden, SharedAndOwnPhasorStepsSoundTheSame) {
+  constexpr float STEP = 1.0f / 48000.0f;
+  for (auto [path, name] : every_path()) {
+    limit_math_path(path);
+    for (auto [id, key] : {std::pair{18, 36}, {0, 60}, {2, 96}, {10, 108}, {1, 60}, {23, 72}, {17, 48}, {13, 40}}) {
+      std::vector<std::vector<float>> sounds;
+      for (bool share : {true, false, true}) {
+        share_phasor_steps(share);
+        Voice v = make_voice(static_cast<InstrumentId>(id), static_cast<uint8_t>(key), 0.8f, 0, 0, 24000, false);
+        std::vector<float> out(30000, 0.0f);
+        for (size_t at = 0; at < out.size(); at += 500)
+          if (!render_voice_mono(v, out.data() + at, 500, STEP)) break;
+        sounds.push_back(out);
+      }
+      EXPECT_EQ(sounds[1], sounds[0]) << "instrument " << id << " key " << key << " " << name;
+      EXPECT_EQ(sounds[2], sounds[0]) << "instrument " << id << " key " << key << " " << name;
+    }
+  }
+  share_phasor_steps(true);
   force_scalar_math(false);
 }
 
