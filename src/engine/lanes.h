@@ -2,7 +2,8 @@
 // Eight frames at a time: a vector of 8 floats and the few functions the voice recipes need on
 // it. Everything here is always inlined, so one body compiled inside a function marked
 // `QUIVERTANE_AVX2` becomes AVX2 code and the same body elsewhere becomes the baseline
-// instructions (two SSE halves); both give the same results lane by lane.
+// instructions (two SSE halves); both give the same results lane by lane. The math functions
+// take any width of float vector (f16, sixteen frames, inside `QUIVERTANE_AVX512` functions).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,9 +39,22 @@ namespace {
 inline constexpr int WIDTH = 8;
 typedef float f8 __attribute__((vector_size(32)));
 typedef int32_t i8 __attribute__((vector_size(32)));
+typedef float f16 __attribute__((vector_size(64)));
+typedef int32_t i16 __attribute__((vector_size(64)));
+// The lanes' mask (and integer) vector of a float vector.
+template <class V>
+using mask_of = decltype(V{} < V{});
+// Lanes of a float vector.
+template <class V>
+inline constexpr size_t width_of = sizeof(V) / sizeof(float);
 
 // A broadcast (0 + x would cost an addition: it is not x for x = -0).
 QUIVERTANE_LANES_INLINE f8 splat(float x) { return f8{x, x, x, x, x, x, x, x}; }
+// A broadcast of any width (x - 0 is x for every x, -0 included, so it is folded away).
+template <class V>
+QUIVERTANE_LANES_INLINE V splat_as(float x) {
+  return x - V{};
+}
 QUIVERTANE_LANES_INLINE f8 load(const float* p) {
   f8 v;
   std::memcpy(&v, p, sizeof v);
@@ -56,16 +70,30 @@ QUIVERTANE_LANES_INLINE size_t load_times(const float* times, size_t n, f8 (&t)[
   for (size_t g = 0; g < groups; ++g) t[g] = load(times + g * WIDTH);
   return groups;
 }
-QUIVERTANE_LANES_INLINE f8 select(i8 mask, f8 a, f8 b) { return mask ? a : b; }
-QUIVERTANE_LANES_INLINE f8 min(f8 a, f8 b) { return a < b ? a : b; }  // NaN in a gives b
-QUIVERTANE_LANES_INLINE f8 max(f8 a, f8 b) { return a > b ? a : b; }
-QUIVERTANE_LANES_INLINE f8 abs(f8 x) { return (f8)((i8)x & 0x7fffffff); }
-QUIVERTANE_LANES_INLINE f8 copy_sign(f8 magnitude, f8 sign) {
-  return (f8)(((i8)magnitude & 0x7fffffff) | ((i8)sign & (int32_t)0x80000000));
+template <class V>
+QUIVERTANE_LANES_INLINE V select(mask_of<V> mask, V a, V b) {
+  return mask ? a : b;
+}
+template <class V>
+QUIVERTANE_LANES_INLINE V min(V a, V b) {
+  return a < b ? a : b;  // NaN in a gives b
+}
+template <class V>
+QUIVERTANE_LANES_INLINE V max(V a, V b) {
+  return a > b ? a : b;
+}
+template <class V>
+QUIVERTANE_LANES_INLINE V abs(V x) {
+  return (V)((mask_of<V>)x & 0x7fffffff);
+}
+template <class V>
+QUIVERTANE_LANES_INLINE V copy_sign(V magnitude, V sign) {
+  return (V)(((mask_of<V>)magnitude & 0x7fffffff) | ((mask_of<V>)sign & (int32_t)0x80000000));
 }
 // Round to nearest (|x| < 2^22), with the 1.5 x 2^23 trick.
-QUIVERTANE_LANES_INLINE f8 round_near(f8 x) {
-  const f8 magic = splat(12582912.0f);
+template <class V>
+QUIVERTANE_LANES_INLINE V round_near(V x) {
+  const V magic = splat_as<V>(12582912.0f);
   return (x + magic) - magic;
 }
 
@@ -101,14 +129,15 @@ QUIVERTANE_LANES_INLINE void transpose(f8 (&r)[8]) {
 
 // exp(x), about 1 ulp; arguments below -87 give exp(-87) (silence, never a subnormal) and
 // arguments above 88 give exp(88).
-QUIVERTANE_LANES_INLINE f8 exp(f8 x) {
-  x = max(x, splat(-87.0f));
-  x = min(x, splat(88.0f));
-  const f8 n = round_near(x * 1.44269504088896341f);
+template <class V>
+QUIVERTANE_LANES_INLINE V exp(V x) {
+  x = max(x, splat_as<V>(-87.0f));
+  x = min(x, splat_as<V>(88.0f));
+  const V n = round_near(x * 1.44269504088896341f);
   // ln 2 in two parts, the first with few enough bits that n x part is exact.
-  f8 f = x - n * 0.693359375f;
+  V f = x - n * 0.693359375f;
   f = f - n * -2.12194440e-4f;
-  f8 p = splat(1.9841269841269841e-04f);  // 1/7!, then down to 1/0!
+  V p = splat_as<V>(1.9841269841269841e-04f);  // 1/7!, then down to 1/0!
   p = p * f + 1.3888888888888889e-03f;
   p = p * f + 8.3333333333333333e-03f;
   p = p * f + 4.1666666666666667e-02f;
@@ -116,8 +145,8 @@ QUIVERTANE_LANES_INLINE f8 exp(f8 x) {
   p = p * f + 0.5f;
   p = p * f + 1.0f;
   p = p * f + 1.0f;
-  const i8 e = (__builtin_convertvector(n, i8) + 127) << 23;
-  return p * (f8)e;
+  const mask_of<V> e = (__builtin_convertvector(n, mask_of<V>) + 127) << 23;
+  return p * (V)e;
 }
 
 // Whether every lane of the mask is set.
@@ -127,6 +156,10 @@ QUIVERTANE_LANES_INLINE bool all_set(i8 m) {
   m = m & QUIVERTANE_SHUFFLE(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
   return m[0] != 0;
 }
+// The same for a wider mask, by its two halves.
+QUIVERTANE_LANES_INLINE i8 lower_half(i16 m) { return __builtin_shufflevector(m, m, 0, 1, 2, 3, 4, 5, 6, 7); }
+QUIVERTANE_LANES_INLINE i8 upper_half(i16 m) { return __builtin_shufflevector(m, m, 8, 9, 10, 11, 12, 13, 14, 15); }
+QUIVERTANE_LANES_INLINE bool all_set(i16 m) { return all_set(lower_half(m) & upper_half(m)); }
 
 // Whether any lane of the mask is set.
 QUIVERTANE_LANES_INLINE bool any_set(i8 m) {
@@ -135,44 +168,48 @@ QUIVERTANE_LANES_INLINE bool any_set(i8 m) {
   m = m | QUIVERTANE_SHUFFLE(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
   return m[0] != 0;
 }
+QUIVERTANE_LANES_INLINE bool any_set(i16 m) { return any_set(lower_half(m) | upper_half(m)); }
 
 // tanh(x) within about 2e-7 of the exact value: odd, 1 - 2 / (exp(2|x|) + 1) from |x| = 0.5,
 // a Taylor polynomial below that (where the subtraction would cancel). Where every lane is
 // below 0.5 (a decayed drum, a quiet string) the exponential and the division are skipped,
 // where none is the polynomial.
-QUIVERTANE_LANES_INLINE f8 tanh(f8 x) {
-  const f8 a = abs(x);
-  const i8 small_lanes = a < 0.5f;
+template <class V>
+QUIVERTANE_LANES_INLINE V tanh(V x) {
+  const V a = abs(x);
+  const mask_of<V> small_lanes = a < 0.5f;
   if (!any_set(small_lanes)) {
-    const f8 e = exp(min(a, splat(9.0f)) * 2.0f);
+    const V e = exp(min(a, splat_as<V>(9.0f)) * 2.0f);
     return copy_sign(1.0f - 2.0f / (e + 1.0f), x);
   }
-  const f8 a2 = a * a;
+  const V a2 = a * a;
   // tanh a = a - a^3/3 + 2a^5/15 - 17a^7/315 + 62a^9/2835 - 1382a^11/155925 + ..., a <= 0.5
-  f8 p = splat(-1382.0f / 155925.0f);
+  V p = splat_as<V>(-1382.0f / 155925.0f);
   p = p * a2 + 62.0f / 2835.0f;
   p = p * a2 - 17.0f / 315.0f;
   p = p * a2 + 2.0f / 15.0f;
   p = p * a2 - 1.0f / 3.0f;
-  const f8 small = a + a * a2 * p;
+  const V small = a + a * a2 * p;
   if (all_set(small_lanes)) return copy_sign(small, x);
-  const f8 e = exp(min(a, splat(9.0f)) * 2.0f);
-  const f8 big = 1.0f - 2.0f / (e + 1.0f);
+  const V e = exp(min(a, splat_as<V>(9.0f)) * 2.0f);
+  const V big = 1.0f - 2.0f / (e + 1.0f);
   return copy_sign(select(small_lanes, small, big), x);
 }
 
 // sin and cos of |x| <= pi / 4 (Taylor polynomials, below float rounding there).
-QUIVERTANE_LANES_INLINE f8 sin_kernel(f8 r) {
-  const f8 r2 = r * r;
-  f8 p = splat(2.7557319223985893e-06f);
+template <class V>
+QUIVERTANE_LANES_INLINE V sin_kernel(V r) {
+  const V r2 = r * r;
+  V p = splat_as<V>(2.7557319223985893e-06f);
   p = p * r2 - 1.9841269841269841e-04f;
   p = p * r2 + 8.3333333333333333e-03f;
   p = p * r2 - 1.6666666666666667e-01f;
   return r + r * r2 * p;
 }
-QUIVERTANE_LANES_INLINE f8 cos_kernel(f8 r) {
-  const f8 r2 = r * r;
-  f8 p = splat(2.4801587301587302e-05f);
+template <class V>
+QUIVERTANE_LANES_INLINE V cos_kernel(V r) {
+  const V r2 = r * r;
+  V p = splat_as<V>(2.4801587301587302e-05f);
   p = p * r2 - 1.3888888888888889e-03f;
   p = p * r2 + 4.1666666666666667e-02f;
   p = p * r2 - 0.5f;
@@ -182,20 +219,22 @@ QUIVERTANE_LANES_INLINE f8 cos_kernel(f8 r) {
 // sin(x) for |x| up to about 1e4 radians (a drum phase, a slow tremolo, a modulation index):
 // reduced by multiples of pi / 2 with the constant in three parts, so the reduced angle is
 // good to about 1e-7 radians over that range.
-QUIVERTANE_LANES_INLINE void sincos(f8 x, f8& sin_out, f8& cos_out) {
-  const f8 q = round_near(x * 0.63661977236758134f);  // x / (pi / 2)
-  f8 r = x - q * 1.5703125f;
+template <class V>
+QUIVERTANE_LANES_INLINE void sincos(V x, V& sin_out, V& cos_out) {
+  const V q = round_near(x * 0.63661977236758134f);  // x / (pi / 2)
+  V r = x - q * 1.5703125f;
   r = r - q * 4.837512969970703e-4f;
   r = r - q * 7.549790126404332e-8f;
-  const i8 quadrant = __builtin_convertvector(q, i8);
-  const f8 s = sin_kernel(r), c = cos_kernel(r);
-  const i8 odd = (quadrant & 1) != 0;
-  const f8 sv = select(odd, c, s), cv = select(odd, s, c);
+  const mask_of<V> quadrant = __builtin_convertvector(q, mask_of<V>);
+  const V s = sin_kernel(r), c = cos_kernel(r);
+  const mask_of<V> odd = (quadrant & 1) != 0;
+  const V sv = select(odd, c, s), cv = select(odd, s, c);
   sin_out = select((quadrant & 2) != 0, -sv, sv);
   cos_out = select(((quadrant + 1) & 2) != 0, -cv, cv);
 }
-QUIVERTANE_LANES_INLINE f8 sin(f8 x) {
-  f8 s, c;
+template <class V>
+QUIVERTANE_LANES_INLINE V sin(V x) {
+  V s, c;
   sincos(x, s, c);
   return s;
 }
@@ -203,15 +242,15 @@ QUIVERTANE_LANES_INLINE f8 sin(f8 x) {
 // e(k) = exp(-k t) over up to G groups of eight consecutive frames (times t[g]): exact over the
 // first group, then stepped eight frames at a time. Against the formula at each frame's rounded
 // time this differs by a few units in the last place, less than 1e-7.
-template <size_t G>
+template <size_t G, class V = f8>
 struct DecayRun {
-  f8 v[G];
-  QUIVERTANE_LANES_INLINE DecayRun(float k, const f8* t, size_t groups, float dt) {
+  V v[G];
+  QUIVERTANE_LANES_INLINE DecayRun(float k, const V* t, size_t groups, float dt) {
     v[0] = exp(-k * t[0]);
-    const f8 step = exp(splat(-k * (static_cast<float>(WIDTH) * dt)));
+    const V step = exp(splat_as<V>(-k * (static_cast<float>(width_of<V>) * dt)));
     for (size_t g = 1; g < groups; ++g) v[g] = v[g - 1] * step;
   }
-  QUIVERTANE_LANES_INLINE f8 operator[](size_t g) const { return v[g]; }
+  QUIVERTANE_LANES_INLINE V operator[](size_t g) const { return v[g]; }
 };
 
 }  // namespace
