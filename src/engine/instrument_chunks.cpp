@@ -189,16 +189,28 @@ struct Sines16 {
 };
 
 // The sines from..to of the sixteen-lane sum, all corrected the same way (see bank_sum16_groups).
-template <Correction C, size_t G, bool DECAYS>
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void sum_sines16(const PhasorSteps b, const Sines16& k, int from, int to,
-                                                           const __m512 (&tg)[G], const __m512 (&dg)[G],
-                                                           __m512 (&halves)[G], __m512 (&corrections)[G]) {
+// CARRIED: the phasors come from `carry`, the recurrence taking the first group too; else from
+// the bank's z. CARRY_OUT: the phasors of the next chunk's first group, and of this one's last,
+// go to `carry`.
+template <Correction C, size_t G, bool DECAYS, bool CARRIED, bool CARRY_OUT>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void sum_sines16(const PhasorSteps b, const Sines16& k, PhasorCarry& carry,
+                                                           int from, int to, const __m512 (&tg)[G],
+                                                           const __m512 (&dg)[G], __m512 (&halves)[G],
+                                                           __m512 (&corrections)[G]) {
   for (int j = from; j < to; ++j) {
-    const __m512 lr = _mm512_loadu_ps(b.lane_re[j].data()), li = _mm512_loadu_ps(b.lane_im[j].data());
-    __m512 r = _mm512_fmsub_ps(_mm512_set1_ps(k.zr[j]), lr, _mm512_mul_ps(_mm512_set1_ps(k.zi[j]), li));
-    __m512 i = _mm512_fmadd_ps(_mm512_set1_ps(k.zr_half[j]), li, _mm512_mul_ps(_mm512_set1_ps(k.zi_half[j]), lr));
-    const __m512 w = _mm512_set1_ps(k.minus_w[j]);
-    __m512 r_before = r, i_before = i;
+    __m512 r, i, r_before, i_before;
+    if constexpr (CARRIED) {
+      r = _mm512_load_ps(carry.re[j].data()), i = _mm512_load_ps(carry.im[j].data());
+      r_before = _mm512_load_ps(carry.re_before[j].data()), i_before = _mm512_load_ps(carry.im_before[j].data());
+    } else {
+      const __m512 lr = _mm512_loadu_ps(b.lane_re[j].data()), li = _mm512_loadu_ps(b.lane_im[j].data());
+      r = _mm512_fmsub_ps(_mm512_set1_ps(k.zr[j]), lr, _mm512_mul_ps(_mm512_set1_ps(k.zi[j]), li));
+      i = _mm512_fmadd_ps(_mm512_set1_ps(k.zr_half[j]), li, _mm512_mul_ps(_mm512_set1_ps(k.zi_half[j]), lr));
+      r_before = r, i_before = i;
+    }
+    const float* twice_f = CARRIED ? carry.twice_re : k.twice_re;
+    const float* norm_f = CARRIED ? carry.norm : k.norm;
+    const __m512 w = _mm512_set1_ps(CARRIED ? carry.minus_w[j] : k.minus_w[j]);
 #pragma GCC unroll 4
     for (size_t g = 0; g < G; ++g) {
       // h = -delta: the product and its exact rounding error, less w times the time's.
@@ -214,23 +226,27 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void sum_sines16(const PhasorSteps b, 
         small_sincos(-h, sd, cd);
         corrections[g] = _mm512_fmadd_ps(_mm512_add_ps(i, i), cd, _mm512_fmadd_ps(r, sd, corrections[g]));
       }
-      if (g + 1 == G) break;
+      if (g + 1 == G && !CARRY_OUT) break;
       __m512 nr, ni;
-      if (g == 0) {  // (r + 2i j/2)(sr + si j), its imaginary part halved
+      if (g == 0 && !CARRIED) {  // (r + 2i j/2)(sr + si j), its imaginary part halved
         const __m512 sr = _mm512_set1_ps(k.sr[j]);
         nr = _mm512_fmsub_ps(r, sr, _mm512_mul_ps(i, _mm512_set1_ps(k.si_twice[j])));
         ni = _mm512_fmadd_ps(r, _mm512_set1_ps(k.si_half[j]), _mm512_mul_ps(i, sr));
       } else if (DECAYS) {
-        const __m512 twice_re = _mm512_set1_ps(k.twice_re[j]), norm = _mm512_set1_ps(k.norm[j]);
+        const __m512 twice_re = _mm512_set1_ps(twice_f[j]), norm = _mm512_set1_ps(norm_f[j]);
         nr = _mm512_fmsub_ps(twice_re, r, _mm512_mul_ps(norm, r_before));
         ni = _mm512_fmsub_ps(twice_re, i, _mm512_mul_ps(norm, i_before));
       } else {
-        const __m512 twice_re = _mm512_set1_ps(k.twice_re[j]);
+        const __m512 twice_re = _mm512_set1_ps(twice_f[j]);
         nr = _mm512_fmsub_ps(twice_re, r, r_before);
         ni = _mm512_fmsub_ps(twice_re, i, i_before);
       }
       r_before = r, i_before = i;
       r = nr, i = ni;
+    }
+    if constexpr (CARRY_OUT) {
+      _mm512_store_ps(carry.re[j].data(), r), _mm512_store_ps(carry.im[j].data(), i);
+      _mm512_store_ps(carry.re_before[j].data(), r_before), _mm512_store_ps(carry.im_before[j].data(), i_before);
     }
   }
 }
@@ -246,15 +262,21 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void sum_sines16(const PhasorSteps b, 
 // power of two), which the recurrence keeps as it is linear; then the second-order correction
 // takes one operation fewer: with h = -delta, im + delta (re - delta im / 2) =
 // 2 (im / 2) - h (re + h (im / 2)).
-template <size_t G, bool DECAYS>
+// A whole chunk's phasors go on to the next chunk of the render (CARRY_OUT), which then takes
+// them as they are (CARRIED) instead of making them from z: four operations a sine fewer, and
+// none of the chunk's set-up. The float recurrence then runs across chunks; it is made anew from
+// the double-precision z after the plan's `carried_chunks`, so that its rounding stays within
+// its bound (plan_corrections).
+template <size_t G, bool DECAYS, bool CARRIED, bool CARRY_OUT>
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBank& b, const VoicePlan& plan,
-                                                                 const float* t, const float* dts, float* out) {
+                                                                 const float* t, const float* dts, float* out,
+                                                                 PhasorCarry& carry) {
   const int sines = plan.sines;
   static_assert(MAX_PARTIAL_SINES % 16 == 0);
   const PhasorSteps st = b.steps();
   Sines16 k;
   typedef double d8 __attribute__((vector_size(64)));
-  for (int j = 0; j < sines; j += 8) {
+  for (int j = 0; j < sines && !CARRIED; j += 8) {
     d8 zr, zi;
     std::memcpy(&zr, &b.z_re[j], sizeof zr);
     std::memcpy(&zi, &b.z_im[j], sizeof zi);
@@ -262,14 +284,22 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBan
     lanes::store(k.zr + j, zr_f), lanes::store(k.zi + j, zi_f);
     lanes::store(k.zr_half + j, zr_f * 0.5f), lanes::store(k.zi_half + j, zi_f * 0.5f);
   }
-  for (int j = 0; j < sines; j += 16) {
+  for (int j = 0; j < sines && !CARRIED; j += 16) {
     const __m512 sr = _mm512_loadu_ps(&st.step16_re[j]), si = _mm512_loadu_ps(&st.step16_im[j]);
-    _mm512_store_ps(k.minus_w + j, _mm512_sub_ps(_mm512_setzero_ps(), _mm512_loadu_ps(&st.w[j])));
+    const __m512 minus_w = _mm512_sub_ps(_mm512_setzero_ps(), _mm512_loadu_ps(&st.w[j]));
+    const __m512 twice_re = _mm512_add_ps(sr, sr);
+    const __m512 norm = _mm512_add_ps(_mm512_mul_ps(sr, sr), _mm512_mul_ps(si, si));
+    _mm512_store_ps(k.minus_w + j, minus_w);
     _mm512_store_ps(k.sr + j, sr);
     _mm512_store_ps(k.si_half + j, _mm512_mul_ps(si, _mm512_set1_ps(0.5f)));
     _mm512_store_ps(k.si_twice + j, _mm512_add_ps(si, si));
-    _mm512_store_ps(k.twice_re + j, _mm512_add_ps(sr, sr));
-    _mm512_store_ps(k.norm + j, _mm512_add_ps(_mm512_mul_ps(sr, sr), _mm512_mul_ps(si, si)));
+    _mm512_store_ps(k.twice_re + j, twice_re);
+    _mm512_store_ps(k.norm + j, norm);
+    if (CARRY_OUT) {
+      _mm512_store_ps(carry.minus_w + j, minus_w);
+      _mm512_store_ps(carry.twice_re + j, twice_re);
+      _mm512_store_ps(carry.norm + j, norm);
+    }
   }
   __m512 tg[G], dg[G], halves[G], corrections[G];
   for (size_t g = 0; g < G; ++g) {
@@ -277,31 +307,39 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_groups(const PhasorBan
     halves[g] = _mm512_setzero_ps(), corrections[g] = _mm512_setzero_ps();
   }
   const int first = plan.first_order, second = first + plan.second_order;
-  sum_sines16<Correction::First, G, DECAYS>(st, k, 0, first, tg, dg, halves, corrections);
-  sum_sines16<Correction::Second, G, DECAYS>(st, k, first, second, tg, dg, halves, corrections);
-  sum_sines16<Correction::Exact, G, DECAYS>(st, k, second, sines, tg, dg, halves, corrections);
+  sum_sines16<Correction::First, G, DECAYS, CARRIED, CARRY_OUT>(st, k, carry, 0, first, tg, dg, halves, corrections);
+  sum_sines16<Correction::Second, G, DECAYS, CARRIED, CARRY_OUT>(st, k, carry, first, second, tg, dg, halves,
+                                                                  corrections);
+  sum_sines16<Correction::Exact, G, DECAYS, CARRIED, CARRY_OUT>(st, k, carry, second, sines, tg, dg, halves,
+                                                                 corrections);
   for (size_t g = 0; g < G; ++g)
     _mm512_storeu_ps(out + 16 * g, _mm512_add_ps(_mm512_add_ps(halves[g], halves[g]), corrections[g]));
 }
 
+template <bool DECAYS>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void bank_sum16_chunk(const PhasorBank& b, const VoicePlan& plan, size_t n,
+                                                                const float* t, const float* dts, float* out,
+                                                                PhasorCarry& carry) {
+  switch ((n + 15) / 16) {
+    case 1: carry.chunks = 0; return bank_sum16_groups<1, DECAYS, false, false>(b, plan, t, dts, out, carry);
+    case 2: carry.chunks = 0; return bank_sum16_groups<2, DECAYS, false, false>(b, plan, t, dts, out, carry);
+    case 3: carry.chunks = 0; return bank_sum16_groups<3, DECAYS, false, false>(b, plan, t, dts, out, carry);
+    default:
+      if (carry.chunks > 0 && carry.chunks <= plan.carried_chunks) {
+        ++carry.chunks;
+        return bank_sum16_groups<4, DECAYS, true, true>(b, plan, t, dts, out, carry);
+      }
+      carry.chunks = 1;
+      return bank_sum16_groups<4, DECAYS, false, true>(b, plan, t, dts, out, carry);
+  }
+}
+
 QUIVERTANE_AVX512 __attribute__((noinline)) void bank_sum16(const PhasorBank& b, const VoicePlan& plan, size_t n,
-                                                             const float* t, const float* dts, float* out) {
+                                                             const float* t, const float* dts, float* out,
+                                                             PhasorCarry& carry) {
   static_assert(VOICE_CHUNK == 64);
-  const size_t groups = (n + 15) / 16;
-  if (plan.decays) {
-    switch (groups) {
-      case 1: return bank_sum16_groups<1, true>(b, plan, t, dts, out);
-      case 2: return bank_sum16_groups<2, true>(b, plan, t, dts, out);
-      case 3: return bank_sum16_groups<3, true>(b, plan, t, dts, out);
-      default: return bank_sum16_groups<4, true>(b, plan, t, dts, out);
-    }
-  }
-  switch (groups) {
-    case 1: return bank_sum16_groups<1, false>(b, plan, t, dts, out);
-    case 2: return bank_sum16_groups<2, false>(b, plan, t, dts, out);
-    case 3: return bank_sum16_groups<3, false>(b, plan, t, dts, out);
-    default: return bank_sum16_groups<4, false>(b, plan, t, dts, out);
-  }
+  if (plan.decays) return bank_sum16_chunk<true>(b, plan, n, t, dts, out, carry);
+  return bank_sum16_chunk<false>(b, plan, n, t, dts, out, carry);
 }
 
 // The sines from..to of the eight-lane sum, all corrected the same way.
@@ -362,11 +400,12 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum8_groups(const PhasorBank& 
 
 // acc = the sum of the bank's sines over the chunk's groups of frames (16 or 8 to a vector).
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const VoicePlan& plan, size_t n, const float* times,
-                                                      const float* dts_v, const f8* t, const f8* dts, float* acc) {
+                                                      const float* dts_v, const f8* t, const f8* dts, float* acc,
+                                                      PhasorCarry& carry) {
   const size_t groups = groups_of(n);
   const int sines = plan.sines;
   if (wide_vector_math_active()) {
-    bank_sum16(b, plan, n, times, dts_v, acc);
+    bank_sum16(b, plan, n, times, dts_v, acc, carry);
     advance(b, sines, n);
     return;
   }
@@ -791,7 +830,7 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
 QUIVERTANE_LANES_INLINE bool wide_chunk(size_t n) { return n % 16 == 0 && wide_vector_math_active(); }
 
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const float* offsets, size_t n, float dt,
-                                        float* out) {
+                                        float* out, PhasorCarry& carry) {
   PhasorBank& bank = v.plan.bank;
   const VoicePlan& plan = v.plan;
   const float f = v.frequency;
@@ -812,29 +851,29 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
   };
   switch (v.instrument) {
     case 0: case 5: case 15: case 16: case 7: case 19: case 20:  // additive, decaying
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g); });
       return true;
     case 8: case 9: case 2: case 18:  // additive with an output factor (1 for the drawbars)
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
         return v.instrument == 18 ? 0.35f * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
       });
       return true;
     case 21:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
       return true;
     case 10:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
       return true;
     case 13:
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g); });
       return true;
     case 28: {  // the sum driven into tanh, then a fixed low-pass
-      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v);
+      bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc.get(g)));
       const float c = plan_fixed_coefficient(v, 3500.0f, dt);
       // As the oscillators' filter: the state in a register, one fused step a frame.
@@ -1086,7 +1125,7 @@ struct SharedSteps {
   PhasorSteps steps;
   // The plan's corrections, which the steps' order follows.
   std::array<uint8_t, MAX_PARTIAL_SINES> bank_order{};
-  int first_order = 0, second_order = 0;
+  int first_order = 0, second_order = 0, carried_chunks = 0;
 };
 SharedSteps shared_index[SHARED_STEPS_SLOTS];
 alignas(64) unsigned char shared_arena[SHARED_STEPS_BYTES];
@@ -1136,9 +1175,10 @@ PhasorSteps shared_phasor_steps(VoicePlan& plan, float dt) {
       if (e.claim.compare_exchange_strong(claimed, h, std::memory_order_acq_rel)) {
         PhasorStepsOut out;
         if (!take_arena(plan.sines, out)) return {};  // claimed, never ready: its pitch builds its own
-        plan_corrections(plan);
+        plan_corrections(plan, dt);
         build_phasor_steps(plan, dt, out);
         e.bank_order = plan.bank_order, e.first_order = plan.first_order, e.second_order = plan.second_order;
+        e.carried_chunks = plan.carried_chunks;
         e.instrument = plan.instrument, e.frequency = frequency, e.dt = step;
         e.steps = {out.w, out.step_re, out.step_im, out.chunk_re, out.chunk_im, out.lane_re, out.lane_im,
                    out.step8_re, out.step8_im, out.step16_re, out.step16_im};
@@ -1151,6 +1191,7 @@ PhasorSteps shared_phasor_steps(VoicePlan& plan, float dt) {
     if (!e.ready.load(std::memory_order_acquire)) return {};
     if (e.instrument != plan.instrument || e.frequency != frequency || e.dt != step) return {};
     plan.bank_order = e.bank_order, plan.first_order = e.first_order, plan.second_order = e.second_order;
+    plan.carried_chunks = e.carried_chunks;
     return e.steps;
   }
   return {};
@@ -1167,7 +1208,7 @@ void build_phasor_bank(Voice& v, float dt) {
   b.clock = v.clock_frames;
   b.shared = shared_phasor_steps(plan, dt);
   if (!b.shared.w) {
-    plan_corrections(plan);
+    plan_corrections(plan, dt);
     // The voice's own steps, which a new voice leaves unset: its sines', and zero after them up
     // to the next multiple of 16, as far as the vector loops read.
     const PhasorStepsOut own = b.own.view<PhasorStepsOut>();
@@ -1200,14 +1241,18 @@ void build_phasor_bank(Voice& v, float dt) {
   }
 }
 
-bool melodic_chunk(Voice& v, const float* t, const float* offsets, size_t n, float dt, float* out) {
+bool melodic_chunk(Voice& v, const float* t, const float* offsets, size_t n, float dt, float* out,
+                   PhasorCarry& carry) {
 #if QUIVERTANE_VECTOR_RECIPES
-  if (v.plan.bank.dt != dt || v.plan.bank.clock != v.clock_frames) build_phasor_bank(v, dt);
-  const bool done = melodic_chunk_avx2(v, t, offsets, n, dt, out);
+  if (v.plan.bank.dt != dt || v.plan.bank.clock != v.clock_frames) {
+    build_phasor_bank(v, dt);
+    carry.chunks = 0;
+  }
+  const bool done = melodic_chunk_avx2(v, t, offsets, n, dt, out, carry);
   v.plan.bank.clock = v.clock_frames + n;
   return done;
 #else
-  (void)v, (void)t, (void)offsets, (void)n, (void)dt, (void)out;
+  (void)v, (void)t, (void)offsets, (void)n, (void)dt, (void)out, (void)carry;
   return false;
 #endif
 }

@@ -266,6 +266,33 @@ std::array<double, 3> error_peaks(float omega, float rate) {
   return peaks;
 }
 
+// The sixteen-lane sum carries its phasors from chunk to chunk by the recurrence
+// x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1) in floats (phi the sine's turn over one step of
+// sixteen frames). A rounding of about 2^-24 of the sine's amplitude at one step has grown n
+// steps later by |sin((n + 1) phi) / sin phi|, at most min(n + 1, 1 / |sin phi|): slow sines, and
+// those near half a turn, grow most, but never past the steps taken. The carried chunks between
+// two fresh starts from the double-precision phasors are as many as keep the roundings of all
+// their steps, over all sines at the instrument's output scale, within this budget (up to eight).
+constexpr double CARRY_BUDGET = 1.5e-6;
+constexpr int MOST_CARRIED_CHUNKS = 8;
+
+int carried_chunks(const VoicePlan& plan, double scale, float dt) {
+  std::array<double, MAX_PARTIAL_SINES> amp{}, growth{};
+  for (int j = 0; j < plan.sines; ++j) {
+    const double turn = std::fabs(static_cast<double>(plan.omega[j])) * 16.0 * static_cast<double>(dt);
+    growth[static_cast<size_t>(j)] = 1.0 + 1.0 / std::max(std::fabs(std::sin(turn)), 1e-9);
+    amp[static_cast<size_t>(j)] = std::fabs(static_cast<double>(plan.amp[j])) * scale;
+  }
+  for (int chunks = MOST_CARRIED_CHUNKS; chunks > 0; --chunks) {
+    const double steps = 4.0 * (chunks + 1);  // the fresh chunk's and the carried ones'
+    double bound = 0.0;
+    for (int j = 0; j < plan.sines; ++j)
+      bound += amp[static_cast<size_t>(j)] * steps * std::min(steps, growth[static_cast<size_t>(j)]);
+    if (bound * std::ldexp(1.0, -24) <= CARRY_BUDGET) return chunks;
+  }
+  return 0;
+}
+
 void choose_corrections(VoicePlan& plan, double scale) {
   const int n = plan.sines;
   std::array<uint8_t, MAX_PARTIAL_SINES> order{};  // 0 first, 1 second, 2 exact
@@ -311,17 +338,21 @@ double sum_output_scale(const VoicePlan& plan, InstrumentId instrument) {
 
 }  // namespace
 
-void plan_corrections(VoicePlan& plan) {
+void plan_corrections(VoicePlan& plan, float dt) {
   switch (plan.instrument) {
     // The batched sums: their sines may go in any order.
     case 0: case 5: case 15: case 16: case 7: case 19: case 20: case 8: case 9: case 2: case 18:
-    case 21: case 10: case 13: case 28:
-      choose_corrections(plan, sum_output_scale(plan, plan.instrument) * ENVELOPES[plan.instrument].amplitude);
+    case 21: case 10: case 13: case 28: {
+      const double scale = sum_output_scale(plan, plan.instrument) * ENVELOPES[plan.instrument].amplitude;
+      choose_corrections(plan, scale);
+      plan.carried_chunks = carried_chunks(plan, scale, dt);
       break;
+    }
     default:  // the recipes that read their sines by position correct them to second order
       for (int j = 0; j < plan.sines; ++j) plan.bank_order[static_cast<size_t>(j)] = static_cast<uint8_t>(j);
       plan.first_order = 0;
       plan.second_order = plan.sines;
+      plan.carried_chunks = 0;
       break;
   }
 }

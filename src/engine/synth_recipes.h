@@ -15,6 +15,20 @@ inline float decay(float k, float t) { return std::exp(-k * t); }
 // A sine at hz Hz: sin(2 pi x hz x t), with 2 pi x hz as one constant.
 inline float sine_at(float hz, float t) { return std::sin(TWO_PI_F * hz * t); }
 
+// The sixteen-lane phasors of one render's chunks, carried from each chunk to the next, so that
+// a chunk need not make them anew from the bank's double-precision phasors (see bank_sum16 in
+// instrument_chunks.cpp). One per render, on its stack: left unset but for `chunks`.
+struct PhasorCarry {
+  PhasorCarry() {}
+  int chunks = 0;  // chunks since the phasors were made from the bank (0: nothing carried)
+  // The constants each sine's recurrence takes, made with the phasors.
+  alignas(64) float minus_w[MAX_PARTIAL_SINES], twice_re[MAX_PARTIAL_SINES], norm[MAX_PARTIAL_SINES];
+  // Each sine's phasor over the next chunk's first sixteen frames, and over the sixteen before,
+  // the imaginary parts at half their size.
+  alignas(64) std::array<float, 16> re[MAX_PARTIAL_SINES], im[MAX_PARTIAL_SINES];
+  alignas(64) std::array<float, 16> re_before[MAX_PARTIAL_SINES], im_before[MAX_PARTIAL_SINES];
+};
+
 // Fills `voice.plan` with the constants of its melodic instrument and pitch.
 void prepare_melodic_plan(Voice& voice);
 // The raw sample of a melodic instrument (ids 0..23, 26..29) at elapsed time t.
@@ -22,11 +36,13 @@ float melodic_sample(Voice& voice, float t, float dt);
 // The raw samples of n consecutive frames at times t[0..n) (t holds VOICE_CHUNK frames' times
 // and out room for as many), on the 8-lane path; false, with nothing done, where it is not
 // available. For a voice with sines, offsets[j] is t[j] less the frame's exact time (its frame
-// count times dt), over VOICE_CHUNK frames.
-bool melodic_chunk(Voice& voice, const float* t, const float* offsets, size_t n, float dt, float* out);
+// count times dt), over VOICE_CHUNK frames; `carry` is the render's, for the chunks that follow.
+bool melodic_chunk(Voice& voice, const float* t, const float* offsets, size_t n, float dt, float* out,
+                   PhasorCarry& carry);
 // Chooses how the vector paths correct each of the plan's sines (its `bank_order`,
-// `first_order` and `second_order`): made with the bank, as only the vector paths use it.
-void plan_corrections(VoicePlan& plan);
+// `first_order` and `second_order`) and how many chunks their phasors may be carried at time
+// step dt (`carried_chunks`): made with the bank, as only the vector paths use them.
+void plan_corrections(VoicePlan& plan, float dt);
 // Whether new phasor banks take their steps from the table every voice of a pitch shares (true,
 // the default) or build their own, as they do when it is full; for tests, never while a render
 // runs.

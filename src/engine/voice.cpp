@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -105,8 +106,12 @@ struct ChunkOps {
       const d8 exact = __builtin_convertvector(base + static_cast<int32_t>(j), d8) * step;
       lanes::f8 t = __builtin_convertvector(exact, lanes::f8);
       if (j == 0) t[0] = first;
-      lanes::store(ts + j, t);
-      if (offsets) lanes::store(offsets + j, __builtin_convertvector(__builtin_convertvector(t, d8) - exact, lanes::f8));
+      // Stores without a call: clang refuses vectors passed to a function of another target.
+      std::memcpy(ts + j, &t, sizeof t);
+      if (offsets) {
+        const lanes::f8 offset = __builtin_convertvector(__builtin_convertvector(t, d8) - exact, lanes::f8);
+        std::memcpy(offsets + j, &offset, sizeof offset);
+      }
     }
   }
 #else
@@ -180,6 +185,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
   const bool offsets = vector && !kit && v.plan.sines > 0;
   // Whole vectors are computed; the frames past `count` are padding, never used.
   alignas(64) float ts[CHUNK], ss[CHUNK] = {}, es[CHUNK], offs[CHUNK];
+  PhasorCarry carry;
   size_t i = 0;
   for (; i < frames && v.start_delay > 0; ++i) --v.start_delay;  // silent, advances nothing
   while (i < frames) {
@@ -224,7 +230,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
         const size_t alive = kit_chunk(v, ts, count, dt, ss, done);
         if (done && alive < count) sounding = alive, clocked = alive + 1, ended = true;
       } else {
-        done = melodic_chunk(v, ts, offs, count, dt, ss);
+        done = melodic_chunk(v, ts, offs, count, dt, ss, carry);
       }
     }
     if (!done) {

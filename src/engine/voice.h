@@ -119,6 +119,7 @@ struct PlanConstants {
   std::array<uint8_t, MAX_PARTIAL_SINES> bank_order{};
   int first_order = 0;
   int second_order = 0;
+  int carried_chunks = 0;  // chunks the sixteen-lane sum may carry its phasors (see bank_sum16)
 };
 struct VoicePlan : PlanConstants {
   PhasorBank bank;  // the sines of `omega`, `amp` and `rate`

@@ -134,6 +134,33 @@ TEST(VoiceGolden, EveryPathAgreesLateInAHeldNote) {
   force_scalar_math(false);
 }
 
+// Within one render the sixteen-lane sum carries its phasors from chunk to chunk in floats, and
+// makes them anew from the double-precision ones as often as its bound asks: renders of 4,096
+// frames at a time (64 chunks each) against 64 frames at a time (nothing carried) and the scalar
+// formulas, late in held notes, for the sines that grow a rounding most (slow ones: the Sub
+// Bass's and the Choir's lowest keys) and for many sines at once.
+TEST(VoiceGolden, LongRendersCarryThePhasorsWithinTolerance) {
+  constexpr float RATE48 = 48000.0f;
+  const size_t from = static_cast<size_t>(10.0f * RATE48), frames = from + 40000;
+  for (auto [id, key] : {std::pair{13, 24}, {13, 36}, {18, 24}, {18, 36}, {2, 36}, {28, 24}, {7, 24}}) {
+    std::vector<std::vector<float>> late;
+    for (auto [path, block] : {std::pair{MathPath::Scalar, size_t{512}}, {best_math_path(), size_t{4096}},
+                               {best_math_path(), size_t{64}}}) {
+      limit_math_path(path);
+      Voice v = make_voice(static_cast<InstrumentId>(id), static_cast<uint8_t>(key), 1.0f, 0, 0, HELD_UNTIL_RELEASED, false);
+      std::vector<float> out(frames, 0.0f);
+      for (size_t at = 0; at < frames; at += block)
+        ASSERT_TRUE(render_voice_mono(v, out.data() + at, std::min(block, frames - at), 1.0f / RATE48));
+      late.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+      double worst = 0.0;
+      for (size_t i = 0; i < late.back().size(); ++i)
+        worst = std::max(worst, std::fabs(double(late.back()[i]) - double(late.front()[i])));
+      EXPECT_LE(worst, 1e-5) << "instrument " << id << " key " << key << " in blocks of " << block;
+    }
+  }
+  force_scalar_math(false);
+}
+
 // Voices of one pitch share their phasors' steps; a voice whose pitch finds no room in the shared
 // table builds its own. Either way the same steps: the same sound bit for bit, on every path,
 // for voices that start at once or one after another.
