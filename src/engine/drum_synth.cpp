@@ -364,17 +364,21 @@ bool swept_drum(const Voice& v, SweptDrum& d) {
   }
 }
 
-QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, const float* times, size_t n, float dt,
-                                                float* out) {
+// A swept drum's chunk up to its mix: the phase (sequential, each sum rounded as the formula's),
+// the noise, and its decay rates, for either width of the mix below.
+struct SweptChunk {
+  alignas(64) float phase[VOICE_CHUNK], noise[VOICE_CHUNK];
+  float tone_rate = 9.0f, noise_rate = 300.0f, extra_rate = 0.0f;  // the tone's, the burst's, the click's or overtone's
+};
+QUIVERTANE_LANES_INLINE void swept_drum_start(Voice& v, const SweptDrum& d, const LatinPad& latin, const float* times,
+                                              size_t n, float dt, SweptChunk& c) {
   using lanes::f8;
   constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
-  using Decays = lanes::DecayRun<GROUPS>;
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
-  alignas(32) float step[VOICE_CHUNK], phase[VOICE_CHUNK], noise[VOICE_CHUNK];
-  const LatinPad& latin = LATIN[drum_pad(v.key)];
+  alignas(32) float step[VOICE_CHUNK];
   {
-    const Decays sweep(d.sweep_rate, t, groups, dt);
+    const lanes::DecayRun<GROUPS> sweep(d.sweep_rate, t, groups, dt);
     for (size_t g = 0; g < groups; ++g) {
       const f8 f = d.kind == SweptDrum::Latin ? latin.a * (1.0f + 0.12f * sweep[g])
                    : d.kind == SweptDrum::Tom ? d.base * (1.0f + d.sweep * sweep[g])
@@ -382,33 +386,42 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
       lanes::store(step + g * lanes::WIDTH, TAU * f * dt);
     }
   }
-  noise_chunk(v.noise_state, n, noise);
-  // The phase is sequential: each sum rounds as the formula's does. Its remainder by 2 pi is a
-  // subtraction here, exactly (the sum stays below 4 pi), and taken seldom enough that a branch
-  // keeps it off the chain of additions.
+  noise_chunk(v.noise_state, n, c.noise);
+  // Its remainder by 2 pi is a subtraction here, exactly (the sum stays below 4 pi), and taken
+  // seldom enough that a branch keeps it off the chain of additions.
   float p = v.percussion[0];
   for (size_t i = 0; i < n; ++i) {
     p = p + step[i];
     if (__builtin_expect(p >= TAU, 0)) p = p - TAU;
-    phase[i] = p;
+    c.phase[i] = p;
   }
   v.percussion[0] = p;
-  // The tone's decay, the noise burst's, and the click's or overtone's where there is one.
-  float tone_rate = 9.0f, noise_rate = 300.0f, extra_rate = 0.0f;
   switch (d.kind) {
     case SweptDrum::Acoustic: break;
-    case SweptDrum::Electronic: tone_rate = 2.6f; break;
-    case SweptDrum::Trap: tone_rate = 5.5f, noise_rate = 400.0f; break;
-    case SweptDrum::Reggaeton: tone_rate = 11.0f, noise_rate = 400.0f, extra_rate = 20.0f; break;
-    case SweptDrum::Latin: tone_rate = latin.k, extra_rate = 8.0f; break;
-    case SweptDrum::Tom: tone_rate = d.tone_rate, noise_rate = d.noise_rate; break;
-    case SweptDrum::TrapSub: tone_rate = 1.3f; break;
+    case SweptDrum::Electronic: c.tone_rate = 2.6f; break;
+    case SweptDrum::Trap: c.tone_rate = 5.5f, c.noise_rate = 400.0f; break;
+    case SweptDrum::Reggaeton: c.tone_rate = 11.0f, c.noise_rate = 400.0f, c.extra_rate = 20.0f; break;
+    case SweptDrum::Latin: c.tone_rate = latin.k, c.extra_rate = 8.0f; break;
+    case SweptDrum::Tom: c.tone_rate = d.tone_rate, c.noise_rate = d.noise_rate; break;
+    case SweptDrum::TrapSub: c.tone_rate = 1.3f; break;
   }
-  const Decays tone(tone_rate, t, groups, dt), burst(noise_rate, t, groups, dt);
-  const Decays extra(extra_rate, t, extra_rate > 0.0f ? groups : 1, dt);
+}
+
+QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, const float* times, size_t n, float dt,
+                                                float* out) {
+  using lanes::f8;
+  constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;
+  using Decays = lanes::DecayRun<GROUPS>;
+  const LatinPad& latin = LATIN[drum_pad(v.key)];
+  SweptChunk c;
+  swept_drum_start(v, d, latin, times, n, dt, c);
+  f8 t[GROUPS];
+  const size_t groups = lanes::load_times(times, n, t);
+  const Decays tone(c.tone_rate, t, groups, dt), burst(c.noise_rate, t, groups, dt);
+  const Decays extra(c.extra_rate, t, c.extra_rate > 0.0f ? groups : 1, dt);
   for (size_t g = 0; g < groups; ++g) {
-    const f8 ph = lanes::load(phase + g * lanes::WIDTH);
-    const f8 nz = lanes::load(noise + g * lanes::WIDTH);
+    const f8 ph = lanes::load(c.phase + g * lanes::WIDTH);
+    const f8 nz = lanes::load(c.noise + g * lanes::WIDTH);
     // sin 2 ph as 2 sin ph cos ph (2 ph is exact), from the same reduction.
     f8 sp, cp;
     lanes::sincos(ph, sp, cp);
@@ -434,6 +447,50 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
   }
   return frames_before(times, n, d.duration);
 }
+
+#if QUIVERTANE_VECTOR_RECIPES
+// The same mix sixteen frames to a vector (AVX-512), every group of the chunk (its padding's
+// times are there too).
+QUIVERTANE_AVX512 __attribute__((noinline)) size_t swept_drum_chunk16(Voice& v, const SweptDrum& d, const float* times,
+                                                                       size_t n, float dt, float* out) {
+  using lanes::f16;
+  constexpr size_t W = lanes::width_of<f16>, G = VOICE_CHUNK / W;
+  using Decays = lanes16::DecayRun<G, f16>;
+  const LatinPad& latin = LATIN[drum_pad(v.key)];
+  SweptChunk c;
+  swept_drum_start(v, d, latin, times, n, dt, c);
+  f16 t[G];
+  for (size_t g = 0; g < G; ++g) t[g] = lanes16::load_as<f16>(times + g * W);
+  const Decays tone(c.tone_rate, t, G, dt), burst(c.noise_rate, t, G, dt);
+  const Decays extra(c.extra_rate, t, c.extra_rate > 0.0f ? G : 1, dt);
+  for (size_t g = 0; g < G; ++g) {
+    const f16 ph = lanes16::load_as<f16>(c.phase + g * W);
+    const f16 nz = lanes16::load_as<f16>(c.noise + g * W);
+    f16 sp, cp;
+    lanes16::sincos(ph, sp, cp);
+    f16 s;
+    switch (d.kind) {
+      case SweptDrum::Acoustic: s = tone[g] * sp + 0.35f * burst[g] * nz; break;
+      case SweptDrum::Tom: s = tone[g] * sp + d.noise_gain * burst[g] * nz; break;
+      case SweptDrum::TrapSub: s = lanes16::tanh(tone[g] * sp * 2.0f); break;
+      case SweptDrum::Electronic: s = lanes16::tanh((tone[g] * sp + 0.1f * burst[g] * nz) * 1.6f); break;
+      case SweptDrum::Trap: s = lanes16::tanh(tone[g] * sp * 1.4f) + 0.25f * burst[g] * nz; break;
+      case SweptDrum::Reggaeton: {
+        const f16 click = 0.2f * (2.0f * sp * cp) * extra[g];
+        s = lanes16::tanh((tone[g] * sp + click) * 1.2f) + 0.3f * burst[g] * nz;
+        break;
+      }
+      default: {
+        const f16 overtone = sp + 0.25f * (2.0f * sp * cp) * extra[g];
+        s = (burst[g] * nz * latin.c + tone[g] * overtone) * 0.7f;
+        break;
+      }
+    }
+    lanes16::store_as(out + g * W, s * lanes16::min((d.duration - t[g]) * 100.0f, lanes16::splat_as<f16>(1.0f)));
+  }
+  return frames_before(times, n, d.duration);
+}
+#endif
 
 // --- The metallic hats and cymbals a chunk at a time on the 8-lane path (intrinsics beside
 // the vectors, so only where the compiler accepts both in one function: not clang) ---
@@ -803,6 +860,9 @@ QUIVERTANE_AVX2 size_t snare_drum_chunk_avx2(Voice& v, const SnareDrum& d, const
 
 QUIVERTANE_AVX2 size_t swept_drum_chunk_avx2(Voice& v, const SweptDrum& d, const float* t, size_t n, float dt,
                                              float* out) {
+#if QUIVERTANE_VECTOR_RECIPES
+  if (wide_vector_math_active()) return swept_drum_chunk16(v, d, t, n, dt, out);
+#endif
   return swept_drum_chunk(v, d, t, n, dt, out);
 }
 #endif

@@ -688,8 +688,8 @@ constexpr auto PLAIN = [](size_t, f8 y) QUIVERTANE_INLINE_LAMBDA { return y; };
 // same oscillators, and the filter's steps composed across sixteen lanes (four doubling steps).
 // The coefficients, gains and the Warm Pad's sine come from the eight-lane code, as values. ---
 
-typedef float f16 __attribute__((vector_size(64)));
-typedef int32_t i16 __attribute__((vector_size(64)));
+using lanes::f16;
+using lanes::i16;
 
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 fma(f16 a, f16 b, f16 c) { return _mm512_fmadd_ps(a, b, c); }
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 splat16(float x) { return _mm512_set1_ps(x); }
@@ -747,29 +747,6 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 saw_stack16(const f16* p, float in
   }
   return (fma(phases, splat16(2.0f), splat16(-static_cast<float>(COUNT))) + residuals) * (1.0f / divisor);
 }
-// sin x as lanes::sin computes it, sixteen lanes at a time.
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 sin16(f16 x) {
-  const f16 magic = splat16(12582912.0f);
-  const f16 q = (x * 0.63661977236758134f + magic) - magic;
-  f16 r = x - q * 1.5703125f;
-  r = r - q * 4.837512969970703e-4f;
-  r = r - q * 7.549790126404332e-8f;
-  const i16 quadrant = __builtin_convertvector(q, i16);
-  const f16 r2 = r * r;
-  f16 ps = 2.7557319223985893e-06f + r2 * 0.0f;
-  ps = ps * r2 - 1.9841269841269841e-04f;
-  ps = ps * r2 + 8.3333333333333333e-03f;
-  ps = ps * r2 - 1.6666666666666667e-01f;
-  const f16 sn = r + r * r2 * ps;
-  f16 pc = 2.4801587301587302e-05f + r2 * 0.0f;
-  pc = pc * r2 - 1.3888888888888889e-03f;
-  pc = pc * r2 + 4.1666666666666667e-02f;
-  pc = pc * r2 - 0.5f;
-  const f16 cs = 1.0f + r2 * pc;
-  const f16 sv = (quadrant & 1) != 0 ? cs : sn;
-  return (quadrant & 2) != 0 ? -sv : sv;
-}
-
 // What a filtered instrument's oscillators mix (see melodic_chunk_avx2's cases).
 enum class Mix { SawStack, SawAndSquare, SquarePair, Saw, SineAndSaw };
 
@@ -794,7 +771,7 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
     else if constexpr (MIX == Mix::SawAndSquare) x = 0.7f * saw16(p[0], inc) + 0.6f * square16(p[1], 0.5f * inc);
     else if constexpr (MIX == Mix::SquarePair) x = (square16(p[0], inc) + square16(p[1], 1.004f * inc)) * 0.5f;
     else if constexpr (MIX == Mix::Saw) x = saw16(p[0], inc);
-    else x = 0.5f * sin16(TAU * p[0]) + 0.6f * saw16(p[0], inc);
+    else x = 0.5f * lanes16::sin(TAU * p[0]) + 0.6f * saw16(p[0], inc);
     if (add) x = x + load16(add + first);
     const f16 bv = 1.0f - load16(a + first);
     f16 c = 1.0f - bv;
@@ -828,6 +805,49 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
 }
 // Whether a chunk of n frames takes the sixteen-lane form.
 QUIVERTANE_LANES_INLINE bool wide_chunk(size_t n) { return n % 16 == 0 && wide_vector_math_active(); }
+
+// The 808 Bass's phase over n frames of the given steps (each frame's own: the pitch falls).
+// With the phase in [0, 1) and every step in [0, 1), p + step < 2: its integer part is 0 or 1
+// and the subtraction exact, the same values as by truncation; taken seldom, the wrap goes
+// behind a branch, off the chain of additions.
+void step_808_phase(Voice& v, const float* step, size_t n, float* phase) {
+  float p = v.phases[0];
+  bool quick = p >= 0.0f && p < 1.0f;
+  for (size_t i = 0; i < n; ++i) quick = quick && step[i] >= 0.0f && step[i] < 1.0f;
+  if (quick) {
+    for (size_t i = 0; i < n; ++i) {
+      p = p + step[i];
+      if (__builtin_expect(p >= 1.0f, 0)) p = p - 1.0f;
+      phase[i] = p;
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      p = p + step[i];
+      p = p - std::trunc(p);
+      phase[i] = p;
+    }
+  }
+  v.phases[0] = p;
+}
+
+// The 808 Bass sixteen frames to a vector, as the eight-lane case computes it.
+QUIVERTANE_AVX512 __attribute__((noinline)) void bass808_chunk16(Voice& v, const float* times, size_t n, float dt,
+                                                                  float* out) {
+  using lanes::f16;
+  // Every group, the chunk's padding included (its times are there): a short chunk is rare.
+  constexpr size_t W = lanes::width_of<f16>, G = VOICE_CHUNK / W, groups = G;
+  f16 t[G];
+  for (size_t g = 0; g < groups; ++g) t[g] = lanes16::load_as<f16>(times + g * W);
+  const lanes16::DecayRun<G, f16> e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
+  alignas(64) float step[VOICE_CHUNK], phase[VOICE_CHUNK];
+  for (size_t g = 0; g < groups; ++g) lanes16::store_as(step + g * W, v.frequency * (1.0f + 0.5f * e40_0[g]) * dt);
+  step_808_phase(v, step, n, phase);
+  for (size_t g = 0; g < groups; ++g) {
+    const f16 drive = 1.8f + 1.2f * e3_0[g];
+    const f16 p = lanes16::load_as<f16>(phase + g * W);
+    lanes16::store_as(out + g * W, lanes16::tanh(drive * lanes16::sin(TAU * p)) * e0_6[g]);
+  }
+}
 
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const float* offsets, size_t n, float dt,
                                         float* out, PhasorCarry& carry) {
@@ -1038,29 +1058,11 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       return true;
     }
     case 26: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
+      if (wide_vector_math_active()) return bass808_chunk16(v, times, n, dt, out), true;
       const DecayRun e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
       Chunk phase;
       for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * e40_0[g]) * dt);
-      float p = v.phases[0];
-      // With the phase in [0, 1) and every step in [0, 1), p + step < 2: its integer part is 0
-      // or 1 and the subtraction exact, the same values as by truncation; taken seldom, the
-      // wrap goes behind a branch, off the chain of additions.
-      bool quick = p >= 0.0f && p < 1.0f;
-      for (size_t g = 0; g < groups && quick; ++g) quick = lanes::all_set((a.get(g) >= 0.0f) & (a.get(g) < 1.0f));
-      if (quick) {
-        for (size_t i = 0; i < n; ++i) {
-          p = p + a.v[i];
-          if (__builtin_expect(p >= 1.0f, 0)) p = p - 1.0f;
-          phase.v[i] = p;
-        }
-      } else {
-        for (size_t i = 0; i < n; ++i) {
-          p = p + a.v[i];
-          p = p - std::trunc(p);
-          phase.v[i] = p;
-        }
-      }
-      v.phases[0] = p;
+      step_808_phase(v, a.v, n, phase.v);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
         const f8 drive = 1.8f + 1.2f * e3_0[g];
         return lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * e0_6[g];

@@ -50,11 +50,6 @@ inline constexpr size_t width_of = sizeof(V) / sizeof(float);
 
 // A broadcast (0 + x would cost an addition: it is not x for x = -0).
 QUIVERTANE_LANES_INLINE f8 splat(float x) { return f8{x, x, x, x, x, x, x, x}; }
-// A broadcast of any width (x - 0 is x for every x, -0 included, so it is folded away).
-template <class V>
-QUIVERTANE_LANES_INLINE V splat_as(float x) {
-  return x - V{};
-}
 QUIVERTANE_LANES_INLINE f8 load(const float* p) {
   f8 v;
   std::memcpy(&v, p, sizeof v);
@@ -70,33 +65,6 @@ QUIVERTANE_LANES_INLINE size_t load_times(const float* times, size_t n, f8 (&t)[
   for (size_t g = 0; g < groups; ++g) t[g] = load(times + g * WIDTH);
   return groups;
 }
-template <class V>
-QUIVERTANE_LANES_INLINE V select(mask_of<V> mask, V a, V b) {
-  return mask ? a : b;
-}
-template <class V>
-QUIVERTANE_LANES_INLINE V min(V a, V b) {
-  return a < b ? a : b;  // NaN in a gives b
-}
-template <class V>
-QUIVERTANE_LANES_INLINE V max(V a, V b) {
-  return a > b ? a : b;
-}
-template <class V>
-QUIVERTANE_LANES_INLINE V abs(V x) {
-  return (V)((mask_of<V>)x & 0x7fffffff);
-}
-template <class V>
-QUIVERTANE_LANES_INLINE V copy_sign(V magnitude, V sign) {
-  return (V)(((mask_of<V>)magnitude & 0x7fffffff) | ((mask_of<V>)sign & (int32_t)0x80000000));
-}
-// Round to nearest (|x| < 2^22), with the 1.5 x 2^23 trick.
-template <class V>
-QUIVERTANE_LANES_INLINE V round_near(V x) {
-  const V magic = splat_as<V>(12582912.0f);
-  return (x + magic) - magic;
-}
-
 // Lanes of a and b (b's numbered from 8) picked by constant indices.
 #if defined(__clang__)
 #define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
@@ -127,133 +95,26 @@ QUIVERTANE_LANES_INLINE void transpose(f8 (&r)[8]) {
   }
 }
 
-// exp(x), about 1 ulp; arguments below -87 give exp(-87) (silence, never a subnormal) and
-// arguments above 88 give exp(88).
-template <class V>
-QUIVERTANE_LANES_INLINE V exp(V x) {
-  x = max(x, splat_as<V>(-87.0f));
-  x = min(x, splat_as<V>(88.0f));
-  const V n = round_near(x * 1.44269504088896341f);
-  // ln 2 in two parts, the first with few enough bits that n x part is exact.
-  V f = x - n * 0.693359375f;
-  f = f - n * -2.12194440e-4f;
-  V p = splat_as<V>(1.9841269841269841e-04f);  // 1/7!, then down to 1/0!
-  p = p * f + 1.3888888888888889e-03f;
-  p = p * f + 8.3333333333333333e-03f;
-  p = p * f + 4.1666666666666667e-02f;
-  p = p * f + 1.6666666666666667e-01f;
-  p = p * f + 0.5f;
-  p = p * f + 1.0f;
-  p = p * f + 1.0f;
-  const mask_of<V> e = (__builtin_convertvector(n, mask_of<V>) + 127) << 23;
-  return p * (V)e;
-}
-
-// Whether every lane of the mask is set.
-QUIVERTANE_LANES_INLINE bool all_set(i8 m) {
-  m = m & QUIVERTANE_SHUFFLE(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
-  m = m & QUIVERTANE_SHUFFLE(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
-  m = m & QUIVERTANE_SHUFFLE(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
-  return m[0] != 0;
-}
-// The same for a wider mask, by its two halves.
-QUIVERTANE_LANES_INLINE i8 lower_half(i16 m) { return __builtin_shufflevector(m, m, 0, 1, 2, 3, 4, 5, 6, 7); }
-QUIVERTANE_LANES_INLINE i8 upper_half(i16 m) { return __builtin_shufflevector(m, m, 8, 9, 10, 11, 12, 13, 14, 15); }
-QUIVERTANE_LANES_INLINE bool all_set(i16 m) { return all_set(lower_half(m) & upper_half(m)); }
-
-// Whether any lane of the mask is set.
-QUIVERTANE_LANES_INLINE bool any_set(i8 m) {
-  m = m | QUIVERTANE_SHUFFLE(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
-  m = m | QUIVERTANE_SHUFFLE(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
-  m = m | QUIVERTANE_SHUFFLE(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
-  return m[0] != 0;
-}
-QUIVERTANE_LANES_INLINE bool any_set(i16 m) { return any_set(lower_half(m) | upper_half(m)); }
-
-// tanh(x) within about 2e-7 of the exact value: odd, 1 - 2 / (exp(2|x|) + 1) from |x| = 0.5,
-// a Taylor polynomial below that (where the subtraction would cancel). Where every lane is
-// below 0.5 (a decayed drum, a quiet string) the exponential and the division are skipped,
-// where none is the polynomial.
-template <class V>
-QUIVERTANE_LANES_INLINE V tanh(V x) {
-  const V a = abs(x);
-  const mask_of<V> small_lanes = a < 0.5f;
-  if (!any_set(small_lanes)) {
-    const V e = exp(min(a, splat_as<V>(9.0f)) * 2.0f);
-    return copy_sign(1.0f - 2.0f / (e + 1.0f), x);
-  }
-  const V a2 = a * a;
-  // tanh a = a - a^3/3 + 2a^5/15 - 17a^7/315 + 62a^9/2835 - 1382a^11/155925 + ..., a <= 0.5
-  V p = splat_as<V>(-1382.0f / 155925.0f);
-  p = p * a2 + 62.0f / 2835.0f;
-  p = p * a2 - 17.0f / 315.0f;
-  p = p * a2 + 2.0f / 15.0f;
-  p = p * a2 - 1.0f / 3.0f;
-  const V small = a + a * a2 * p;
-  if (all_set(small_lanes)) return copy_sign(small, x);
-  const V e = exp(min(a, splat_as<V>(9.0f)) * 2.0f);
-  const V big = 1.0f - 2.0f / (e + 1.0f);
-  return copy_sign(select(small_lanes, small, big), x);
-}
-
-// sin and cos of |x| <= pi / 4 (Taylor polynomials, below float rounding there).
-template <class V>
-QUIVERTANE_LANES_INLINE V sin_kernel(V r) {
-  const V r2 = r * r;
-  V p = splat_as<V>(2.7557319223985893e-06f);
-  p = p * r2 - 1.9841269841269841e-04f;
-  p = p * r2 + 8.3333333333333333e-03f;
-  p = p * r2 - 1.6666666666666667e-01f;
-  return r + r * r2 * p;
-}
-template <class V>
-QUIVERTANE_LANES_INLINE V cos_kernel(V r) {
-  const V r2 = r * r;
-  V p = splat_as<V>(2.4801587301587302e-05f);
-  p = p * r2 - 1.3888888888888889e-03f;
-  p = p * r2 + 4.1666666666666667e-02f;
-  p = p * r2 - 0.5f;
-  return 1.0f + r2 * p;
-}
-
-// sin(x) for |x| up to about 1e4 radians (a drum phase, a slow tremolo, a modulation index):
-// reduced by multiples of pi / 2 with the constant in three parts, so the reduced angle is
-// good to about 1e-7 radians over that range.
-template <class V>
-QUIVERTANE_LANES_INLINE void sincos(V x, V& sin_out, V& cos_out) {
-  const V q = round_near(x * 0.63661977236758134f);  // x / (pi / 2)
-  V r = x - q * 1.5703125f;
-  r = r - q * 4.837512969970703e-4f;
-  r = r - q * 7.549790126404332e-8f;
-  const mask_of<V> quadrant = __builtin_convertvector(q, mask_of<V>);
-  const V s = sin_kernel(r), c = cos_kernel(r);
-  const mask_of<V> odd = (quadrant & 1) != 0;
-  const V sv = select(odd, c, s), cv = select(odd, s, c);
-  sin_out = select((quadrant & 2) != 0, -sv, sv);
-  cos_out = select(((quadrant + 1) & 2) != 0, -cv, cv);
-}
-template <class V>
-QUIVERTANE_LANES_INLINE V sin(V x) {
-  V s, c;
-  sincos(x, s, c);
-  return s;
-}
-
-// e(k) = exp(-k t) over up to G groups of eight consecutive frames (times t[g]): exact over the
-// first group, then stepped eight frames at a time. Against the formula at each frame's rounded
-// time this differs by a few units in the last place, less than 1e-7.
-template <size_t G, class V = f8>
-struct DecayRun {
-  V v[G];
-  QUIVERTANE_LANES_INLINE DecayRun(float k, const V* t, size_t groups, float dt) {
-    v[0] = exp(-k * t[0]);
-    const V step = exp(splat_as<V>(-k * (static_cast<float>(width_of<V>) * dt)));
-    for (size_t g = 1; g < groups; ++g) v[g] = v[g - 1] * step;
-  }
-  QUIVERTANE_LANES_INLINE V operator[](size_t g) const { return v[g]; }
-};
+#define QUIVERTANE_LANES_TARGET
+#include "engine/lanes_math.inc"
+#undef QUIVERTANE_LANES_TARGET
 
 }  // namespace
 }  // namespace quivertane::lanes
+
+// The same math, compiled for AVX-512: for sixteen-lane code in QUIVERTANE_AVX512 functions.
+namespace quivertane::lanes16 {
+namespace {
+using lanes::f16;
+using lanes::f8;
+using lanes::i16;
+using lanes::i8;
+using lanes::mask_of;
+using lanes::width_of;
+#define QUIVERTANE_LANES_TARGET QUIVERTANE_AVX512
+#include "engine/lanes_math.inc"
+#undef QUIVERTANE_LANES_TARGET
+}  // namespace
+}  // namespace quivertane::lanes16
 
 #pragma GCC diagnostic pop
