@@ -118,45 +118,32 @@ QUIVERTANE_AVX2 void advance(PhasorBank& b, int sines, size_t n) {
   }
 }
 
-// The lanes of phasor j for the eight frames from its current z.
-struct Lanes {
-  f8 re, im, step_re, step_im;
-};
-QUIVERTANE_LANES_INLINE Lanes start_lanes(const PhasorBank& b, int j) {
-  const float zr = static_cast<float>(b.z_re[j]), zi = static_cast<float>(b.z_im[j]);
-  const PhasorSteps st = b.steps();
-  const f8 lr = lanes::load(st.lane_re[j].data()), li = lanes::load(st.lane_im[j].data());
-  return {zr * lr - zi * li, zr * li + zi * lr, splat(st.step8_re[j]), splat(st.step8_im[j])};
-}
-QUIVERTANE_LANES_INLINE void step_lanes(Lanes& l) {
-  const f8 r = l.re * l.step_re - l.im * l.step_im;
-  l.im = l.re * l.step_im + l.im * l.step_re;
-  l.re = r;
-}
-
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 fma(f8 a, f8 b, f8 c) { return _mm256_fmadd_ps(a, b, c); }
 // *p in every lane, as one load (the compiler sometimes assembles a splat lane by lane).
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 broadcast(const float* p) { return _mm256_broadcast_ss(p); }
 
-// The formulas take the sine of w x t rounded to a float, at t rounded to a float; the phasor
-// turns at the exact time. delta is the difference of the two arguments (the rounding error of
-// the product, exact by a fused multiply-add, and w times the time's rounding error), and
-// sin(theta + delta) = sin theta (1 - delta^2 / 2) + delta cos theta brings the phasor to the
-// formula's argument, so that both paths agree to float rounding.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(f8 wv, f8 t, f8 dts) {
-  const f8 p = wv * t;
-  return fma(wv, dts, -fma(wv, t, -p));
+// sine[i] = the library's sine of sine[i], for the n frames from `clock` (see breath_sine).
+void breath_sines(uint64_t clock, size_t n, float* sine) {
+  for (size_t i = 0; i < n; ++i) sine[i] = breath_sine(clock + i, sine[i]);
 }
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 argument_error(float w, f8 t, f8 dts) {
-  return argument_error(splat(w), t, dts);
-}
-// im (1 - delta^2 / 2) + delta re, as im + delta (re - delta im / 2).
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(f8 re, f8 im, f8 delta) {
-  return fma(delta, fma(delta * -0.5f, im, re), im);
-}
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 corrected_sine(const Lanes& l, f8 delta) {
-  return corrected_sine(l.re, l.im, delta);
-}
+
+// The phasor lanes eight frames at a time, and the recipes on them.
+namespace w8 {
+using V = f8;
+constexpr size_t W = lanes::WIDTH;
+namespace M = ::quivertane::lanes;
+QUIVERTANE_LANES_INLINE V splat_v(float x) { return lanes::splat(x); }
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX2
+#include "engine/phasor_lanes.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+}  // namespace w8
+using w8::argument_error;
+using w8::bank_pair;
+using w8::corrected_sine;
+using w8::Lanes;
+using w8::sine_at;
+using w8::start_lanes;
+using w8::step_lanes;
 
 // How far a sine's phasor is brought towards the formula's rounded argument (the plan chooses
 // per sine, see plan_corrections): sin(theta + delta) to first order (im + delta re), to
@@ -422,46 +409,7 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void bank_sum(PhasorBank& b, const Voice
   advance(b, sines, n);
 }
 
-// sin and cos of phi = float(float(w x t) + m) from phasor 0 (amplitude 1), m = modulation(sin):
-// the modulated sines of the Electric Piano and the Flute, at the formulas' rounded arguments.
-struct Modulated {
-  f8 sin, cos, phi;
-};
-// `SMALL`: the modulation stays within pi / 4, where the sine and cosine need no reduction.
-template <bool SMALL, class M>
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE Modulated modulated(const Lanes& l, float w, f8 t, f8 dts, M modulation) {
-  const f8 delta = argument_error(w, t, dts);
-  const f8 s0 = corrected_sine(l, delta);
-  const f8 c0 = fma(-delta, l.im, l.re * (1.0f - 0.5f * delta * delta));
-  const f8 m = modulation(s0);
-  const f8 a = splat(w) * t;
-  // phi rounded: phi = a + m - e exactly (two-sum).
-  const f8 phi = a + m;
-  const f8 bb = phi - a;
-  const f8 e = (a - (phi - bb)) + (m - bb);
-  f8 sm, cm;
-  if (SMALL)
-    sm = lanes::sin_kernel(m), cm = lanes::cos_kernel(m);
-  else
-    lanes::sincos(m, sm, cm);
-  const f8 sp = s0 * cm + c0 * sm, cp = c0 * cm - s0 * sm;  // at a + m
-  const f8 d = -e;  // from a + m to phi
-  return {fma(d, cp, sp), fma(-d, sp, cp), phi};
-}
-
-// cos and sin (times its amplitude) of phasor 0 over the chunk.
-QUIVERTANE_LANES_INLINE void bank_pair(PhasorBank& b, size_t n, Lanes* out) {
-  Lanes l = start_lanes(b, 0);
-  for (size_t g = 0; g < groups_of(n); ++g) {
-    out[g] = l;
-    step_lanes(l);
-  }
-}
-
 using DecayRun = lanes::DecayRun<GROUPS>;
-// 2 pi x hz x t with 2 pi x hz as one constant, as a sine at hz Hz is defined.
-QUIVERTANE_LANES_INLINE f8 sine_at(float hz, f8 t) { return lanes::sin((TAU * hz) * t); }
-
 // The chunk's values as plain floats, for the frame-by-frame parts.
 struct Chunk {
   alignas(32) float v[VOICE_CHUNK];
@@ -747,6 +695,26 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 saw_stack16(const f16* p, float in
   }
   return (fma(phases, splat16(2.0f), splat16(-static_cast<float>(COUNT))) + residuals) * (1.0f / divisor);
 }
+// The phasor lanes sixteen frames at a time, and the recipes on them.
+namespace w16 {
+using V = f16;
+constexpr size_t W = lanes::width_of<f16>;
+namespace M = ::quivertane::lanes16;
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V splat_v(float x) { return M::splat_as<V>(x); }
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
+#include "engine/phasor_lanes.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+}  // namespace w16
+QUIVERTANE_AVX512 __attribute__((noinline)) void electric_piano_chunk16(Voice& v, const float* times,
+                                                                         const float* offsets, size_t n, float dt,
+                                                                         float* out) {
+  w16::electric_piano_chunk(v, times, offsets, n, dt, out);
+}
+QUIVERTANE_AVX512 __attribute__((noinline)) void flute_chunk16(Voice& v, const float* times, const float* offsets,
+                                                                size_t n, float dt, float* out) {
+  w16::flute_chunk(v, times, offsets, n, dt, out);
+}
+
 // What a filtered instrument's oscillators mix (see melodic_chunk_avx2's cases).
 enum class Mix { SawStack, SawAndSquare, SquarePair, Saw, SineAndSaw };
 
@@ -904,54 +872,12 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       v.filter[0] = s0;
       return true;
     }
-    case 1: {  // FM tine: sin(wt + index x sin wt), and a bell partial 0.12 x sin 7wt x e(10)
-      const DecayRun e3_0(3.0f, t, groups, dt), e1_4(1.4f, t, groups, dt);
-      Lanes carrier[GROUPS];
-      bank_pair(bank, n, carrier);
-      Lanes l = start_lanes(bank, 1);
-      for (size_t g = 0; g < groups; ++g) {
-        const f8 index = 1.6f * e3_0[g];
-        const Modulated c = modulated<false>(carrier[g], plan.omega[0], t[g], dts[g], [&](f8 s) QUIVERTANE_INLINE_LAMBDA { return index * s; });
-        const f8 bell = corrected_sine(l, argument_error(plan.omega[1], t[g], dts[g]));
-        step_lanes(l);
-        y.set(g, (c.sin + bell) * e1_4[g]);
-      }
-      advance(bank, 2, n);
-      for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
-      return true;
-    }
-    case 23: {  // flute: phase-modulated sine, its overtones, breath noise kept exactly
-      const DecayRun e2_0(2.0f, t, groups, dt);
-      Lanes carrier[GROUPS];
-      bank_pair(bank, n, carrier);
-      advance(bank, 1, n);
-      for (size_t g = 0; g < groups; ++g) {
-        const f8 depth = 0.25f * (1.0f - e2_0[g]);
-        const f8 vibrato = depth * sine_at(5.0f, t[g]);
-        // |vibrato| <= 0.25
-        const Modulated p = modulated<true>(carrier[g], plan.omega[0], t[g], dts[g], [&](f8) QUIVERTANE_INLINE_LAMBDA { return vibrato; });
-        const f8 s2 = 2.0f * p.sin * p.cos;
-        // sin 3 phi at 3 phi rounded to a float.
-        const f8 three = 3.0f * p.phi;
-        const f8 e3 = fma(splat(3.0f), p.phi, -three);
-        const f8 s3 = p.sin * (3.0f - 4.0f * p.sin * p.sin), c3 = p.cos * (4.0f * p.cos * p.cos - 3.0f);
-        y.set(g, p.sin + 0.15f * s2 + 0.05f * fma(-e3, c3, s3));
-      }
-      // The breath is the fraction of a sine of a large argument: any change in its arithmetic
-      // is amplified, so it stays exactly as the scalar recipe computes it (the library's sine
-      // of the same product; the integer part by conversion, exact below 2^31).
-      Chunk sine;
-      for (size_t g = 0; g < groups; ++g) sine.set(g, 12345.678f * t[g]);
-      for (size_t i = 0; i < n; ++i) sine.v[i] = breath_sine(v.clock_frames + i, sine.v[i]);
-      for (size_t g = 0; g < groups; ++g) {
-        const f8 h = sine.get(g) * 43758.547f;
-        const f8 whole = __builtin_convertvector(__builtin_convertvector(h, lanes::i8), f8);
-        const f8 breath = h - whole - 0.5f;
-        y.set(g, y.get(g) + 0.06f * breath);
-      }
-      for (size_t i = 0; i < n; ++i) out[i] = y.v[i];
-      return true;
-    }
+    case 1:  // the Electric Piano, an FM tine
+      if (wide_vector_math_active()) return electric_piano_chunk16(v, times, offsets, n, dt, out), true;
+      return w8::electric_piano_chunk(v, times, offsets, n, dt, out), true;
+    case 23:  // the Flute
+      if (wide_vector_math_active()) return flute_chunk16(v, times, offsets, n, dt, out), true;
+      return w8::flute_chunk(v, times, offsets, n, dt, out), true;
     case 3: {
       const DecayRun e3_0(3.0f, t, groups, dt);
       static constexpr float R[] = {0.997f, 1.003f};
