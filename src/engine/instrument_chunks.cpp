@@ -535,6 +535,38 @@ struct Phases {
     lanes::store(a, at);
     for (int j = 0; j < N; ++j) v.phases[static_cast<size_t>(j)] = a[j];
   }
+
+  // The same eight steps with each oscillator's wrap where it is foreseen instead of behind a
+  // branch: at high notes the oscillators wrap every few frames between them, and a mispredicted
+  // branch costs more than the subtraction the chain takes instead (each frame's q - 1 or
+  // q - 0, exact either way). `until` holds each oscillator's steps to its next wrap, from
+  // (1 - p) / step; an oscillator that wraps a step early or late leaves its phase outside
+  // [0, 1), and the group is then taken by the branch. Every step below 1/8: one wrap a group.
+  f8 until = {};
+  QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void foresee() {
+    until = (f8)_mm256_ceil_ps((__m256)((1.0f - at) / step));
+  }
+  QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void group_foreseen(f8 (&p)[lanes::WIDTH]) {
+    typedef uint32_t u8 __attribute__((vector_size(32)));
+    f8 q = at;
+    u8 outside = {};
+#pragma GCC unroll 8
+    for (size_t l = 0; l < lanes::WIDTH; ++l) {
+      const f8 wrap = (f8)((lanes::i8)(until == static_cast<float>(l + 1)) & (lanes::i8)splat(1.0f));
+      q = (q + step) - wrap;
+      outside |= (u8)q >= 0x3f800000u;  // 1 or more, or negative
+      p[l] = q;
+    }
+    if (__builtin_expect(!any_lane((lanes::i8)outside), 1)) {
+      at = q;
+      until = until - static_cast<float>(lanes::WIDTH);
+      until = lanes::select(until <= 0.0f, (f8)_mm256_ceil_ps((__m256)((1.0f - at) / step)), until);
+      lanes::transpose(p);
+      return;
+    }
+    group(lanes::WIDTH, p);
+    foresee();
+  }
 };
 
 // The mean of saws at the given phases (the recipes divide each by the count, then sum).
@@ -730,9 +762,19 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
   f16 p[N];
   const f16 one = splat16(1.0f), zero = splat16(0.0f);
   f16 s0 = splat16(v.filter[0]), s1 = splat16(v.filter[1]);
+  // The oscillators' wraps foreseen where they come often (see Phases::group_foreseen).
+  float wraps = 0.0f, widest = 0.0f;
+  for (int j = 0; j < N; ++j) wraps += ratio[j] * inc, widest = std::max(widest, ratio[j] * inc);
+  const bool foreseen = wraps >= 0.08f && widest < 0.125f && ph.wraps_once;
+  if (foreseen) ph.foresee();
   for (size_t first = 0; first < n; first += 16) {
-    ph.group(lanes::WIDTH, lo);
-    ph.group(lanes::WIDTH, hi);
+    if (foreseen) {
+      ph.group_foreseen(lo);
+      ph.group_foreseen(hi);
+    } else {
+      ph.group(lanes::WIDTH, lo);
+      ph.group(lanes::WIDTH, hi);
+    }
     for (int j = 0; j < N; ++j) p[j] = join16(lo[j], hi[j]);
     f16 x;
     if constexpr (MIX == Mix::SawStack) x = saw_stack16<N>(p, inc, divisor);
