@@ -750,13 +750,83 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void flute_chunk16(Voice& v, const f
 // What a filtered instrument's oscillators mix (see melodic_chunk_avx2's cases).
 enum class Mix { SawStack, SawAndSquare, SquarePair, Saw, SineAndSaw };
 
-// filtered() sixteen frames at a time, for a chunk of whole groups of sixteen: the mix (plus
-// add[i] where given) through `poles` low-pass steps with coefficients a[i], then times gain[i]
-// where given and times `scale`.
+// A control that moves with the note's time: base + amount x e(rate), or, where it rises,
+// base + amount x (1 - e(rate)).
+struct Sweep {
+  float base, amount, rate;
+  bool rises = false;
+};
+constexpr Sweep NO_GAIN{1.0f, 0.0f, 0.0f};
+
+// A filtered instrument: its oscillators' cutoff (swept, or `fixed` Hz), poles, the divisor of a
+// stack of saws, the gain after the filter and a factor, and whether the bank's 0.4 sin wt joins
+// the mix (the Warm Pad).
+struct FilteredShape {
+  Sweep cutoff;
+  float fixed = 0.0f;
+  int poles = 1;
+  float divisor = 1.0f;
+  Sweep gain = NO_GAIN;
+  float scale = 1.0f;
+  bool adds_sine = false;
+};
+
+// The filter's coefficients exp(-2 pi fc dt) over a chunk's four groups of sixteen frames, fc the
+// swept cutoff limited to 0.45 times the sample rate, as coefficients() makes them eight frames
+// to a vector: one exponential for every group's first frame, the other frames by the Taylor
+// polynomial to d^3 of the difference (within sixteen frames |d| < 0.006, the polynomial within
+// 1e-10 of exp(d)).
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void coefficients16(const f16 (&t)[4], float dt, Sweep cutoff, f16 (&a)[4]) {
+  const lanes16::DecayRun<4, f16> e(cutoff.rate, t, 4, dt);
+  const f16 limit = splat16(0.45f / dt);
+  f16 x[4];
+  for (size_t g = 0; g < 4; ++g) {
+    const f16 fc = cutoff.rises ? cutoff.base + cutoff.amount * (1.0f - e[g]) : cutoff.base + cutoff.amount * e[g];
+    x[g] = -TAU * lanes16::min(fc, limit) * dt;
+  }
+  const f16 firsts = __builtin_shufflevector(__builtin_shufflevector(x[0], x[1], 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                                             __builtin_shufflevector(x[2], x[3], 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                                             0, 1, 16, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const f16 anchors = lanes16::exp(firsts);
+  for (size_t g = 0; g < 4; ++g) {
+    const f16 first = __builtin_shuffle(firsts, i16{} + static_cast<int32_t>(g));
+    const f16 anchor = __builtin_shuffle(anchors, i16{} + static_cast<int32_t>(g));
+    const f16 d = x[g] - first;
+    a[g] = anchor * fma(d, fma(d, fma(d, splat16(1.0f / 6.0f), splat16(0.5f)), splat16(1.0f)), splat16(1.0f));
+  }
+}
+
+// filtered() sixteen frames at a time for a filtered instrument of the given shape, for a chunk
+// of whole groups of sixteen, its controls made here too.
 template <int N, Mix MIX>
-QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const float (&ratio)[N], float inc, size_t n,
-                                                             const float* a, int poles, float divisor, const float* add,
-                                                             const float* gain, float scale, float* out) {
+QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const float (&ratio)[N], const FilteredShape& shape,
+                                                             const float* times, const float* offsets, size_t n,
+                                                             float dt, float* out) {
+  const float inc = v.frequency * dt;
+  const int poles = shape.poles;
+  const float divisor = shape.divisor, scale = shape.scale;
+  const bool adds_sine = shape.adds_sine;
+  const Sweep gain_sweep = shape.gain;
+  f16 t[4];
+  for (size_t g = 0; g < 4; ++g) t[g] = load16(times + 16 * g);
+  f16 a[4], gain[4], add[4];
+  if (shape.fixed > 0.0f) {
+    const f16 c = splat16(plan_fixed_coefficient(v, shape.fixed, dt));
+    for (f16& x : a) x = c;
+  } else {
+    coefficients16(t, dt, shape.cutoff, a);
+  }
+  if (gain_sweep.amount != 0.0f) {
+    const lanes16::DecayRun<4, f16> e(gain_sweep.rate, t, 4, dt);
+    for (size_t g = 0; g < 4; ++g) gain[g] = gain_sweep.base + gain_sweep.amount * e[g];
+  }
+  if (adds_sine) {
+    w16::Lanes sine[4];
+    w16::bank_pair(v.plan.bank, n, sine);
+    advance(v.plan.bank, 1, n);
+    for (size_t g = 0; g < 4; ++g)
+      add[g] = w16::corrected_sine(sine[g], w16::argument_error(v.plan.omega[0], t[g], load16(offsets + 16 * g)));
+  }
   Phases<N> ph(v, ratio, inc);
   f8 lo[lanes::WIDTH], hi[lanes::WIDTH];
   f16 p[N];
@@ -767,7 +837,7 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
   for (int j = 0; j < N; ++j) wraps += ratio[j] * inc, widest = std::max(widest, ratio[j] * inc);
   const bool foreseen = wraps >= 0.08f && widest < 0.125f && ph.wraps_once;
   if (foreseen) ph.foresee();
-  for (size_t first = 0; first < n; first += 16) {
+  for (size_t g = 0, first = 0; first < n; ++g, first += 16) {
     if (foreseen) {
       ph.group_foreseen(lo);
       ph.group_foreseen(hi);
@@ -782,8 +852,8 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
     else if constexpr (MIX == Mix::SquarePair) x = (square16(p[0], inc) + square16(p[1], 1.004f * inc)) * 0.5f;
     else if constexpr (MIX == Mix::Saw) x = saw16(p[0], inc);
     else x = 0.5f * lanes16::sin(TAU * p[0]) + 0.6f * saw16(p[0], inc);
-    if (add) x = x + load16(add + first);
-    const f16 bv = 1.0f - load16(a + first);
+    if (adds_sine) x = x + add[g];
+    const f16 bv = 1.0f - a[g];
     f16 c = 1.0f - bv;
     x = bv * x;
     // The one-pole steps composed across the lanes, as compose_coefficients and compose_inputs.
@@ -806,7 +876,7 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
       y = fma(total, s1, inputs(bv * y0));
       s1 = last_lane16(y);
     }
-    if (gain) y = y * load16(gain + first);
+    if (gain_sweep.amount != 0.0f) y = y * gain[g];
     if (scale != 1.0f) y = y * scale;
     std::memcpy(out + first, &y, sizeof y);
   }
@@ -859,12 +929,77 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void bass808_chunk16(Voice& v, const
   }
 }
 
+// The filtered instruments: their oscillators' ratios and their shapes.
+constexpr float R3[] = {0.997f, 1.003f}, R4[] = {1.0f, 0.5f}, R6[] = {0.995f, 1.0f, 1.005f}, R11[] = {1.0f, 1.004f};
+constexpr float R12[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f}, R14[] = {1.0f}, R17[] = {0.997f, 1.0f, 1.003f};
+constexpr float R22[] = {1.0f, 1.002f}, R27[] = {1.0f}, R29[] = {0.996f, 1.004f};
+constexpr FilteredShape SYNTH_LEAD{{900.0f, 4000.0f, 3.0f}, 0.0f, 1, 2.0f};
+constexpr FilteredShape SYNTH_BASS{{250.0f, 1600.0f, 9.0f}, 0.0f, 1, 1.0f, {0.75f, 0.25f, 5.0f}};
+constexpr FilteredShape STRINGS_PAD{{0.0f, 0.0f, 0.0f}, 2000.0f, 1, 3.0f};
+constexpr FilteredShape SQUARE_LEAD{{1500.0f, 3500.0f, 4.0f}};
+constexpr FilteredShape SUPER_SAW{{3000.0f, 5000.0f, 2.0f}, 0.0f, 1, 5.0f};
+constexpr FilteredShape ACID_BASS{{200.0f, 2800.0f, 7.0f}, 0.0f, 2, 1.0f, NO_GAIN, 1.8f};
+constexpr FilteredShape WARM_PAD{{600.0f, 900.0f, 0.8f, true}, 0.0f, 1, 3.0f, NO_GAIN, 1.0f, true};
+constexpr FilteredShape BRASS{{400.0f, 3000.0f, 8.0f, true}, 0.0f, 1, 2.0f};
+constexpr FilteredShape FINGERED_BASS{{300.0f, 1800.0f, 8.0f}, 0.0f, 1, 1.0f, {0.35f, 0.65f, 2.5f}};
+constexpr FilteredShape SYNTH_PLUCK{{500.0f, 7000.0f, 14.0f}, 0.0f, 2, 2.0f, {0.25f, 0.75f, 5.0f}};
+
+// The oscillators' mix of a filtered instrument, eight frames (see filtered16 for sixteen).
+template <int N, Mix MIX>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 mix8(const f8* p, float inc, float divisor) {
+  if constexpr (MIX == Mix::SawStack) return saw_stack<N>(p, inc, divisor);
+  else if constexpr (MIX == Mix::SawAndSquare) return 0.7f * saw(p[0], inc) + 0.6f * square(p[1], 0.5f * inc);
+  else if constexpr (MIX == Mix::SquarePair) return (square(p[0], inc) + square(p[1], 1.004f * inc)) * 0.5f;
+  else if constexpr (MIX == Mix::Saw) return saw(p[0], inc);
+  else return 0.5f * lanes::sin(TAU * p[0]) + 0.6f * saw(p[0], inc);
+}
+
+// A filtered instrument's chunk: sixteen frames to a vector where the processor has AVX-512 and
+// the chunk is of whole groups of sixteen, else eight, with the controls its shape gives.
+template <int N, Mix MIX>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered_instrument(Voice& v, const float (&ratio)[N],
+                                                                 const FilteredShape& shape, const float* times,
+                                                                 const float* offsets, const f8* t, const f8* dts,
+                                                                 size_t n, float dt, float* out) {
+  if (wide_chunk(n)) return filtered16<N, MIX>(v, ratio, shape, times, offsets, n, dt, out);
+  const size_t groups = groups_of(n);
+  Chunk a, gain, add;
+  if (shape.fixed > 0.0f) {
+    const float c = plan_fixed_coefficient(v, shape.fixed, dt);
+    for (size_t g = 0; g < groups; ++g) a.set(g, splat(c));
+  } else {
+    const Sweep cut = shape.cutoff;
+    const DecayRun e(cut.rate, t, groups, dt);
+    coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA {
+      return cut.rises ? cut.base + cut.amount * (1.0f - e[g]) : cut.base + cut.amount * e[g];
+    });
+  }
+  if (shape.gain.amount != 0.0f) {
+    const DecayRun e(shape.gain.rate, t, groups, dt);
+    for (size_t g = 0; g < groups; ++g) gain.set(g, shape.gain.base + shape.gain.amount * e[g]);
+  }
+  if (shape.adds_sine) {
+    Lanes sine[GROUPS];
+    bank_pair(v.plan.bank, n, sine);
+    advance(v.plan.bank, 1, n);
+    for (size_t g = 0; g < groups; ++g) add.set(g, corrected_sine(sine[g], argument_error(v.plan.omega[0], t[g], dts[g])));
+  }
+  const float inc = v.frequency * dt;
+  filtered(v, ratio, inc, n, a, shape.poles, out,
+           [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
+             const f8 x = mix8<N, MIX>(p, inc, shape.divisor);
+             return shape.adds_sine ? x + add.get(g) : x;
+           },
+           [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA {
+             if (shape.gain.amount != 0.0f) y = y * gain.get(g);
+             return shape.scale != 1.0f ? y * shape.scale : y;
+           });
+}
+
 QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const float* offsets, size_t n, float dt,
                                         float* out, PhasorCarry& carry) {
   PhasorBank& bank = v.plan.bank;
   const VoicePlan& plan = v.plan;
-  const float f = v.frequency;
-  const float inc = f * dt;
   Chunk acc;
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
@@ -875,7 +1010,7 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
     std::memcpy(d.v, offsets, sizeof d.v);
     for (size_t g = 0; g < groups; ++g) dts[g] = d.get(g);
   }
-  Chunk y, a, gain;
+  Chunk y, a;
   auto finish = [&](auto value) QUIVERTANE_INLINE_LAMBDA {
     for (size_t g = 0; g < groups; ++g) lanes::store(out + g * lanes::WIDTH, value(g));
   };
@@ -920,116 +1055,21 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
     case 23:  // the Flute
       if (wide_vector_math_active()) return flute_chunk16(v, times, offsets, n, dt, out), true;
       return w8::flute_chunk(v, times, offsets, n, dt, out), true;
-    case 3: {
-      const DecayRun e3_0(3.0f, t, groups, dt);
-      static constexpr float R[] = {0.997f, 1.003f};
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 900.0f + 4000.0f * e3_0[g]; });
-      if (wide_chunk(n)) return filtered16<2, Mix::SawStack>(v, R, inc, n, a.v, 1, 2.0f, nullptr, nullptr, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return saw_stack<2>(p, inc, 2.0f);
-      }, PLAIN);
-      return true;
-    }
-    case 4: {
-      const DecayRun e9_0(9.0f, t, groups, dt), e5_0(5.0f, t, groups, dt);
-      static constexpr float R[] = {1.0f, 0.5f};
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 250.0f + 1600.0f * e9_0[g]; });
-      for (size_t g = 0; g < groups; ++g) gain.set(g, 0.75f + 0.25f * e5_0[g]);
-      if (wide_chunk(n)) return filtered16<2, Mix::SawAndSquare>(v, R, inc, n, a.v, 1, 1.0f, nullptr, gain.v, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return 0.7f * saw(p[0], inc) + 0.6f * square(p[1], 0.5f * inc);
-      }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
-      return true;
-    }
-    case 6: {
-      static constexpr float R[] = {0.995f, 1.0f, 1.005f};
-      const float c = plan_fixed_coefficient(v, 2000.0f, dt);
-      for (size_t g = 0; g < groups; ++g) a.set(g, splat(c));
-      if (wide_chunk(n)) return filtered16<3, Mix::SawStack>(v, R, inc, n, a.v, 1, 3.0f, nullptr, nullptr, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack<3>(p, inc, 3.0f); },
-               PLAIN);
-      return true;
-    }
-    case 11: {
-      const DecayRun e4_0(4.0f, t, groups, dt);
-      static constexpr float R[] = {1.0f, 1.004f};
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 1500.0f + 3500.0f * e4_0[g]; });
-      if (wide_chunk(n)) return filtered16<2, Mix::SquarePair>(v, R, inc, n, a.v, 1, 1.0f, nullptr, nullptr, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return (square(p[0], inc) + square(p[1], 1.004f * inc)) * 0.5f;
-      }, PLAIN);
-      return true;
-    }
-    case 12: {
-      const DecayRun e2_0(2.0f, t, groups, dt);
-      static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 3000.0f + 5000.0f * e2_0[g]; });
-      if (wide_chunk(n)) return filtered16<5, Mix::SawStack>(v, R, inc, n, a.v, 1, 5.0f, nullptr, nullptr, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw_stack<5>(p, inc, 5.0f); },
-               PLAIN);
-      return true;
-    }
-    case 14: {
-      const DecayRun e7_0(7.0f, t, groups, dt);
-      static constexpr float R[] = {1.0f};
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 200.0f + 2800.0f * e7_0[g]; });
-      if (wide_chunk(n)) return filtered16<1, Mix::Saw>(v, R, inc, n, a.v, 2, 1.0f, nullptr, nullptr, 1.8f, out), true;
-      filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA { return saw(p[0], inc); },
-               [](size_t, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * 1.8f; });
-      return true;
-    }
-    case 17: {
-      const DecayRun e0_8(0.8f, t, groups, dt);
-      static constexpr float R[] = {0.997f, 1.0f, 1.003f};
-      Lanes sine[GROUPS];
-      bank_pair(bank, n, sine);  // 0.4 x sin wt
-      advance(bank, 1, n);
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 600.0f + 900.0f * (1.0f - e0_8[g]); });
-      for (size_t g = 0; g < groups; ++g) gain.set(g, corrected_sine(sine[g], argument_error(plan.omega[0], t[g], dts[g])));
-      if (wide_chunk(n)) return filtered16<3, Mix::SawStack>(v, R, inc, n, a.v, 1, 3.0f, gain.v, nullptr, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
-        return saw_stack<3>(p, inc, 3.0f) + gain.get(g);
-      }, PLAIN);
-      return true;
-    }
-    case 22: {
-      const DecayRun e8_0(8.0f, t, groups, dt);
-      static constexpr float R[] = {1.0f, 1.002f};
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 400.0f + 3000.0f * (1.0f - e8_0[g]); });
-      if (wide_chunk(n)) return filtered16<2, Mix::SawStack>(v, R, inc, n, a.v, 1, 2.0f, nullptr, nullptr, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return saw_stack<2>(p, inc, 2.0f);
-      }, PLAIN);
-      return true;
-    }
-    case 27: {
-      const DecayRun e8_0(8.0f, t, groups, dt), e2_5(2.5f, t, groups, dt);
-      static constexpr float R[] = {1.0f};
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 300.0f + 1800.0f * e8_0[g]; });
-      for (size_t g = 0; g < groups; ++g) gain.set(g, 0.35f + 0.65f * e2_5[g]);
-      if (wide_chunk(n)) return filtered16<1, Mix::SineAndSaw>(v, R, inc, n, a.v, 1, 1.0f, nullptr, gain.v, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 1, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        const f8 p0 = p[0];
-        return 0.5f * lanes::sin(TAU * p0) + 0.6f * saw(p0, inc);
-      }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
-      return true;
-    }
-    case 29: {
-      const DecayRun e14_0(14.0f, t, groups, dt), e5_0(5.0f, t, groups, dt);
-      static constexpr float R[] = {0.996f, 1.004f};
-      coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return 500.0f + 7000.0f * e14_0[g]; });
-      for (size_t g = 0; g < groups; ++g) gain.set(g, 0.25f + 0.75f * e5_0[g]);
-      if (wide_chunk(n)) return filtered16<2, Mix::SawStack>(v, R, inc, n, a.v, 2, 2.0f, nullptr, gain.v, 1.0f, out), true;
-      filtered(v, R, inc, n, a, 2, out, [&](const f8* p, size_t) QUIVERTANE_INLINE_LAMBDA {
-        return saw_stack<2>(p, inc, 2.0f);
-      }, [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA { return y * gain.get(g); });
-      return true;
-    }
+    case 3: return filtered_instrument<2, Mix::SawStack>(v, R3, SYNTH_LEAD, times, offsets, t, dts, n, dt, out), true;
+    case 4: return filtered_instrument<2, Mix::SawAndSquare>(v, R4, SYNTH_BASS, times, offsets, t, dts, n, dt, out), true;
+    case 6: return filtered_instrument<3, Mix::SawStack>(v, R6, STRINGS_PAD, times, offsets, t, dts, n, dt, out), true;
+    case 11: return filtered_instrument<2, Mix::SquarePair>(v, R11, SQUARE_LEAD, times, offsets, t, dts, n, dt, out), true;
+    case 12: return filtered_instrument<5, Mix::SawStack>(v, R12, SUPER_SAW, times, offsets, t, dts, n, dt, out), true;
+    case 14: return filtered_instrument<1, Mix::Saw>(v, R14, ACID_BASS, times, offsets, t, dts, n, dt, out), true;
+    case 17: return filtered_instrument<3, Mix::SawStack>(v, R17, WARM_PAD, times, offsets, t, dts, n, dt, out), true;
+    case 22: return filtered_instrument<2, Mix::SawStack>(v, R22, BRASS, times, offsets, t, dts, n, dt, out), true;
+    case 27: return filtered_instrument<1, Mix::SineAndSaw>(v, R27, FINGERED_BASS, times, offsets, t, dts, n, dt, out), true;
+    case 29: return filtered_instrument<2, Mix::SawStack>(v, R29, SYNTH_PLUCK, times, offsets, t, dts, n, dt, out), true;
     case 26: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
       if (wide_vector_math_active()) return bass808_chunk16(v, times, n, dt, out), true;
       const DecayRun e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
       Chunk phase;
-      for (size_t g = 0; g < groups; ++g) a.set(g, f * (1.0f + 0.5f * e40_0[g]) * dt);
+      for (size_t g = 0; g < groups; ++g) a.set(g, v.frequency * (1.0f + 0.5f * e40_0[g]) * dt);
       step_808_phase(v, a.v, n, phase.v);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
         const f8 drive = 1.8f + 1.2f * e3_0[g];
