@@ -425,7 +425,7 @@ void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t st
   const bool heard = audible(track, any_solo);
   const bool melodic = track.instrument < INSTRUMENT_COUNT;
   const bool effects = any_effect_on(track.effect_settings);
-  std::vector<Voice>& voices = runs.voices[t];
+  VoiceList& voices = runs.voices[t];
   std::vector<float>& left = r.track_left[t];
   std::vector<float>& right = r.track_right[t];
   // render_block's steps for this one track, block after block; its block buffers are cleared
@@ -443,19 +443,14 @@ void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t st
         if (clip.is_audio()) {
           wrote |= mix_audio_clip(clip, frames_per_beat, at, n, left, right);
         } else if (melodic) {
-          start_notes(clip, track, t, frames_per_beat, at, n, [&](auto&& make) { voices.push_back(make()); });
+          start_notes(clip, track, t, frames_per_beat, at, n, [&](auto&& make) { voices.emplace_back(make); });
         }
       }
     }
     wrote |= !voices.empty();
     const VoiceContext context{n, dt, std::span(r.track_left), std::span(r.track_right)};
-    size_t kept = 0;
-    for (size_t i = 0; i < voices.size(); ++i) {
-      if (!render_voice(context, voices[i])) continue;
-      if (kept != i) voices[kept] = std::move(voices[i]);
-      ++kept;
-    }
-    voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(kept), voices.end());
+    // The voices keep their slots (each is about 10 KB): an ended one leaves only its number.
+    voices.keep_if([&](size_t, Voice& v) { return render_voice(context, v); });
     run_effects_if_on(r, track, t, n);
     runs.dirty[t] = wrote ? 1 : 0;
     if (heard) mix_track<false>(r, track, t, frames_per_beat, at, n, out_left + from, out_right + from);

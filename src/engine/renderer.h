@@ -55,7 +55,7 @@ void render_block(Renderer& renderer, const Project& project, uint64_t start, bo
 // track order, frame by frame as render_block does, so the result is the same bit for bit.
 // This is the per-track state such runs carry in place of the renderer's voice list.
 struct TrackRuns {
-  std::vector<std::vector<Voice>> voices;  // per track position, in the order they started
+  std::vector<VoiceList> voices;  // per track position, in the order they started
   std::vector<uint8_t> dirty;              // per track: its block buffers may hold samples
 };
 
