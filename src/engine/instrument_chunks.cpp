@@ -692,9 +692,6 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 shifted16(f16 x, f16 fill) {
                         24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K};
   return __builtin_shuffle(fill, x, from);
 }
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 last_lane16(f16 x) {
-  return __builtin_shuffle(x, i16{15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15});
-}
 
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void blep_parts16(f16 p, float d, f16& a, f16& b) {
   const f16 r = splat16(1.0f / d), one = splat16(1.0f), zero = splat16(0.0f);
@@ -796,8 +793,8 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void coefficients16(const f16 (&t)[4],
   }
 }
 
-// filtered() sixteen frames at a time for a filtered instrument of the given shape, for a chunk
-// of whole groups of sixteen, its controls made here too.
+// filtered() sixteen frames at a time for a filtered instrument of the given shape, its controls
+// made here too (for every group of the chunk: the padding's times are there too).
 template <int N, Mix MIX>
 QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const float (&ratio)[N], const FilteredShape& shape,
                                                              const float* times, const float* offsets, size_t n,
@@ -838,7 +835,13 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
   const bool foreseen = wraps >= 0.08f && widest < 0.125f && ph.wraps_once;
   if (foreseen) ph.foresee();
   for (size_t g = 0, first = 0; first < n; ++g, first += 16) {
-    if (foreseen) {
+    // A chunk cut short (the end of a block or of a voice) has a short last group: its frames
+    // past the end repeat the last phases, and the filter's state is its last frame's.
+    const size_t m = std::min<size_t>(16, n - first);
+    if (m < 16) {
+      ph.group(std::min<size_t>(m, lanes::WIDTH), lo);
+      ph.group(m > lanes::WIDTH ? m - lanes::WIDTH : 0, hi);
+    } else if (foreseen) {
       ph.group_foreseen(lo);
       ph.group_foreseen(hi);
     } else {
@@ -869,12 +872,13 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
       in = fma(stage[2], shifted16<4>(in, zero), in);
       return fma(stage[3], shifted16<8>(in, zero), in);
     };
+    const i16 last = i16{} + static_cast<int32_t>(m - 1);
     const f16 y0 = fma(total, s0, inputs(x));
-    s0 = last_lane16(y0);
+    s0 = __builtin_shuffle(y0, last);
     f16 y = y0;
     if (poles == 2) {
       y = fma(total, s1, inputs(bv * y0));
-      s1 = last_lane16(y);
+      s1 = __builtin_shuffle(y, last);
     }
     if (gain_sweep.amount != 0.0f) y = y * gain[g];
     if (scale != 1.0f) y = y * scale;
@@ -883,8 +887,6 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const floa
   v.filter[0] = s0[0], v.filter[1] = s1[0];
   ph.save(v);
 }
-// Whether a chunk of n frames takes the sixteen-lane form.
-QUIVERTANE_LANES_INLINE bool wide_chunk(size_t n) { return n % 16 == 0 && wide_vector_math_active(); }
 
 // The 808 Bass's phase over n frames of the given steps (each frame's own: the pitch falls).
 // With the phase in [0, 1) and every step in [0, 1), p + step < 2: its integer part is 0 or 1
@@ -954,14 +956,14 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 mix8(const f8* p, float inc, float di
   else return 0.5f * lanes::sin(TAU * p[0]) + 0.6f * saw(p[0], inc);
 }
 
-// A filtered instrument's chunk: sixteen frames to a vector where the processor has AVX-512 and
-// the chunk is of whole groups of sixteen, else eight, with the controls its shape gives.
+// A filtered instrument's chunk: sixteen frames to a vector where the processor has AVX-512,
+// else eight, with the controls its shape gives.
 template <int N, Mix MIX>
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered_instrument(Voice& v, const float (&ratio)[N],
                                                                  const FilteredShape& shape, const float* times,
                                                                  const float* offsets, const f8* t, const f8* dts,
                                                                  size_t n, float dt, float* out) {
-  if (wide_chunk(n)) return filtered16<N, MIX>(v, ratio, shape, times, offsets, n, dt, out);
+  if (wide_vector_math_active()) return filtered16<N, MIX>(v, ratio, shape, times, offsets, n, dt, out);
   const size_t groups = groups_of(n);
   Chunk a, gain, add;
   if (shape.fixed > 0.0f) {

@@ -161,6 +161,30 @@ TEST(VoiceGolden, LongRendersCarryThePhasorsWithinTolerance) {
   force_scalar_math(false);
 }
 
+// Blocks of 37 frames cut every chunk short, so that the vector paths take their short last
+// groups (a filter's state from a frame inside the vector, phases past the end held) all the
+// way: every path within the references' tolerance of the scalar formulas.
+TEST(VoiceGolden, EveryPathAgreesInShortChunks) {
+  constexpr float RATE48 = 48000.0f;
+  constexpr size_t FRAMES = 96000, BLOCK = 37;
+  for (auto [id, key] : {std::pair{12, 84}, {14, 36}, {17, 60}, {29, 84}, {4, 48}, {27, 36}, {6, 72}, {18, 36}, {23, 60},
+                         {26, 84}, {24, 36}}) {
+    std::vector<std::vector<float>> sounds;
+    for (auto [path, name] : every_path()) {
+      limit_math_path(path);
+      Voice v = make_voice(static_cast<InstrumentId>(id), static_cast<uint8_t>(key), 1.0f, 0, 0, 60000, false);
+      std::vector<float> out(FRAMES, 0.0f);
+      for (size_t at = 0; at < FRAMES; at += BLOCK)
+        if (!render_voice_mono(v, out.data() + at, std::min(BLOCK, FRAMES - at), 1.0f / RATE48)) break;
+      sounds.push_back(out);
+      double worst = 0.0;
+      for (size_t i = 0; i < FRAMES; ++i) worst = std::max(worst, std::fabs(double(out[i]) - double(sounds.front()[i])));
+      EXPECT_LE(worst, 1e-5) << "instrument " << id << " key " << key << " " << name;
+    }
+  }
+  force_scalar_math(false);
+}
+
 // Voices of one pitch share their phasors' steps; a voice whose pitch finds no room in the shared
 // table builds its own. Either way the same steps: the same sound bit for bit, on every path,
 // for voices that start at once or one after another.
