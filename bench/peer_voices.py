@@ -6,12 +6,13 @@ For each of three runs, on one core (taskset):
     checked) for 30 seconds at 48 kHz to nowhere; its processor time less that of the same render
     without notes, per voice and sample;
   - quivertane-bench's BM_voice (every instrument at every key; processor time per iteration
-    over its 512 frames) and BM_poly_ceiling.
+    over its 512 frames), BM_poly_ceiling (the costliest voice's ceiling) and BM_poly_ceiling_of
+    (the Choir's at key 36, the voice that reads the most memory).
 Each measure is taken three times within a run and, on both sides alike, the least disturbed
 take kept: the fastest render, the fastest repetition of each voice, the median ceiling.
 Processor time rather than wall time on both sides: on a loaded machine a pinned process waits
 for its core, and the waits are not the voices' cost.
-It prints the costliest voice against the player's voice, and our polyphony ceiling against
+It prints the costliest voice against the player's voice, and our polyphony ceilings against
 the player's (the voices its per-voice cost fits into 80 % of a block, its fixed per-block cost
 left out, which only flatters it), then the spread over the runs and the machine's load.
 
@@ -84,11 +85,12 @@ def ours(core, bench):
            "--benchmark_report_aggregates_only=true", "--benchmark_format=json"]
     out = subprocess.run(cmd, capture_output=True, text=True, check=True)
     result = json.loads(out.stdout)["benchmarks"]
-    # Each voice's fastest take; the ceiling's median take.
+    # Each voice's fastest take; the ceilings' median takes.
     voices = [(b["cpu_time"] / 512.0, b["run_name"]) for b in result
               if b["run_name"].startswith("BM_voice/") and b.get("aggregate_name") == "min"]
-    ceiling = [b for b in result if b["run_name"].startswith("BM_poly_ceiling") and b.get("aggregate_name") == "median"][0]
-    return max(voices), ceiling["voices"], ceiling["run_name"]
+    def median_of(prefix):
+        return [b for b in result if b["run_name"].startswith(prefix) and b.get("aggregate_name") == "median"][0]
+    return max(voices), median_of("BM_poly_ceiling/")["voices"], median_of("BM_poly_ceiling_of/")["voices"]
 
 
 def spread(values):
@@ -121,22 +123,24 @@ def main():
         expected = len(CHANNELS) * len(KEYS)
         if started != expected:
             sys.exit(f"peer_voices: the player started {started} voices for {expected} notes")
-        voice_ratios, ceiling_ratios = [], []
+        voice_ratios, ceiling_ratios, choir_ratios = [], [], []
         for run in range(1, RUNS + 1):
             load = os.getloadavg()[0]
             base = min(player(core, font, empty)[0] for _ in range(TAKES))
             full = min(player(core, font, notes)[0] for _ in range(TAKES))
             peer_ns = (full - base) * 1e9 / (expected * SECONDS * RATE)
             peer_ceiling = BUDGET / (RATE * peer_ns * 1e-9)
-            (worst_ns, worst), ceiling, _ = ours(core, bench)
+            (worst_ns, worst), ceiling, choir = ours(core, bench)
             voice_ratios.append(worst_ns / peer_ns)
             ceiling_ratios.append(ceiling / peer_ceiling)
+            choir_ratios.append(choir / peer_ceiling)
             print(f"run {run} (load {load:.2f}): player {peer_ns:.2f} ns per voice-sample, "
                   f"costliest voice {worst} {worst_ns:.2f} ns: ratio {voice_ratios[-1]:.3f}; "
-                  f"ceiling {ceiling:.0f} voices against {peer_ceiling:.0f}: ratio {ceiling_ratios[-1]:.3f}",
-                  flush=True)
+                  f"ceiling {ceiling:.0f} voices against {peer_ceiling:.0f}: ratio {ceiling_ratios[-1]:.3f}; "
+                  f"the Choir's {choir:.0f}: ratio {choir_ratios[-1]:.3f}", flush=True)
         print(f"costliest voice / player voice: {spread(voice_ratios)}")
         print(f"ceiling / player ceiling: {spread(ceiling_ratios)}")
+        print(f"the Choir's ceiling / player ceiling: {spread(choir_ratios)}")
         print(f"load average (1, 5, 15 min): {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 

@@ -88,30 +88,46 @@ Costliest costliest_voice() {
   return worst;
 }
 
-// BM_poly_ceiling: the most voices of the costliest voice one 512-frame block at 48 kHz
-// renders within 80 % of the block's own duration on one core, in processor time (a binary
-// search over counts).
-void BM_poly_ceiling(benchmark::State& state) {
+// The most voices of one kind one 512-frame block at 48 kHz renders within 80 % of the block's
+// own duration on one core, in processor time (a binary search over counts).
+size_t ceiling_of(const Costliest& voice) {
   const double budget = 0.8 * static_cast<double>(BLOCK) / RATE;
+  size_t lo = 0, hi = 16384;
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (block_seconds(voice, mid) <= budget)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+// BM_poly_ceiling: the ceiling of the costliest voice.
+void BM_poly_ceiling(benchmark::State& state) {
   Costliest worst;
   size_t ceiling = 0;
   for (auto _ : state) {
     worst = costliest_voice();
-    size_t lo = 0, hi = 16384;
-    while (lo < hi) {
-      const size_t mid = (lo + hi + 1) / 2;
-      if (block_seconds(worst, mid) <= budget)
-        lo = mid;
-      else
-        hi = mid - 1;
-    }
-    ceiling = lo;
+    ceiling = ceiling_of(worst);
   }
   state.counters["voices"] = static_cast<double>(ceiling);
   state.counters["instrument"] = static_cast<double>(worst.id);
   state.counters["key"] = static_cast<double>(worst.key);
 }
 BENCHMARK(BM_poly_ceiling)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The most voices of one instrument at one key a block renders within the same budget: the Choir
+// at key 36, whose 48 sines make the most a voice reads from memory every block.
+void BM_poly_ceiling_of(benchmark::State& state) {
+  const Costliest voice{static_cast<InstrumentId>(state.range(0)), static_cast<uint8_t>(state.range(1))};
+  size_t ceiling = 0;
+  for (auto _ : state) {
+    ceiling = ceiling_of(voice);
+  }
+  state.counters["voices"] = static_cast<double>(ceiling);
+}
+BENCHMARK(BM_poly_ceiling_of)->Args({18, 36})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace quivertane
