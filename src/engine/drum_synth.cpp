@@ -407,6 +407,14 @@ QUIVERTANE_LANES_INLINE void swept_drum_start(Voice& v, const SweptDrum& d, cons
   }
 }
 
+namespace w8 {
+using V = lanes::f8;
+namespace M = ::quivertane::lanes;
+#define QUIVERTANE_RECIPE_TARGET
+#include "engine/swept_mix.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+}  // namespace w8
+
 QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, const float* times, size_t n, float dt,
                                                 float* out) {
   using lanes::f8;
@@ -422,33 +430,23 @@ QUIVERTANE_LANES_INLINE size_t swept_drum_chunk(Voice& v, const SweptDrum& d, co
   for (size_t g = 0; g < groups; ++g) {
     const f8 ph = lanes::load(c.phase + g * lanes::WIDTH);
     const f8 nz = lanes::load(c.noise + g * lanes::WIDTH);
-    // sin 2 ph as 2 sin ph cos ph (2 ph is exact), from the same reduction.
     f8 sp, cp;
     lanes::sincos(ph, sp, cp);
-    f8 s;
-    switch (d.kind) {
-      case SweptDrum::Acoustic: s = tone[g] * sp + 0.35f * burst[g] * nz; break;
-      case SweptDrum::Tom: s = tone[g] * sp + d.noise_gain * burst[g] * nz; break;
-      case SweptDrum::TrapSub: s = lanes::tanh(tone[g] * sp * 2.0f); break;
-      case SweptDrum::Electronic: s = lanes::tanh((tone[g] * sp + 0.1f * burst[g] * nz) * 1.6f); break;
-      case SweptDrum::Trap: s = lanes::tanh(tone[g] * sp * 1.4f) + 0.25f * burst[g] * nz; break;
-      case SweptDrum::Reggaeton: {
-        const f8 click = 0.2f * (2.0f * sp * cp) * extra[g];
-        s = lanes::tanh((tone[g] * sp + click) * 1.2f) + 0.3f * burst[g] * nz;
-        break;
-      }
-      default: {
-        const f8 overtone = sp + 0.25f * (2.0f * sp * cp) * extra[g];
-        s = (burst[g] * nz * latin.c + tone[g] * overtone) * 0.7f;
-        break;
-      }
-    }
+    const f8 s = w8::swept_mix(d, latin, tone[g], burst[g], extra[g], sp, cp, nz);
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], d.duration));
   }
   return frames_before(times, n, d.duration);
 }
 
 #if QUIVERTANE_VECTOR_RECIPES
+namespace w16 {
+using V = lanes::f16;
+namespace M = ::quivertane::lanes16;
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
+#include "engine/swept_mix.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+}  // namespace w16
+
 // The same mix sixteen frames to a vector (AVX-512), every group of the chunk (its padding's
 // times are there too).
 QUIVERTANE_AVX512 __attribute__((noinline)) size_t swept_drum_chunk16(Voice& v, const SweptDrum& d, const float* times,
@@ -468,24 +466,7 @@ QUIVERTANE_AVX512 __attribute__((noinline)) size_t swept_drum_chunk16(Voice& v, 
     const f16 nz = lanes16::load_as<f16>(c.noise + g * W);
     f16 sp, cp;
     lanes16::sincos(ph, sp, cp);
-    f16 s;
-    switch (d.kind) {
-      case SweptDrum::Acoustic: s = tone[g] * sp + 0.35f * burst[g] * nz; break;
-      case SweptDrum::Tom: s = tone[g] * sp + d.noise_gain * burst[g] * nz; break;
-      case SweptDrum::TrapSub: s = lanes16::tanh(tone[g] * sp * 2.0f); break;
-      case SweptDrum::Electronic: s = lanes16::tanh((tone[g] * sp + 0.1f * burst[g] * nz) * 1.6f); break;
-      case SweptDrum::Trap: s = lanes16::tanh(tone[g] * sp * 1.4f) + 0.25f * burst[g] * nz; break;
-      case SweptDrum::Reggaeton: {
-        const f16 click = 0.2f * (2.0f * sp * cp) * extra[g];
-        s = lanes16::tanh((tone[g] * sp + click) * 1.2f) + 0.3f * burst[g] * nz;
-        break;
-      }
-      default: {
-        const f16 overtone = sp + 0.25f * (2.0f * sp * cp) * extra[g];
-        s = (burst[g] * nz * latin.c + tone[g] * overtone) * 0.7f;
-        break;
-      }
-    }
+    const f16 s = w16::swept_mix(d, latin, tone[g], burst[g], extra[g], sp, cp, nz);
     lanes16::store_as(out + g * W, s * lanes16::min((d.duration - t[g]) * 100.0f, lanes16::splat_as<f16>(1.0f)));
   }
   return frames_before(times, n, d.duration);

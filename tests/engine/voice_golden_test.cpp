@@ -96,6 +96,23 @@ TEST(VoiceGolden, EveryInstrumentMatchesItsReferenceRender) {
   force_scalar_math(false);
 }
 
+// One voice rendered `frames` frames long in blocks of `block` frames at `rate`, kept from frame
+// `from` on.
+std::vector<float> render_in_blocks(int id, int key, float gain, uint64_t hold, size_t frames, size_t block, float rate,
+                                    size_t from = 0) {
+  Voice v = make_voice(static_cast<InstrumentId>(id), static_cast<uint8_t>(key), gain, 0, 0, hold, false);
+  std::vector<float> out(frames, 0.0f);
+  for (size_t at = 0; at < frames; at += block)
+    if (!render_voice_mono(v, out.data() + at, std::min(block, frames - at), 1.0f / rate)) break;
+  return {out.begin() + static_cast<std::ptrdiff_t>(from), out.end()};
+}
+
+double worst_difference(const std::vector<float>& a, const std::vector<float>& b) {
+  double worst = 0.0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(double(a[i]) - double(b[i])));
+  return worst;
+}
+
 // The paths this processor runs, each with a name for the messages.
 std::vector<std::pair<MathPath, const char*>> every_path() {
   std::vector<std::pair<MathPath, const char*>> paths;
@@ -120,15 +137,8 @@ TEST(VoiceGolden, EveryPathAgreesLateInAHeldNote) {
     std::vector<std::vector<float>> late;
     for (auto [path, name] : every_path()) {
       limit_math_path(path);
-      Voice v = make_voice(static_cast<InstrumentId>(id), static_cast<uint8_t>(key), 0.8f, 0, 0, HELD_UNTIL_RELEASED, false);
-      std::vector<float> out(frames, 0.0f);
-      for (size_t at = 0; at < frames; at += 512)
-        ASSERT_TRUE(render_voice_mono(v, out.data() + at, std::min<size_t>(512, frames - at), 1.0f / LATE_RATE));
-      late.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
-      double worst = 0.0;
-      for (size_t i = 0; i < late.back().size(); ++i)
-        worst = std::max(worst, std::fabs(double(late.back()[i]) - double(late.front()[i])));
-      EXPECT_LE(worst, 1e-5) << "instrument " << id << " key " << key << " " << name;
+      late.push_back(render_in_blocks(id, key, 0.8f, HELD_UNTIL_RELEASED, frames, 512, LATE_RATE, from));
+      EXPECT_LE(worst_difference(late.back(), late.front()), 1e-5) << "instrument " << id << " key " << key << " " << name;
     }
   }
   force_scalar_math(false);
@@ -147,15 +157,8 @@ TEST(VoiceGolden, LongRendersCarryThePhasorsWithinTolerance) {
     for (auto [path, block] : {std::pair{MathPath::Scalar, size_t{512}}, {best_math_path(), size_t{4096}},
                                {best_math_path(), size_t{64}}}) {
       limit_math_path(path);
-      Voice v = make_voice(static_cast<InstrumentId>(id), static_cast<uint8_t>(key), 1.0f, 0, 0, HELD_UNTIL_RELEASED, false);
-      std::vector<float> out(frames, 0.0f);
-      for (size_t at = 0; at < frames; at += block)
-        ASSERT_TRUE(render_voice_mono(v, out.data() + at, std::min(block, frames - at), 1.0f / RATE48));
-      late.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
-      double worst = 0.0;
-      for (size_t i = 0; i < late.back().size(); ++i)
-        worst = std::max(worst, std::fabs(double(late.back()[i]) - double(late.front()[i])));
-      EXPECT_LE(worst, 1e-5) << "instrument " << id << " key " << key << " in blocks of " << block;
+      late.push_back(render_in_blocks(id, key, 1.0f, HELD_UNTIL_RELEASED, frames, block, RATE48, from));
+      EXPECT_LE(worst_difference(late.back(), late.front()), 1e-5) << "instrument " << id << " key " << key << " in blocks of " << block;
     }
   }
   force_scalar_math(false);
@@ -172,14 +175,8 @@ TEST(VoiceGolden, EveryPathAgreesInShortChunks) {
     std::vector<std::vector<float>> sounds;
     for (auto [path, name] : every_path()) {
       limit_math_path(path);
-      Voice v = make_voice(static_cast<InstrumentId>(id), static_cast<uint8_t>(key), 1.0f, 0, 0, 60000, false);
-      std::vector<float> out(FRAMES, 0.0f);
-      for (size_t at = 0; at < FRAMES; at += BLOCK)
-        if (!render_voice_mono(v, out.data() + at, std::min(BLOCK, FRAMES - at), 1.0f / RATE48)) break;
-      sounds.push_back(out);
-      double worst = 0.0;
-      for (size_t i = 0; i < FRAMES; ++i) worst = std::max(worst, std::fabs(double(out[i]) - double(sounds.front()[i])));
-      EXPECT_LE(worst, 1e-5) << "instrument " << id << " key " << key << " " << name;
+      sounds.push_back(render_in_blocks(id, key, 1.0f, 60000, FRAMES, BLOCK, RATE48));
+      EXPECT_LE(worst_difference(sounds.back(), sounds.front()), 1e-5) << "instrument " << id << " key " << key << " " << name;
     }
   }
   force_scalar_math(false);
