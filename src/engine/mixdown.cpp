@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -111,7 +112,11 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
     const uint64_t runs = (frames + run - 1) / run;
     const size_t slots = pool.size() == 1 ? 1 : ring_slots(tracks, run);
     const size_t slot_size = tracks * run;
-    std::vector<float> ring_left(slots * slot_size), ring_right(slots * slot_size);
+    // Not cleared: a heard track writes every frame of its run before the sum reads it, and the
+    // sum skips the others. Clearing would fall to the calling thread alone before any track
+    // starts (and fault in every page there).
+    const auto ring_left = std::make_unique_for_overwrite<float[]>(slots * slot_size);
+    const auto ring_right = std::make_unique_for_overwrite<float[]>(slots * slot_size);
     std::vector<float> master_left(run), master_right(run), out(2 * run);
     std::vector<TrackTurn> turns(tracks);
     std::vector<SlotCount> pending(slots);
@@ -140,8 +145,8 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
         return false;
       }
       const size_t at = (k % slots) * slot_size + t * run;
-      render_track_run(renderer, project, t, k * run, frames_of(k), MIXDOWN_BLOCK, state, ring_left.data() + at,
-                       ring_right.data() + at);
+      render_track_run(renderer, project, t, k * run, frames_of(k), MIXDOWN_BLOCK, state, ring_left.get() + at,
+                       ring_right.get() + at);
       turn.next.store(k + 1, std::memory_order_relaxed);
       turn.busy.store(false, std::memory_order_release);
       pending[k % slots].left.fetch_sub(1, std::memory_order_acq_rel);
@@ -152,7 +157,7 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
       const uint64_t k = summed.load(std::memory_order_relaxed);
       if (k >= runs || pending[k % slots].left.load(std::memory_order_acquire) != 0) return false;
       const size_t n = frames_of(k);
-      sum_track_runs(project, ring_left.data() + (k % slots) * slot_size, ring_right.data() + (k % slots) * slot_size,
+      sum_track_runs(project, ring_left.get() + (k % slots) * slot_size, ring_right.get() + (k % slots) * slot_size,
                      run, n, master_left.data(), master_right.data());
       out.resize(2 * n);
       for (size_t i = 0; i < n; ++i) {

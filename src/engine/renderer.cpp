@@ -96,6 +96,36 @@ void start_notes(const Clip& clip, const Track& track, size_t t, double frames_p
   }
 }
 
+#if QUIVERTANE_SUM_AVX2
+// mix_track's frames under fixed gains eight at a time, the same products and sums, up to the
+// last whole eight; returns how many it took. Per lane, max(a, b) is a > b ? a : b, so the
+// louder side is taken as std::max takes it and a NaN never raises the peak; the lanes' peaks
+// are then one set of numbers whose largest is the same in any order.
+template <bool Accumulate>
+__attribute__((target("avx2"))) size_t fixed_gains_avx2(const float* in_l, const float* in_r, float gl, float gr,
+                                                        size_t frames, float* out_l, float* out_r, float& peak) {
+  const __m256 vl = _mm256_set1_ps(gl), vr = _mm256_set1_ps(gr);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  __m256 top = _mm256_set1_ps(peak);
+  size_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    __m256 l = _mm256_mul_ps(vl, _mm256_loadu_ps(in_l + i)), r = _mm256_mul_ps(vr, _mm256_loadu_ps(in_r + i));
+    const __m256 m = _mm256_max_ps(_mm256_and_ps(r, magnitude), _mm256_and_ps(l, magnitude));
+    top = _mm256_max_ps(m, top);
+    if constexpr (Accumulate) {
+      l = _mm256_add_ps(_mm256_loadu_ps(out_l + i), l);
+      r = _mm256_add_ps(_mm256_loadu_ps(out_r + i), r);
+    }
+    _mm256_storeu_ps(out_l + i, l);
+    _mm256_storeu_ps(out_r + i, r);
+  }
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, top);
+  for (float x : lanes) peak = x > peak ? x : peak;
+  return i;
+}
+#endif
+
 // Volume and pan of one audible track applied to its buffers: summed into `out_l`/`out_r`
 // when `Accumulate`, else written there (which may be the track's own buffers).
 template <bool Accumulate>
@@ -125,7 +155,11 @@ void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat
   const PanGains fixed_law = pan_law(pan);
   if (!vol_moves && !pan_moves) {
     const PanGains g = pan_gains(fixed_law, volume);
-    for (size_t i = 0; i < frames; ++i) mix_frame(i, g);
+    size_t i = 0;
+#if QUIVERTANE_SUM_AVX2
+    if (vector_math_active()) i = fixed_gains_avx2<Accumulate>(in_l, in_r, g.left, g.right, frames, out_l, out_r, peak);
+#endif
+    for (; i < frames; ++i) mix_frame(i, g);
   } else {
     size_t vol_hint = 0, pan_hint = 0;
     for (size_t i = 0; i < frames; ++i) {

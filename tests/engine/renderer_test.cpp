@@ -7,6 +7,7 @@
 
 #include "engine/renderer.h"
 #include "engine/transport.h"
+#include "engine/vector_math.h"
 
 namespace quivertane {
 namespace {
@@ -136,6 +137,37 @@ TEST(Renderer, PanLawAndVolume) {
       EXPECT_EQ(r.master_right[10], 0.0f);
     }
     EXPECT_FLOAT_EQ(r.track_peaks[0], std::max(c.left, c.right));
+  }
+}
+
+// Fixed volume and pan take eight frames at a time where the processor can: the same sums and
+// the same peak as frame by frame, for blocks with a tail shorter than eight, the loudest frame
+// inside the eights or in the tail, on either side.
+TEST(Renderer, FixedGainsMatchFrameByFrame) {
+  struct Case {
+    size_t frames, loudest;
+    float pan;
+  };
+  for (const Case c : {Case{61, 60, -0.3f}, {61, 13, 0.7f}, {64, 63, 0.0f}, {5, 2, 1.0f}, {40, 0, -1.0f}}) {
+    std::vector<float> samples(c.frames);
+    for (size_t i = 0; i < c.frames; ++i) samples[i] = std::sin(0.37f * static_cast<float>(i)) * 0.4f;
+    samples[c.loudest] = -0.93f;
+    Project p;
+    p.tracks.push_back(audio_track(samples));
+    p.tracks.push_back(audio_track(samples));
+    p.tracks[0].pan = c.pan;
+    p.tracks[1].volume = 0.37f;
+    std::vector<Renderer> rs(2);
+    for (bool scalar : {true, false}) {
+      force_scalar_math(scalar);
+      render_block(rs[scalar], p, 0, true, c.frames);
+    }
+    force_scalar_math(false);
+    EXPECT_EQ(rs[0].master_left, rs[1].master_left) << c.frames << "/" << c.loudest;
+    EXPECT_EQ(rs[0].master_right, rs[1].master_right) << c.frames << "/" << c.loudest;
+    EXPECT_EQ(rs[0].track_peaks, rs[1].track_peaks) << c.frames << "/" << c.loudest;
+    const float louder = std::max(std::cos((c.pan + 1.0f) * 0.25f * 3.1415927f), std::sin((c.pan + 1.0f) * 0.25f * 3.1415927f));
+    EXPECT_NEAR(rs[0].track_peaks[0], 0.93f * louder * 1.4142135f, 1e-6f) << c.frames << "/" << c.loudest;
   }
 }
 
