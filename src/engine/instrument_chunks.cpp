@@ -665,8 +665,7 @@ constexpr auto PLAIN = [](size_t, f8 y) QUIVERTANE_INLINE_LAMBDA { return y; };
 
 // --- The filtered oscillator instruments sixteen frames to a vector, where the processor has
 // AVX-512: the same phases (still stepped frame by frame, eight oscillators to a vector), the
-// same oscillators, and the filter's steps composed across sixteen lanes (four doubling steps).
-// The coefficients, gains and the Warm Pad's sine come from the eight-lane code, as values. ---
+// same oscillators, and the filter's steps composed across sixteen lanes (four doubling steps). ---
 
 using lanes::f16;
 using lanes::i16;
@@ -1224,7 +1223,8 @@ void build_phasor_bank(Voice& v, float dt) {
     // The voice's own steps, which a new voice leaves unset: its sines', and zero after them up
     // to the next multiple of 16, as far as the vector loops read.
     const PhasorStepsOut own = b.own.view<PhasorStepsOut>();
-    for (size_t j = static_cast<size_t>(std::max(plan.sines, 0)); j < (static_cast<size_t>(std::max(plan.sines, 0)) + 15) / 16 * 16; ++j) {
+    const size_t sines = static_cast<size_t>(std::max(plan.sines, 0));
+    for (size_t j = sines; j < (sines + 15) / 16 * 16; ++j) {
       own.w[j] = 0.0f, own.step_re[j] = own.step_im[j] = own.chunk_re[j] = own.chunk_im[j] = 0.0;
       own.lane_re[j] = {}, own.lane_im[j] = {};
       own.step8_re[j] = own.step8_im[j] = own.step16_re[j] = own.step16_im[j] = 0.0f;

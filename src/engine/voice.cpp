@@ -254,7 +254,7 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
     // nothing. Drums ignore their release (a rate of 0 gives a factor of 1).
     const bool released = released_from < sounding && rate != 0.0f;
     if (vector && !released && sounding > 0 && ts[0] / shape.attack >= 1.0f) {
-      add(first, ss, sounding, 1.0f * v.gain * shape.amplitude);
+      add(first, ss, sounding, v.gain * shape.amplitude);
       if (ended) return false;
       continue;
     }
