@@ -37,12 +37,14 @@ inline std::string_view text_shown_in(ImFont* font, float size, std::string_view
   });
 }
 
-// As text_left_centred, for a line that cannot show past x = `right`: only the characters
-// that reach it are measured and drawn.
+// As text_left_centred, cut at x = `right`: the glyphs are clipped there, and only the
+// characters that reach it are measured and drawn.
 inline void text_left_centred_cut(ImDrawList* dl, float size, float x, float y, float right, Rgba color,
                                   std::string_view text) {
   ImFont* font = text_font(size);
+  dl->PushClipRect(ImVec2(-FLT_MAX, -FLT_MAX), ImVec2(right, FLT_MAX), true);
   text_left_centred(dl, font, size, x, y, color, text_shown_in(font, size, text, right - x));
+  dl->PopClipRect();
 }
 
 // Text in `font` at `size` centred on (cx, cy).

@@ -1,4 +1,5 @@
-// Track names far longer than a card: each frame measures and draws only what can show of them.
+// Track names far longer than a card: each frame measures and draws only what can show of
+// them, and what shows stays clear of the card's buttons and inside the dragged ghost.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -6,11 +7,13 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
 #include "arrangement/track_header.h"
 #include "model/demo_project.h"
+#include "support/draw_checks.h"
 #include "support/window_frames.h"
 
 namespace quivertane {
@@ -29,6 +32,15 @@ std::string long_name(size_t bytes) {
   s.reserve(bytes);
   while (s.size() + piece.size() <= bytes) s += piece;
   return s;
+}
+
+// The part of a glyph's quad that shows inside its draw command's clip rectangle.
+Rect shown_part(const test::GlyphQuad& g) {
+  return intersect({g.min.x, g.min.y, g.max.x, g.max.y}, {g.clip.x, g.clip.y, g.clip.z, g.clip.w});
+}
+bool overlaps(const Rect& a, const Rect& b) {
+  const Rect both = intersect(a, b);
+  return both.width() > 0 && both.height() > 0;
 }
 
 struct LongTrackNameFrames : test::WindowFrames {
@@ -69,6 +81,54 @@ TEST_F(LongTrackNameFrames, ASixtyMegabyteNameCostsEachFrameLessThanTwentyMillis
   RecordProperty("worst_frame_cpu_ms", std::to_string(worst));
   EXPECT_LT(worst, 20.0) << "the costliest of " << frames << " frames, in milliseconds of thread CPU time";
   EXPECT_EQ(app->project.tracks[0].name, whole);  // shown in part, kept whole
+}
+
+TEST_F(LongTrackNameFrames, ANameRunsOnlyUpToTheCardsButtonsAndInsideTheGhost) {
+  // Sixty characters drawn nowhere else on the window.
+  std::string name;
+  for (int i = 0; i < 60; ++i) name += "\u00c6";
+  app->project.tracks[0].name = name;
+  frame();
+  const auto each_list = [](const std::function<void(const ImDrawList&)>& f) {
+    const ImDrawData& d = *ImGui::GetDrawData();
+    for (int l = 0; l < d.CmdListsCount; ++l) f(*d.CmdLists[l]);
+  };
+
+  const HeaderCardLayout l = card(0);
+  float reached = -1e9f;
+  each_list([&](const ImDrawList& list) {
+    for (const test::GlyphQuad& g : test::drawn_glyphs(list, 0x00C6)) {
+      const Rect shown = shown_part(g);
+      if (shown.empty()) continue;
+      reached = std::max(reached, shown.max_x);
+      for (const Rect& button : {l.mute, l.solo, l.remove})
+        EXPECT_FALSE(overlaps(shown, button)) << "a name glyph shows at " << shown.min_x << ".." << shown.max_x
+                                              << " over a button at " << button.min_x << ".." << button.max_x;
+    }
+  });
+  // Unshortened: the name runs on to a few points short of "M", with no ellipsis.
+  EXPECT_GT(reached, l.mute.min_x - 8);
+  each_list([&](const ImDrawList& list) {
+    for (const test::GlyphQuad& g : test::drawn_glyphs(list, 0x2026))
+      EXPECT_FALSE(l.card.contains(g.min.x, g.min.y)) << "an ellipsis on the card";
+  });
+
+  const Point from = card_body(0);
+  pointer(from.x, from.y, false);
+  for (const float dy : {0.0f, 10.0f, 20.0f, 30.0f}) pointer(from.x, from.y + dy, true);
+  const float gx = from.x + 14;  // the ghost's body: 190 points from the pointer's x + 14
+  const std::vector<test::GlyphQuad> ghost = test::drawn_glyphs(*ImGui::GetForegroundDrawList(), 0x00C6);
+  ASSERT_FALSE(ghost.empty());
+  float ghost_reached = -1e9f;
+  for (const test::GlyphQuad& g : ghost) {
+    const Rect shown = shown_part(g);
+    if (shown.empty()) continue;
+    ghost_reached = std::max(ghost_reached, shown.max_x);
+    EXPECT_GE(shown.min_x, gx);
+    EXPECT_LE(shown.max_x, gx + 190);
+  }
+  EXPECT_GT(ghost_reached, gx + 190 - 16);
+  pointer(from.x, from.y + 30, false);
 }
 
 }  // namespace
