@@ -246,7 +246,8 @@ void paint_clip(ImDrawList* dl, const AppState& app, const Frame& f, size_t t, s
   dl->AddRectFilled(lo(body), hi(body), to_u32(with_alpha(color, hovered ? 88 : 64)), 8);
   if (hovered) dl->AddRect(lo(body), hi(body), to_u32(with_alpha(color, 150)), 8, 0, 1);
   dl->AddRectFilled(v2(x0, top + 7), v2(x1, top + 25), to_u32(color), 8, ImDrawFlags_RoundCornersTop);
-  text_left_centred(dl, 11, x0 + 7, top + 16, WHITE, clip.name);
+  text_left_centred(dl, 11, x0 + 7, top + 16, WHITE,
+                    text_shown_in(text_font(11), 11, clip.name, clip_area.max_x - (x0 + 7)));
   const ImU32 ink = to_u32(color);
   if (clip.is_audio()) {
     columns.clear();

@@ -22,6 +22,7 @@ HeaderCardLayout header_card_layout(float column_left, float row_top) {
   l.card = {cl, ct, cl + 234, cb};
   l.stripe = {cl + 8, ct + 10, cl + 12, cb - 10};
   l.name = {cl + 20, ct + 15};
+  l.name_right = cl + 138;
   l.subtitle = {cl + 20, ct + 31};
   l.mute = {cl + 142, ct + 7, cl + 166, ct + 27};
   l.solo = {cl + 170, ct + 7, cl + 194, ct + 27};

@@ -35,6 +35,7 @@ inline GestureKey reorder_key(size_t track) { return {GestureKind::Reorder, trac
 struct HeaderCardLayout {
   Rect card, stripe, mute, solo, remove, volume, pan;
   Point name, subtitle;  // left edge, vertical centre
+  float name_right = 0;  // the name is cut here, short of the toggles: it runs on unshortened
   Point remove_glyph;    // centre of the "×"
   float level_left = 0, level_top = 0, level_bottom = 0;
 };

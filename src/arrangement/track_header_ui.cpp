@@ -166,7 +166,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   dl->AddRectFilled(lo(l.card), hi(l.card), to_u32(current ? with_alpha(ACCENT, 14) : CARD_FILL), 12);
   dl->AddRect(lo(l.card), hi(l.card), to_u32(current ? ACCENT : BORDER), 12, 0, current ? 1.5f : 1.0f);
   dl->AddRectFilled(lo(l.stripe), hi(l.stripe), to_u32(track_color(t)), 2);
-  text_left_centred(dl, 13.5f, l.name.x, l.name.y, TEXT_DARK, t.name);
+  text_left_centred_cut(dl, 13.5f, l.name.x, l.name.y, l.name_right, TEXT_DARK, t.name);
   text_left_centred(dl, 11, l.subtitle.x, l.subtitle.y, TEXT_GREY, track_header_subtitle(t));
   if (drag && drag->track == i) {
     dl->ChannelsSetCurrent(FADE);
@@ -198,7 +198,7 @@ void paint_ghost_card(const Track& t, Point pointer) {
   dl->AddRectFilled(v2(x, y), v2(x + 190, y + 40), to_u32(WHITE), 12);
   dl->AddRect(v2(x, y), v2(x + 190, y + 40), to_u32(ACCENT), 12, 0, 1.5f);
   dl->AddRectFilled(v2(x + 8, y + 8), v2(x + 12, y + 32), to_u32(track_color(t)), 2);
-  text_left_centred(dl, 13, x + 20, y + 20, TEXT_DARK, t.name);
+  text_left_centred_cut(dl, 13, x + 20, y + 20, x + 182, TEXT_DARK, t.name);  // 8 px inside the body
 }
 
 // The pointer inside the window. While a button is held the window goes on receiving the

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "widgets/anchored_text.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -149,7 +150,11 @@ std::string fitted_title(const std::string& title, float width) {
 // Title, hint and the "Reset effects" button, centred on one row; true when reset was clicked.
 bool effects_header(const std::string& track_name) {
   const float row_h = ImGui::GetFrameHeight();
-  const std::string title = "Effects - " + track_name;
+  // Only as much of the name as the row can show goes into the title: the fitting below
+  // measures it character by character.
+  const std::string title =
+      "Effects - " + std::string(text_shown_in(text_font(BODY_TEXT_SIZE), BODY_TEXT_SIZE, track_name,
+                                               ImGui::GetContentRegionAvail().x));
   constexpr const char* HINT = "drag a knob, double-click to reset";
   // In a narrow column the hint gives way, then the title ends in "…", so that the button
   // stays whole: the row does not scroll.

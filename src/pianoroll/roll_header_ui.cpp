@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <string>
 
+#include "widgets/anchored_text.h"
 #include "widgets/fitted_combo.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -55,7 +56,10 @@ void piano_roll_header(const std::string& clip_name, uint8_t& scale, uint8_t& ro
     // The strong style: the default size in the dark heading colour.
     ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(STRONG_TEXT));
-    ImGui::TextUnformatted(clip_name.c_str());
+    // As much of the name as reaches the row's end: a name of any length costs what shows.
+    const std::string_view shown = text_shown_in(ImGui::GetFont(), ImGui::GetFontSize(), clip_name,
+                                                 right - ImGui::GetCursorScreenPos().x);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopStyleColor();
   }
   ImGui::SameLine(0, 10);

@@ -1,11 +1,13 @@
 #pragma once
 // Proportional text placed by an anchor, as the views paint their labels. Include only from
 // drawing code.
+#include <algorithm>
 #include <cfloat>
 #include <string_view>
 
 #include <imgui.h>
 
+#include "text/utf8.h"
 #include "widgets/colors.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -21,6 +23,28 @@ inline void text_left_centred(ImDrawList* dl, ImFont* font, float size, float x,
 }
 inline void text_left_centred(ImDrawList* dl, float size, float x, float y, Rgba color, std::string_view text) {
   text_left_centred(dl, text_font(size), size, x, y, color, text);
+}
+
+// The start of `text` that a line `width` wide shows in `font` at `size`, with some more for a
+// glyph that overhangs its advance: a name of any length is measured and drawn for what can
+// show of it. A character without width (a carriage return) counts a twentieth of the size,
+// so that a run of them ends the walk as well.
+inline std::string_view text_shown_in(ImFont* font, float size, std::string_view text, float width) {
+  const float scale = size / font->FontSize;
+  return utf8_prefix_past(text, width + size, [&](char32_t c) {
+    const ImWchar w = c <= IM_UNICODE_CODEPOINT_MAX ? static_cast<ImWchar>(c) : IM_UNICODE_CODEPOINT_INVALID;
+    return std::max(font->GetCharAdvance(w) * scale, size / 20);
+  });
+}
+
+// As text_left_centred, cut at x = `right`: the glyphs are clipped there, and only the
+// characters that reach it are measured and drawn.
+inline void text_left_centred_cut(ImDrawList* dl, float size, float x, float y, float right, Rgba color,
+                                  std::string_view text) {
+  ImFont* font = text_font(size);
+  dl->PushClipRect(ImVec2(-FLT_MAX, -FLT_MAX), ImVec2(right, FLT_MAX), true);
+  text_left_centred(dl, font, size, x, y, color, text_shown_in(font, size, text, right - x));
+  dl->PopClipRect();
 }
 
 // Text in `font` at `size` centred on (cx, cy).
