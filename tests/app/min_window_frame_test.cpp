@@ -64,18 +64,20 @@ struct MinWindowFrames : test::WindowFrames {
   }
 };
 
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 const std::vector<std::string> TABS = {"Piano roll", "Mixer & Effects"};
 const std::vector<std::string> PEN_OFF = {"Click the pen to edit"};
 const std::vector<std::string> PEN_ON = {"Grid", "1/16", "Size", "1/8", "Clip"};
 const std::vector<std::string> CLIP_LENGTH = {"Clip length", "16.00 beats"};
 const std::vector<std::string> ROLL_HEADER = {"Scale:", "C", "All (Chromatic)", "Alt = sans magn\u00e9tisme",
                                               "\u2212", "Keyboard octave 3", "+"};
-const std::string EMPTY_ROLL = "Select a MIDI clip to edit its notes - or double-click an empty lane to create one";
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+const std::vector<std::string> CHORDS_ROLL = std::vector<std::string>{"Chords"} + ROLL_HEADER;  // the demo's clip
+const std::vector<std::string> EMPTY_ROLL = {
+    "Select a MIDI clip to edit its notes - or double-click an empty lane to create one"};
 
 TEST_F(MinWindowFrames, TheBottomPanelsHeaderRowsShowEveryTextInEachState) {
   const size_t audio = add_audio_track();
@@ -87,11 +89,11 @@ TEST_F(MinWindowFrames, TheBottomPanelsHeaderRowsShowEveryTextInEachState) {
     Selected selected;
     std::vector<std::string> texts;  // in the bottom panel, header rows and the empty roll
   } cases[] = {
-      {"roll, pen off", 0, false, Selected::Midi, TABS + PEN_OFF + std::vector<std::string>{"Chords"} + ROLL_HEADER},
-      {"roll, pen on", 0, true, Selected::Midi, TABS + PEN_ON + CLIP_LENGTH + std::vector<std::string>{"Chords"} + ROLL_HEADER},
-      {"roll, pen on, audio clip", 0, true, Selected::Audio, TABS + PEN_ON + std::vector<std::string>{EMPTY_ROLL}},
-      {"roll, pen on, no clip", 0, true, Selected::Nothing, TABS + PEN_ON + std::vector<std::string>{EMPTY_ROLL}},
-      {"roll, pen off, no clip", 0, false, Selected::Nothing, TABS + PEN_OFF + std::vector<std::string>{EMPTY_ROLL}},
+      {"roll, pen off", 0, false, Selected::Midi, TABS + PEN_OFF + CHORDS_ROLL},
+      {"roll, pen on", 0, true, Selected::Midi, TABS + PEN_ON + CLIP_LENGTH + CHORDS_ROLL},
+      {"roll, pen on, audio clip", 0, true, Selected::Audio, TABS + PEN_ON + EMPTY_ROLL},
+      {"roll, pen on, no clip", 0, true, Selected::Nothing, TABS + PEN_ON + EMPTY_ROLL},
+      {"roll, pen off, no clip", 0, false, Selected::Nothing, TABS + PEN_OFF + EMPTY_ROLL},
       {"mixer, pen on", 1, true, Selected::Midi, TABS + PEN_ON + CLIP_LENGTH},
       {"mixer, pen off", 1, false, Selected::Midi, TABS + PEN_OFF},
   };
@@ -153,9 +155,9 @@ TEST_F(MinWindowFrames, TheKeyboardsHeaderShowsItsTextsAndKeepsItsPlusClearOfThe
     settle();
     EXPECT_EQ(text_faults("##keyboard_panel", {"KEYBOARD", shown, "\u2212", "Octave 3  (Z / X)", "+"}), "");
   }
-  // The "+" button's rectangle, found where the pointer hovers it: across its text's middle,
-  // below the hide button, then down its right end, which the hide button cannot cover
-  // without covering the text too.
+  // The "+" button's rectangle, found where the pointer hovers it (the hide button takes the
+  // pointer where it lies on top): across the button at its text's foot, below the hide
+  // button, then down its last column, which lies beside the hide button's right end.
   const ImGuiWindow* panel = window_named("##keyboard_panel");
   const ImGuiWindow* hide = window_named("eye_keys");
   ASSERT_TRUE(panel && hide);
@@ -170,7 +172,8 @@ TEST_F(MinWindowFrames, TheKeyboardsHeaderShowsItsTextsAndKeepsItsPlusClearOfThe
   }
   for (float y = cy - 30; y <= cy + 30; y += 1) {
     pointer(button.max_x - 1.5f, y + 0.5f, false);
-    if (GImGui->HoveredId == id) button = {button.min_x, std::min(button.min_y, y), button.max_x, std::max(button.max_y, y + 1)};
+    if (GImGui->HoveredId == id)
+      button = {button.min_x, std::min(button.min_y, y), button.max_x, std::max(button.max_y, y + 1)};
   }
   ASSERT_LT(button.min_x, button.max_x) << "the \"+\" button not found";
   const Rect shadow{hide->Pos.x, hide->Pos.y, hide->Pos.x + hide->Size.x, hide->Pos.y + hide->Size.y};
