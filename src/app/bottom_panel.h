@@ -30,7 +30,7 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
 void grid_size_entries(Beat& value);
 
 // The "Clip length" field, laid out from the cursor leftwards.
-// `left_limit`: where the row's items from the left end; the label gives way rather than reach it.
+// `left_limit`: where the row's items from the left end; the field narrows to keep its label clear of them.
 void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length,
                        float left_limit = -FLT_MAX);
 

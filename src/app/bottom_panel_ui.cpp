@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "edit/command.h"
 #include "edit/pen.h"
@@ -10,6 +11,7 @@
 #include "chrome/browser_ui.h"
 #include "widgets/fitted_combo.h"
 #include "widgets/fonts.h"
+#include "widgets/hide_button_room.h"
 #include "widgets/imgui_colors.h"
 #include "chrome/menus.h"
 #include "chrome/menus_ui.h"
@@ -23,9 +25,10 @@ namespace {
 constexpr float CHIP_TEXT_SIZE = 12.5f;
 constexpr float LABEL_SIZE = 11.5f;
 constexpr float PEN_W = 40, PEN_H = 24;
-// The panel's hide button floats over the row's right end, up to 43 px in from the body's
-// right edge: the row's right-hand items end clear of it.
-constexpr float HIDE_BUTTON_ROOM = 48;
+// The clip length field: its widest, the narrowest it gives way to, and the room its value
+// keeps from the frame's ends.
+constexpr float FIELD_W = 96, MIN_FIELD_W = 48, FIELD_TEXT_PAD = 4;
+constexpr const char* CLIP_LENGTH_FORMAT = "%.2f beats";
 constexpr const char* PEN_TOOLTIP = "Pen: draw and edit (P). Click again or press Esc to leave.";
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
@@ -93,24 +96,30 @@ void grid_size_entries(Beat& value) {
 
 void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_clip_length, float left_limit) {
   if (!app.pen_mode || !app.selection.has_clip || !midi_clip_length) return;
-  const ImGuiStyle& style = ImGui::GetStyle();
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float row_h = ImGui::GetFrameHeight();
   const float top = ImGui::GetCursorScreenPos().y;
-  float right = ImGui::GetCursorScreenPos().x;
-  constexpr float FIELD_W = 96;
-  right -= FIELD_W;
-  ImGui::SetCursorScreenPos(v2(right, top));
-  double length = *midi_clip_length;
-  const double lo = 0.25, hi = 1024;
-  ImGui::SetNextItemWidth(FIELD_W);
-  const bool changed = ImGui::DragScalar("##clip_length", ImGuiDataType_Double, &length, 0.25f, &lo, &hi,
-                                         "%.2f beats", ImGuiSliderFlags_AlwaysClamp);
+  const float right = ImGui::GetCursorScreenPos().x;
   const float label_w = text_font(LABEL_SIZE)->CalcTextSizeA(LABEL_SIZE, FLT_MAX, 0, "Clip length").x;
-  right -= style.ItemSpacing.x + label_w;
-  // In a narrow window the label would run into the "Clip" button: the field shows alone.
-  if (right >= left_limit) {
-    ImGui::SetCursorScreenPos(v2(right, top));
-    grey_label("Clip length");
-  }
+  // In a narrow window the field takes the room its label leaves beside the row's other items
+  // and shows its value at the largest size that fits, as the drop-downs do: both stay whole.
+  const float field_w = std::clamp(right - left_limit - spacing - label_w, MIN_FIELD_W, FIELD_W);
+  double length = *midi_clip_length;
+  char shown[64];
+  std::snprintf(shown, sizeof shown, CLIP_LENGTH_FORMAT, length);
+  const float size = fitted_text_size(shown, field_w - 2 * FIELD_TEXT_PAD);
+  const double lo = 0.25, hi = 1024;
+  ImGui::SetCursorScreenPos(v2(right - field_w, top));
+  ImGui::SetNextItemWidth(field_w);
+  ImGui::PushFont(text_font(size));
+  // The frame keeps the row's height whatever the text's size.
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v2(ImGui::GetStyle().FramePadding.x, (row_h - size) / 2));
+  const bool changed = ImGui::DragScalar("##clip_length", ImGuiDataType_Double, &length, 0.25f, &lo, &hi,
+                                         CLIP_LENGTH_FORMAT, ImGuiSliderFlags_AlwaysClamp);
+  ImGui::PopStyleVar();
+  ImGui::PopFont();
+  ImGui::SetCursorScreenPos(v2(right - field_w - spacing - label_w, top));
+  grey_label("Clip length");
   if (changed && length != *midi_clip_length) {
     const GestureKey key{GestureKind::ClipLength, app.selection.track, app.selection.clip};
     control_gesture(app, ctx, key, [&] { set_selected_clip_length(app, ctx, std::clamp(length, lo, hi)); });
@@ -158,6 +167,7 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
     grey_label("Click the pen to edit");
   }
   const float left_end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+  // The panel's hide button floats over the row's right end: the field ends clear of it.
   ImGui::SetCursorScreenPos(v2(right - HIDE_BUTTON_ROOM, start.y));
   clip_length_field(app, ctx, in.midi_clip_length, left_end);
   ImGui::PopStyleVar();

@@ -5,6 +5,7 @@
 
 #include "app/frame_steps.h"
 #include "app/instrument_drop.h"
+#include "app/popup_escape.h"
 #include "app/shortcuts.h"
 #include "chrome/help.h"
 #include "widgets/imgui_colors.h"
@@ -70,6 +71,8 @@ void update_app(AppState& app, GuiContext& ctx) {
   if (repaint) mcp_keep_alive(app, *repaint);
   // 11. Dropped files.
   import_first_dropped_file(app, ctx.input.dropped, import_audio_file);
+  // Esc with a menu or popup open only closes it: the keys below no longer see that press.
+  escape_closes_popups(app, ctx);
   // 12. Keyboard shortcuts and computer-key notes; while a text field is being edited only
   // the releases of held note letters get through. A click in the same input may focus a
   // text field when the panels are laid out, and that field then takes the keys as typing:

@@ -6,6 +6,7 @@
 
 #include "state/app_state.h"
 #include "widgets/fonts.h"
+#include "widgets/hide_button_room.h"
 #include "widgets/imgui_colors.h"
 #include "keyboard/keyboard_layout.h"
 #include "keyboard/onscreen_keyboard.h"
@@ -121,7 +122,8 @@ void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave) {
     const std::string name(instrument_name(instrument));
     row_label(x, start.y, height, BODY_TEXT_SIZE, to_u32(STRONG_TEXT), name.c_str());
   }
-  ImGui::SetCursorScreenPos(v2(body_right(), start.y));
+  // The panel's hide button floats over the row's right end: the stepper ends clear of it.
+  ImGui::SetCursorScreenPos(v2(body_right() - HIDE_BUTTON_ROOM, start.y));
   keyboard_octave_stepper(keyboard_octave);
   // The next row starts below this one, at the left edge.
   ImGui::SetCursorScreenPos(v2(start.x, start.y + height + style.ItemSpacing.y));

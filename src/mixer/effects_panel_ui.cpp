@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -132,42 +134,64 @@ bool effect_sections_row(EffectSettings& e, Rgba colour) {
   return changed;
 }
 
-// `title` as it fits in `width` at the body size: whole, or cut at a character and ended in "…".
-std::string fitted_title(const std::string& title, float width) {
-  if (text_extent(BODY_TEXT_SIZE, title.c_str()).x <= width) return title;
-  std::string cut = title;
-  while (!cut.empty()) {
-    // Back to the last character's first byte, and cut there.
-    size_t end = cut.size();
-    do --end;
-    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80);
-    cut.resize(end);
-    if (text_extent(BODY_TEXT_SIZE, (cut + "\u2026").c_str()).x <= width) break;
-  }
-  return cut + "\u2026";
-}
-
-// Title, hint and the "Reset effects" button, centred on one row; true when reset was clicked.
+// Title, hint and the "Reset effects" button, left to right and centred on each other on a
+// line. In a narrow column an item that does not fit beside those before it starts the next
+// line, and a text wider than the column wraps, the title onto three lines at most before it
+// ends in "…": every item shows whole, and the header never scrolls. True when reset was clicked.
 bool effects_header(const std::string& track_name) {
-  const float row_h = ImGui::GetFrameHeight();
-  // Only as much of the name as the row can show goes into the title: the fitting below
-  // measures it character by character.
-  const std::string title =
-      "Effects - " + std::string(text_shown_in(text_font(BODY_TEXT_SIZE), BODY_TEXT_SIZE, track_name,
-                                               ImGui::GetContentRegionAvail().x));
   constexpr const char* HINT = "drag a knob, double-click to reset";
-  // In a narrow column the hint gives way, then the title ends in "…", so that the button
-  // stays whole: the row does not scroll.
-  const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float button_w = ImGui::CalcTextSize("Reset effects").x + 2 * ImGui::GetStyle().FramePadding.x;
-  const std::string shown = fitted_title(title, ImGui::GetContentRegionAvail().x - spacing - button_w);
-  row_text(BODY_TEXT_SIZE, to_u32(STRONG_TEXT), shown.c_str(), row_h);
-  ImGui::SameLine();
-  if (text_extent(11.5f, HINT).x + spacing + button_w <= ImGui::GetContentRegionAvail().x) {
-    row_text(11.5f, to_u32(TEXT_GREY), HINT, row_h);
-    ImGui::SameLine();
+  constexpr float HINT_SIZE = 11.5f, LINE_GAP = 4;
+  constexpr int TITLE_LINES = 3;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  const auto wrapped = [&](float size, const std::string& text) {
+    return text_font(size)->CalcTextSizeA(size, FLT_MAX, width, text.c_str());
+  };
+  // Only as much of the name as three lines can hold goes into the title: the cut below
+  // measures it character by character.
+  const std::string shown(text_shown_in(text_font(BODY_TEXT_SIZE), BODY_TEXT_SIZE, track_name, TITLE_LINES * width));
+  const std::string title = text_cut_to_fit("Effects - " + shown, [&](const std::string& t) {
+    return wrapped(BODY_TEXT_SIZE, t).y <= TITLE_LINES * BODY_TEXT_SIZE;
+  });
+  struct Item {
+    std::string text;  // empty: the button
+    float size;
+    Rgba colour;
+    ImVec2 extent;
+  };
+  const Item items[] = {
+      {title, BODY_TEXT_SIZE, STRONG_TEXT, wrapped(BODY_TEXT_SIZE, title)},
+      {HINT, HINT_SIZE, TEXT_GREY, wrapped(HINT_SIZE, HINT)},
+      {"", 0, {}, v2(ImGui::CalcTextSize("Reset effects").x + 2 * style.FramePadding.x, ImGui::GetFrameHeight())},
+  };
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  float y = origin.y;
+  bool reset = false;
+  const float spacing = style.ItemSpacing.x;
+  for (size_t first = 0, end = 0; first < std::size(items); first = end) {
+    float line_w = items[first].extent.x, line_h = items[first].extent.y;
+    for (end = first + 1; end < std::size(items) && line_w + spacing + items[end].extent.x <= width; ++end) {
+      line_w += spacing + items[end].extent.x;
+      line_h = std::max(line_h, items[end].extent.y);
+    }
+    float x = origin.x;
+    for (size_t i = first; i < end; ++i) {
+      const Item& it = items[i];
+      const ImVec2 at = v2(x, y + (line_h - it.extent.y) / 2);
+      ImGui::SetCursorScreenPos(at);
+      if (it.text.empty()) {
+        reset = ImGui::Button("Reset effects");
+      } else {
+        ImGui::Dummy(it.extent);
+        ImGui::GetWindowDrawList()->AddText(text_font(it.size), it.size, at, to_u32(it.colour), it.text.c_str(),
+                                            nullptr, width);
+      }
+      x += it.extent.x + spacing;
+    }
+    y += line_h + LINE_GAP;
   }
-  return ImGui::Button("Reset effects");
+  ImGui::SetCursorScreenPos(v2(origin.x, y - LINE_GAP + style.ItemSpacing.y));
+  return reset;
 }
 }  // namespace
 

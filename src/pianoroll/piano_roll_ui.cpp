@@ -401,7 +401,7 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
     int32_t value = is_note ? shown_velocity(ns[note].velocity) : POPUP_FALLBACK_VELOCITY;
     const int32_t before = value;
     ImGui::SetNextWindowPos(v2(popup_badge->max_x + 4, popup_badge->min_y));
-    ImGui::Begin("##velocity_popup", nullptr,
+    ImGui::Begin(VELOCITY_POPUP_WINDOW, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
     velocity_field(value);

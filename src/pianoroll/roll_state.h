@@ -12,6 +12,8 @@ namespace quivertane {
 
 inline constexpr WidgetId PIANO_ROLL_STATE_ID = widget_id("pianoroll.state");
 inline constexpr WidgetId NOTE_HOVER_STATE_ID = widget_id("pianoroll.hover");
+// The velocity popup's window, open while NoteHoverState names its note.
+inline constexpr const char* VELOCITY_POPUP_WINDOW = "##velocity_popup";
 // The rectangle the roll was last laid out in (tests and the window checks find it there).
 inline constexpr WidgetId PIANO_ROLL_RECT_ID = widget_id("pianoroll.rect");
 

@@ -22,11 +22,7 @@ inline bool fitted_combo(const char* id, float width, const char* value, bool ar
   ImGui::SetNextItemWidth(width);
   const bool open = ImGui::BeginCombo(id, "", ImGuiComboFlags_NoArrowButton);
   const float room = width - 2 * PAD - (arrow ? ARROW_W + ARROW_GAP : 0);
-  float size = baked_text_sizes().front();
-  for (float s : baked_text_sizes()) {
-    if (s > BODY_TEXT_SIZE) break;
-    if (text_font(s)->CalcTextSizeA(s, FLT_MAX, 0, value).x <= room) size = s;
-  }
+  const float size = fitted_text_size(value, room);
   ImFont* font = text_font(size);
   const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, 0, value);
   const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);

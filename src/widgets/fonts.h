@@ -37,6 +37,9 @@ bool load_fonts(ImGuiIO& io, const std::filesystem::path& proportional = proport
                 const std::filesystem::path& mono = mono_font_file());
 // The baked proportional font nearest to `size`; draw it at `size` for exact sizing.
 ImFont* text_font(float size);
+// The largest baked size up to the body text's at which `text` is at most `width` wide in the
+// proportional font; the smallest baked size when none is.
+float fitted_text_size(const char* text, float width);
 // The monospace font baked nearest to `size` (12 or 16 points).
 ImFont* mono_font(float size = MONO_TEXT_SIZE);
 // The digits-only font for the count-in.

@@ -1,5 +1,6 @@
 #include <imgui.h>
 
+#include <cfloat>
 #include <system_error>
 
 #include "widgets/fonts.h"
@@ -59,6 +60,14 @@ bool load_fonts(ImGuiIO& io, const std::filesystem::path& proportional,
 ImFont* text_font(float size) {
   if (g_fonts.text.empty()) return ImGui::GetFont();
   return g_fonts.text[nearest_text_size(size)];
+}
+float fitted_text_size(const char* text, float width) {
+  float size = baked_text_sizes().front();
+  for (float s : baked_text_sizes()) {
+    if (s > BODY_TEXT_SIZE) break;
+    if (text_font(s)->CalcTextSizeA(s, FLT_MAX, 0, text).x <= width) size = s;
+  }
+  return size;
 }
 ImFont* mono_font(float size) {
   ImFont* f = size >= (MONO_TEXT_SIZE + MONO_READOUT_SIZE) / 2 ? g_fonts.mono_readout : g_fonts.mono;

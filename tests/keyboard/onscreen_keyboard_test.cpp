@@ -14,6 +14,7 @@
 #include "keyboard/onscreen_keyboard.h"
 #include "support/headless_gui.h"
 #include "support/test_app.h"
+#include "widgets/hide_button_room.h"
 
 namespace quivertane {
 namespace {
@@ -194,7 +195,8 @@ TEST_F(KeyboardFrames, TheStepperChangesTheOctaveWithinItsRange) {
   ImGuiWindow* w = panel();
   const PanelFrame f = panel_frame(PanelKind::Keyboard);
   const float row_y = w->Pos.y + f.top + ImGui::GetFrameHeight() / 2;
-  const ImVec2 plus(w->Pos.x + w->Size.x - f.right - 6, row_y);
+  // The stepper ends clear of the panel's hide button.
+  const ImVec2 plus(w->Pos.x + w->Size.x - f.right - HIDE_BUTTON_ROOM - 6, row_y);
   const auto click = [&](ImVec2 p) { gui.click(p.x, p.y, [&](GuiContext& ctx) { layout_panels_step(*app, ctx); }); };
   for (int32_t expected : {4, 5, 6, 6}) {
     click(plus);

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <optional>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
+
+#include <imgui_internal.h>
 
 namespace quivertane::test {
 namespace {
@@ -90,6 +93,54 @@ std::vector<std::string> glyphs_cut_at_clip(const ImDrawList& list) {
       << " at y " << r.min.y << ", clip " << clip.x << ".." << clip.z;
     out.push_back(s.str());
   });
+  return out;
+}
+
+std::vector<TextBox> drawn_text(const ImDrawList& list, std::string_view text) {
+  std::vector<ImWchar> wanted;
+  for (const char *s = text.data(), *end = s + text.size(); s < end;) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, s, end);
+    if (n <= 0) break;
+    s += n;
+    if (c != ' ') wanted.push_back(static_cast<ImWchar>(c));
+  }
+  std::map<UvRect, ImWchar> codepoints;
+  for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+    for (const ImFontGlyph& g : font->Glyphs)
+      if (g.Visible) codepoints.emplace(UvRect{g.U0, g.V0, g.U1, g.V1}, static_cast<ImWchar>(g.Codepoint));
+  struct Quad {
+    ImVec2 min, max;
+    ImWchar c;  // 0: a textured rectangle that is no whole glyph
+  };
+  std::vector<Quad> quads;
+  each_textured_rect(list, [&](const TexturedRect& r, const ImVec4&) {
+    const auto it = codepoints.find(uv_of(r));
+    quads.push_back({r.min, r.max, it == codepoints.end() ? ImWchar(0) : it->second});
+  });
+  // b follows a on the same line, nearer than half a line's height: one word, or one text.
+  const auto next_on_line = [](const Quad& a, const Quad& b, float line) {
+    return a.min.y < b.max.y && b.min.y < a.max.y && b.min.x >= a.min.x && b.min.x - a.max.x < line / 2;
+  };
+  std::vector<TextBox> out;
+  if (wanted.empty()) return out;
+  for (size_t i = 0; i + wanted.size() <= quads.size(); ++i) {
+    bool match = true;
+    TextBox box{quads[i].min, quads[i].max};
+    float line = 0;
+    for (size_t k = 0; k < wanted.size() && match; ++k) {
+      const Quad& q = quads[i + k];
+      match = q.c == wanted[k];
+      box = {ImVec2(std::min(box.min.x, q.min.x), std::min(box.min.y, q.min.y)),
+             ImVec2(std::max(box.max.x, q.max.x), std::max(box.max.y, q.max.y))};
+      line = std::max(line, q.max.y - q.min.y);
+    }
+    if (!match) continue;
+    const size_t last = i + wanted.size() - 1;
+    if (i > 0 && next_on_line(quads[i - 1], quads[i], line)) continue;
+    if (last + 1 < quads.size() && next_on_line(quads[last], quads[last + 1], line)) continue;
+    out.push_back(box);
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -26,6 +27,15 @@ std::vector<std::string> glyphs_cut_at_clip(const ImDrawList& list);
 // (mostly opaque, untextured) triangle of a later draw command, in `list` or in a list drawn
 // after it. Text under another widget shows as such a glyph. One line per glyph.
 std::vector<std::string> glyphs_under_later_shapes(const ImDrawData& data);
+
+// Where `text` (UTF-8) is drawn whole in `list`: its visible glyphs one after the other, the
+// spaces left out as the toolkit leaves them, and no glyph of the same line right before or
+// after them, so that "Clip" is not found in "Clip length". The box spans the glyphs' quads; a
+// text wrapped onto several lines is found too.
+struct TextBox {
+  ImVec2 min, max;
+};
+std::vector<TextBox> drawn_text(const ImDrawList& list, std::string_view text);
 
 struct Rgb8 {
   int r = 0, g = 0, b = 0;
