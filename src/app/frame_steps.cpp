@@ -47,16 +47,13 @@ void read_engine_state(AppState& app) {
     std::copy_n(record.levels.begin(), std::min(record.tracks, RECORD_LEVELS), levels.begin());
   }
   app.playing = record.playing;
-  app.playhead = static_cast<double>(record.position) / static_cast<double>(app.project.sample_rate) *
-                 app.project.bpm / 60.0;
+  app.playhead = frames_to_beats(record.position, app.project.bpm, app.project.sample_rate);
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> loop_region_frames(bool enabled, Beat start, Beat end,
                                                                 double bpm, double sample_rate) {
   if (!enabled || !(start < end)) return std::nullopt;
-  const double k = sample_rate * (60.0 / bpm);
-  auto frame = [k](Beat b) { return saturating_cast<uint64_t>(k * (b > 0.0 ? b : 0.0)); };
-  return std::pair{frame(start), frame(end)};
+  return std::pair{beats_to_frames(start, bpm, sample_rate), beats_to_frames(end, bpm, sample_rate)};
 }
 
 void push_loop_region(AppState& app, bool enabled, Beat start, Beat end) {

@@ -44,9 +44,11 @@ Result<InputFile> open_regular_file(const std::filesystem::path& path) {
   return InputFile(file.release(), static_cast<uint64_t>(st.st_size));
 }
 
-Result<std::string> read_regular_file(const std::filesystem::path& path) {
+Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes) {
   auto file = open_regular_file(path);
   if (!file) return Error{file.error()};
+  auto too_large = [max_bytes] { return Error{"File too large (over " + std::to_string(max_bytes) + " bytes)"}; };
+  if (file->size() > max_bytes) return too_large();
   std::string out;
   out.reserve(static_cast<size_t>(file->size()));
   char buf[1 << 16];
@@ -55,6 +57,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return system_error(errno);
     if (r == 0) break;
+    if (static_cast<uint64_t>(r) > max_bytes - out.size()) return too_large();
     out.append(buf, static_cast<size_t>(r));
   }
   return out;

@@ -31,7 +31,8 @@ class InputFile {
 // or a socket is refused with a text, at once.
 Result<InputFile> open_regular_file(const std::filesystem::path& path);
 
-// The whole content of a regular file.
-Result<std::string> read_regular_file(const std::filesystem::path& path);
+// The whole content of a regular file of at most `max_bytes`; a larger one is refused without
+// reading it, and so is one that grows past the bound while it is read.
+Result<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes = UINT64_MAX);
 
 }  // namespace quivertane

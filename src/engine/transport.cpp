@@ -42,8 +42,7 @@ void toggle_playback(EngineShared& engine) {
 }
 
 void seek_to_beats(EngineShared& engine, double beats, double bpm, float sample_rate) {
-  const double b = beats > 0.0 ? beats : 0.0;  // NaN fails the test and becomes 0
-  const uint64_t frame = saturating_cast<uint64_t>(static_cast<double>(sample_rate) * (b * 60.0 / bpm));
+  const uint64_t frame = seek_frame(beats, bpm, sample_rate);
   std::lock_guard lock(engine.mutex);
   engine.position = frame;
   release_sequenced_voices(engine.renderer);

@@ -2,6 +2,7 @@
 // Small numeric helpers shared by the model, the engine and the views.
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 
@@ -34,15 +35,44 @@ constexpr I saturating_cast(F x) {
 }
 
 // Beats to frames: trunc(sample_rate x (60 / bpm) x max(beats, 0)), saturating;
-// negative and NaN give 0.
+// negative and NaN give 0. The loop region's frames.
 inline uint64_t beats_to_frames(double beats, double bpm, double sample_rate) {
   const double b = beats > 0.0 ? beats : 0.0;  // NaN fails the test and becomes 0
   return saturating_cast<uint64_t>(sample_rate * (60.0 / bpm) * b);
 }
 
-// Frames to beats at a tempo and rate.
+// The frame a seek stores: trunc(sample_rate x (max(beats, 0) x 60 / bpm)), saturating. The
+// rounding differs from beats_to_frames', so the two give frames one apart for some beats.
+inline uint64_t seek_frame(double beats, double bpm, double sample_rate) {
+  const double b = beats > 0.0 ? beats : 0.0;  // NaN fails the test and becomes 0
+  return saturating_cast<uint64_t>(sample_rate * (b * 60.0 / bpm));
+}
+
+// Steps per beat of the grid on which a frame reads back as its exact beat. 960 = 2^6 x 3 x 5
+// holds every snap of the editors (1/8 beat to bars), sixteenths, triplets and the MIDI file's
+// 480 ticks. A step spans more than one frame up to rate x 60 / 960 BPM (2756 BPM at 44.1 kHz;
+// at 333.3 BPM and 44.1 kHz, where a frame is the largest part of a beat, it spans 8.3), so no
+// two grid beats truncate to the same frame.
+inline constexpr double BEAT_GRID_STEPS = 960.0;
+
+// The beat of a playhead frame, for everything that shows it or floors it to a bar or a beat.
+// Truncation puts a beat that is not a whole number of frames a fraction of a frame early in
+// frames, so the plain time frames / rate x bpm / 60 of a seek to bar 3 could read 7.99998 and
+// floor to bar 2. The frame of a grid beat (by a seek or by a loop wrap) reads back as that
+// beat, any other frame as its plain time: a reading is never earlier than its frame's time
+// and at most one frame later (one frame where rounding took a whole frame's beat to the one
+// before).
 inline double frames_to_beats(uint64_t frames, double bpm, double sample_rate) {
-  return static_cast<double>(frames) / sample_rate * bpm / 60.0;
+  const double plain = static_cast<double>(frames) / sample_rate * bpm / 60.0;
+  const double below = std::floor(plain * BEAT_GRID_STEPS);
+  if (!(below >= 0.0 && below < 0x1p52)) return plain;  // also NaN from a rate or tempo of 0
+  // The grid beat at or after the frame's time is the one above `below`, or `below` itself
+  // when the time is a grid beat's or rounded a hair past it.
+  for (const double k : {below, below + 1.0}) {
+    const double g = k / BEAT_GRID_STEPS;
+    if (seek_frame(g, bpm, sample_rate) == frames || beats_to_frames(g, bpm, sample_rate) == frames) return g;
+  }
+  return plain;
 }
 
 // A finite value, or a fallback for NaN and the infinities.

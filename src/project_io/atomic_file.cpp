@@ -178,26 +178,6 @@ Status write_file(const std::filesystem::path& target, std::string_view bytes) {
   return s;
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return system_error(errno);
-  std::string out;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      const int e = errno;
-      ::close(fd);
-      return system_error(e);
-    }
-    if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
-  }
-  ::close(fd);
-  return out;
-}
-
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   auto temp = create_temp_beside(target);
   if (!temp) return Error{temp.error()};

@@ -65,9 +65,6 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 // Creates or truncates `target` and writes `bytes` to it in place (for exports).
 Status write_file(const std::filesystem::path& target, std::string_view bytes);
 
-// Reads a whole file; the system's error text when it cannot.
-Result<std::string> read_file(const std::filesystem::path& path);
-
 // Writes all bytes to a descriptor, retrying short writes.
 Status write_all_fd(int fd, std::string_view bytes);
 

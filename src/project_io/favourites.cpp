@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "audio_io/regular_file.h"
 #include "project_io/atomic_file.h"
 #include "text/utf8.h"
 
@@ -43,7 +44,9 @@ std::string favourites_text(const FavouriteSet& favourites) {
 FavouriteSet load_favourites() {
   const auto path = favourites_path();
   if (!path) return {};
-  auto text = read_file(*path);
+  // Without the checks a pipe would block start-up for good and a link to a device read on
+  // until memory ran out.
+  auto text = read_regular_file(*path, FAVOURITES_MAX_BYTES);
   if (!text) return {};
   return parse_favourites(*text);
 }
@@ -51,6 +54,10 @@ FavouriteSet load_favourites() {
 void save_favourites(const FavouriteSet& favourites) {
   const auto path = favourites_path();
   if (!path) return;
+  // The rename below would put a file in place of a pipe or a device (or of a link to one).
+  std::error_code ec;
+  const auto status = std::filesystem::status(*path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return;
   // Through a temporary file, so that a crash mid-write never empties the list.
   (void)write_file_atomically(*path, favourites_text(favourites));
 }

@@ -152,6 +152,46 @@ TEST(Numeric, Helpers) {
   EXPECT_EQ(saturating_cast<int>(-2.7), -2);
 }
 
+TEST(Numeric, FramesReadBackAsTheGridBeatTheyWereSetFrom) {
+  // The widest frame in beats is 333.3 BPM at 44.1 kHz; 40 and 240 BPM are the tempo field's ends.
+  for (const double bpm : {100.0, 110.0, 120.0, 130.0, 140.0, 99.5, 333.3, 40.0, 240.0}) {
+    for (const double rate : {44100.0, 48000.0}) {
+      SCOPED_TRACE(testing::Message() << bpm << " BPM, " << rate << " Hz");
+      const double beats_per_frame = bpm / (60.0 * rate);
+      int64_t failures = 0;
+      auto check = [&](int64_t k) {
+        const double g = static_cast<double>(k) / 960;
+        // The two roundings may put a beat that is a whole number of frames one frame apart.
+        const uint64_t seeked = seek_frame(g, bpm, rate), wrapped = beats_to_frames(g, bpm, rate);
+        for (const uint64_t p : {seeked, wrapped}) {
+          // The grid beat's own frame (by a seek or a loop wrap) reads back as the beat ...
+          failures += frames_to_beats(p, bpm, rate) != g;
+          // ... and every frame around it no earlier than its time and at most a frame later.
+          for (const uint64_t q : {p - (p > 0), p + 1, p + 3}) {
+            const double plain = static_cast<double>(q) * beats_per_frame;
+            const double r = frames_to_beats(q, bpm, rate);
+            failures += !(r >= plain * (1 - 1e-15) && r <= (plain + beats_per_frame) * (1 + 1e-15));
+          }
+        }
+        // A frame before the beat's stays before it: floors take the beat before.
+        const uint64_t first = std::min(seeked, wrapped);
+        if (first > 0) failures += !(frames_to_beats(first - 1, bpm, rate) < g);
+      };
+      for (int64_t k = 0; k <= 960 * 16; ++k) check(k);
+      for (const int64_t around : {960'240, 9'600'000}) {  // beats 1000.25 and 10,000
+        for (int64_t k = around - 960; k <= around + 960; ++k) check(k);
+      }
+      EXPECT_EQ(failures, 0);
+    }
+  }
+  // At 140 BPM and 48 kHz bar 3's frame is 164571 (beat 7.999979 as a plain time).
+  EXPECT_EQ(seek_frame(8, 140, 48000), 164571u);
+  EXPECT_EQ(frames_to_beats(164571, 140, 48000), 8.0);
+  EXPECT_DOUBLE_EQ(frames_to_beats(164570, 140, 48000), 164570 * 140 / (60 * 48000.0));
+  EXPECT_EQ(frames_to_beats(std::numeric_limits<uint64_t>::max(), 120, 44100),
+            static_cast<double>(std::numeric_limits<uint64_t>::max()) / 44100 * 2);
+}
+
 TEST(DemoProject, Contents) {
   Project p = demo_project(48000);
   EXPECT_EQ(p.sample_rate, 48000.0f);

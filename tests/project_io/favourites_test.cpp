@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "project_io/favourites.h"
@@ -69,6 +74,59 @@ TEST_F(HomeFixture, SaveAndLoad) {
   EXPECT_EQ(fs::file_size(dir / ".quivertane_favorites"), 0u);
   // No temporary files are left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A pipe, a folder or a link to a device under the file's name, or a file past the bound: no
+// favourites, at once; a save leaves the name as it was and writes nothing through it.
+TEST_F(HomeFixture, AnythingButABoundedRegularFileIsNoFavouritesAndIsNotReplaced) {
+  const fs::path file = dir / ".quivertane_favorites";
+  // Names that would make a set if the file were read whole.
+  auto names = [](uint64_t bytes) {
+    std::string text;
+    while (text.size() + 5 <= bytes) text += "Bell\n";
+    text.resize(bytes, '\n');
+    return text;
+  };
+  struct Case { const char* name; std::function<void()> make; fs::file_type type; };
+  const Case cases[] = {
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"folder", [&] { fs::create_directory(file); }, fs::file_type::directory},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, fs::file_type::symlink},
+      {"one byte past the bound", [&] { std::ofstream(file, std::ios::binary) << names(FAVOURITES_MAX_BYTES + 1); },
+       fs::file_type::regular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file);
+    c.make();
+    // A reader held open on a pipe: what a save wrote through it would wait there.
+    const int reader = c.type == fs::file_type::fifo ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    auto loaded = std::async(std::launch::async, load_favourites);
+    if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "loading blocked";
+      ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));  // lets a blocked open of the pipe return
+    }
+    EXPECT_TRUE(loaded.get().empty());
+    if (c.type == fs::file_type::regular) continue;  // a regular file is replaced as usual
+    save_favourites({"Bell"});
+    EXPECT_EQ(fs::symlink_status(file).type(), c.type);
+    if (c.type == fs::file_type::symlink) {
+      EXPECT_EQ(fs::read_symlink(file), "/dev/zero");
+    }
+    if (c.type == fs::file_type::directory) {
+      EXPECT_TRUE(fs::is_empty(file));
+    }
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(::read(reader, &byte, 1), 0);
+      ::close(reader);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary file left";
+  }
+  // At the bound itself the file is read.
+  fs::remove_all(file);
+  std::ofstream(file, std::ios::binary) << names(FAVOURITES_MAX_BYTES);
+  EXPECT_EQ(load_favourites(), FavouriteSet{"Bell"});
 }
 
 TEST_F(HomeFixture, FolderRules) {
