@@ -147,6 +147,14 @@ void fit_clip_to_notes(std::vector<Track>& tracks, size_t track, size_t clip) {
   c.length = std::max(c.length, std::ceil(0.25 * end) * 4.0);
 }
 
+size_t append_notes(AppState& app, size_t track, size_t clip, std::span<const Note> added) {
+  std::vector<Note>& notes = *app.project.tracks[track].clips[clip].notes();
+  const size_t first = notes.size();
+  notes.insert(notes.end(), added.begin(), added.end());
+  fit_clip_to_notes(app.project.tracks, track, clip);
+  return first;
+}
+
 void scale_clip_time(AppState& app, double factor) {
   if (!app.selection.has_clip) return;
   Clip* c = selected_clip(app);
@@ -279,9 +287,7 @@ Result<size_t> add_midi_clip(AppState& app, size_t track, std::string name, Beat
 
 Result<size_t> add_notes(AppState& app, size_t track, size_t clip, const std::vector<Note>& added) {
   return run_edit(app, check_midi_clip(app, track, clip), [&] {
-    std::vector<Note>& notes = *app.project.tracks[track].clips[clip].notes();
-    notes.insert(notes.end(), added.begin(), added.end());
-    fit_clip_to_notes(app.project.tracks, track, clip);
+    append_notes(app, track, clip, added);
     return added.size();
   });
 }

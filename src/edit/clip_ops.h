@@ -4,6 +4,7 @@
 // Commands that return a result leave the status line to their caller. GUI thread only.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ void trim_start_to_playhead(AppState& app);
 
 // Grows a MIDI clip, in whole bars, to cover all its notes; never shrinks. No undo, no publish.
 void fit_clip_to_notes(std::vector<Track>& tracks, size_t track, size_t clip);
+
+// Appends `notes`, in order, after a MIDI clip's own and grows the clip as fit_clip_to_notes
+// does; returns the index of the first appended note. The one append of every note command
+// (which checks the clip first and owns the undo step, the selection and the publish).
+size_t append_notes(AppState& app, size_t track, size_t clip, std::span<const Note> notes);
 
 // Multiplies the selected MIDI clip's note times and length by `factor` (length at least 0.25).
 void scale_clip_time(AppState& app, double factor);

@@ -48,12 +48,9 @@ std::vector<Note>* clip_notes(AppState& app, size_t track, size_t clip) {
 std::optional<size_t> add_note(AppState& app, size_t track, size_t clip, Note note) {
   if (!clip_notes(app, track, clip)) return std::nullopt;
   return apply_edit(app, [&] {
-    std::vector<Note>& notes = *clip_notes(app, track, clip);
-    notes.push_back(note);
-    const size_t index = notes.size() - 1;
+    const size_t index = append_notes(app, track, clip, {&note, 1});
     app.selected_notes = {index};
     app.focused_note = index;
-    fit_clip_to_notes(app.project.tracks, track, clip);
     return index;
   });
 }
