@@ -249,6 +249,20 @@ void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat 
   app.status = "New track: " + std::string(instrument_name(id));
 }
 
+Status add_audio_track(AppState& app, const std::string& name, Beat start, AudioSamples samples) {
+  const Status added = catch_out_of_memory([&]() -> Status {
+    Track track = new_track(name, AUDIO_TRACK, app.project.tracks.size());
+    track.clips.push_back(make_audio_clip(name, start, make_audio_buffer(std::move(samples))));
+    apply_edit(app, [&] {
+      app.project.tracks.push_back(std::move(track));  // leaves the list as it was when it fails
+      app.current_track = app.project.tracks.size() - 1;
+    });
+    return ok_status();
+  });
+  if (added) app.status = "Imported " + name;
+  return added;
+}
+
 bool remove_track(AppState& app, size_t index, StatusLine status) {
   if (index >= app.project.tracks.size()) return false;
   // Once that track is gone, or another has moved into its place, the count-in must not go on

@@ -73,6 +73,11 @@ void add_track_with_instrument(AppState& app, InstrumentId id);
 // 4-beat clip "Clip" at `start`, and selects that clip; ids past the catalogue are ignored.
 void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat start);
 
+// An import: a new audio track `name` after the last, holding one clip `name` of `samples` at
+// `start`, made current (the clip selection stays), as one undo step; status "Imported {name}".
+// When memory runs out nothing changes and the error is OUT_OF_MEMORY_TEXT.
+Status add_audio_track(AppState& app, const std::string& name, Beat start, AudioSamples samples);
+
 // Removes track `index` as one undoable edit and repairs the references into the tracks; false
 // (nothing changed) when there is no such track. A count-in records onto the current track
 // when it ends, so deleting that track or one before it ends the count-in. The status becomes
