@@ -80,8 +80,8 @@ struct Roll {
   RollView view;
   bool alt, shift, ctrl;
 
-  std::vector<Note>& notes() { return *clip_notes(app, track, clip); }
-  Clip& clip_ref() { return *clip_at(app.project, track, clip); }
+  const std::vector<Note>& notes() const { return *clip_notes(app, track, clip); }
+  const Clip& clip_ref() const { return *clip_at(app.project, track, clip); }
   InstrumentId instrument() const { return app.project.tracks[track].instrument; }
   bool has_instrument() const { return instrument() != AUDIO_TRACK; }
   void preview_on(uint8_t key) {
