@@ -121,8 +121,7 @@ void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_
   ImGui::SetCursorScreenPos(v2(right - field_w - spacing - label_w, top));
   grey_label("Clip length");
   if (changed && length != *midi_clip_length) {
-    const GestureKey key{GestureKind::ClipLength, app.selection.track, app.selection.clip};
-    control_gesture(app, ctx, key, [&] { set_selected_clip_length(app, ctx, std::clamp(length, lo, hi)); });
+    set_selected_clip_length(app, ctx, std::clamp(length, lo, hi));
   }
 }
 

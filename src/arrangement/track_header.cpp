@@ -64,7 +64,7 @@ void apply_mix_change(AppState& app, const TrackHeaderAction& a) {
     case K::SetPan: change.pan = pan_with_dead_zone(a.value); break;
     default: return;
   }
-  set_track_mix(app, a.track, change, {UndoStep::None});
+  set_track_mix_without_undo(app, a.track, change);
 }
 
 }  // namespace

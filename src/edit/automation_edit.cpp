@@ -19,8 +19,7 @@ const AutomationLane* volume_lane(const Track& t) { return volume_lane(const_cas
 
 bool add_automation_point_by_click(AppState& app, size_t track, Beat beat, float value) {
   if (track >= app.project.tracks.size()) return false;
-  // The point publishes itself as it is added.
-  apply_edit(app, [&] { add_automation_point(app, track, beat, value); });
+  apply_edit(app, [&] { insert_volume_point(app.project.tracks[track], beat, value); });
   app.status = "Automation point added (right-click a point to delete it).";
   return true;
 }

@@ -147,6 +147,14 @@ void fit_clip_to_notes(std::vector<Track>& tracks, size_t track, size_t clip) {
   c.length = std::max(c.length, std::ceil(0.25 * end) * 4.0);
 }
 
+size_t append_notes(AppState& app, size_t track, size_t clip, std::span<const Note> added) {
+  std::vector<Note>& notes = *app.project.tracks[track].clips[clip].notes();
+  const size_t first = notes.size();
+  notes.insert(notes.end(), added.begin(), added.end());
+  fit_clip_to_notes(app.project.tracks, track, clip);
+  return first;
+}
+
 void scale_clip_time(AppState& app, double factor) {
   if (!app.selection.has_clip) return;
   Clip* c = selected_clip(app);
@@ -241,6 +249,20 @@ void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat 
   app.status = "New track: " + std::string(instrument_name(id));
 }
 
+Status add_audio_track(AppState& app, const std::string& name, Beat start, AudioSamples samples) {
+  const Status added = catch_out_of_memory([&]() -> Status {
+    Track track = new_track(name, AUDIO_TRACK, app.project.tracks.size());
+    track.clips.push_back(make_audio_clip(name, start, make_audio_buffer(std::move(samples))));
+    apply_edit(app, [&] {
+      app.project.tracks.push_back(std::move(track));  // leaves the list as it was when it fails
+      app.current_track = app.project.tracks.size() - 1;
+    });
+    return ok_status();
+  });
+  if (added) app.status = "Imported " + name;
+  return added;
+}
+
 bool remove_track(AppState& app, size_t index, StatusLine status) {
   if (index >= app.project.tracks.size()) return false;
   // Once that track is gone, or another has moved into its place, the count-in must not go on
@@ -279,9 +301,7 @@ Result<size_t> add_midi_clip(AppState& app, size_t track, std::string name, Beat
 
 Result<size_t> add_notes(AppState& app, size_t track, size_t clip, const std::vector<Note>& added) {
   return run_edit(app, check_midi_clip(app, track, clip), [&] {
-    std::vector<Note>& notes = *app.project.tracks[track].clips[clip].notes();
-    notes.insert(notes.end(), added.begin(), added.end());
-    fit_clip_to_notes(app.project.tracks, track, clip);
+    append_notes(app, track, clip, added);
     return added.size();
   });
 }
@@ -295,20 +315,24 @@ Status delete_clip(AppState& app, size_t track, size_t clip) {
   });
 }
 
-std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value) {
-  Track* t = track_at(app.project, track);
-  if (!t) return std::nullopt;
-  auto lane = std::find_if(t->automation_lanes.begin(), t->automation_lanes.end(),
+size_t insert_volume_point(Track& t, Beat beat, float value) {
+  auto lane = std::find_if(t.automation_lanes.begin(), t.automation_lanes.end(),
                            [](const AutomationLane& l) { return l.name == "volume"; });
-  if (lane == t->automation_lanes.end()) {
-    t->automation_lanes.push_back({"volume", {}});
-    lane = t->automation_lanes.end() - 1;
+  if (lane == t.automation_lanes.end()) {
+    t.automation_lanes.push_back({"volume", {}});
+    lane = t.automation_lanes.end() - 1;
   }
   auto& points = lane->points;
   // A linear scan: a lane read from a file may not be sorted, and this is the rule's own form.
   auto at = std::find_if(points.begin(), points.end(), [&](const AutomationPoint& p) { return p.beat > beat; });
   const size_t index = static_cast<size_t>(at - points.begin());
   points.insert(at, {beat, value});
+  return index;
+}
+
+std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value) {
+  if (track >= app.project.tracks.size()) return std::nullopt;
+  const size_t index = insert_volume_point(app.project.tracks[track], beat, value);
   publish_project(app);
   return index;
 }

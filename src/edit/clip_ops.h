@@ -4,6 +4,7 @@
 // Commands that return a result leave the status line to their caller. GUI thread only.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,11 @@ void trim_start_to_playhead(AppState& app);
 // Grows a MIDI clip, in whole bars, to cover all its notes; never shrinks. No undo, no publish.
 void fit_clip_to_notes(std::vector<Track>& tracks, size_t track, size_t clip);
 
+// Appends `notes`, in order, after a MIDI clip's own and grows the clip as fit_clip_to_notes
+// does; returns the index of the first appended note. The one append of every note command
+// (which checks the clip first and owns the undo step, the selection and the publish).
+size_t append_notes(AppState& app, size_t track, size_t clip, std::span<const Note> notes);
+
 // Multiplies the selected MIDI clip's note times and length by `factor` (length at least 0.25).
 void scale_clip_time(AppState& app, double factor);
 
@@ -66,6 +72,11 @@ void add_track_with_instrument(AppState& app, InstrumentId id);
 // Inserts a track for catalogue instrument `id` at `index` (at most the end) holding one empty
 // 4-beat clip "Clip" at `start`, and selects that clip; ids past the catalogue are ignored.
 void insert_instrument_track(AppState& app, size_t index, InstrumentId id, Beat start);
+
+// An import: a new audio track `name` after the last, holding one clip `name` of `samples` at
+// `start`, made current (the clip selection stays), as one undo step; status "Imported {name}".
+// When memory runs out nothing changes and the error is OUT_OF_MEMORY_TEXT.
+Status add_audio_track(AppState& app, const std::string& name, Beat start, AudioSamples samples);
 
 // Removes track `index` as one undoable edit and repairs the references into the tracks; false
 // (nothing changed) when there is no such track. A count-in records onto the current track
@@ -93,8 +104,13 @@ Result<size_t> add_notes(AppState& app, size_t track, size_t clip, const std::ve
 // Removes one clip (later clips of its track move down) and repairs the references.
 Status delete_clip(AppState& app, size_t track, size_t clip);
 
-// Inserts a point into the track's first "volume" lane (made when missing), keeping it sorted;
-// returns its index, none when the track does not exist. The caller pushes the undo snapshot.
+// Inserts a point into the track's first "volume" lane (made when missing), after every point
+// of an equal or earlier beat, and publishes; returns its index, none when the track does not
+// exist. No undo step of its own: it is a step of the automation strips' commands
+// (edit/automation_edit.h), the click's undo step and the drag's begin.
 std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value);
+
+// The insert itself, for a command that publishes once at its end: no undo, no publish.
+size_t insert_volume_point(Track& track, Beat beat, float value);
 
 }  // namespace quivertane

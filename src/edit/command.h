@@ -1,7 +1,18 @@
 #pragma once
-// The one shape of every edit, whoever asks for it (a key, a menu, a view, the assistant):
-// check, undo snapshot, change, publish. A refused check changes nothing; the command around
-// the change selects what it made and sets the status. GUI thread only.
+// The one shape of every edit, whoever asks for it (a key, a menu, a view, the assistant, a
+// recording, a file action): check, undo snapshot, change, publish. A refused check changes
+// nothing; the command around the change selects what it made and sets the status. Nothing
+// outside src/edit/ writes the project (tests/check_project_writes.sh).
+//
+// Each command has one undo policy of its own, which its declaration states:
+// - one undo step: the snapshot once its check has passed (apply_edit, run_edit below);
+// - one step per pointer press: a continuous control's command (a fader, a knob, a value
+//   field) takes the snapshot at the first change of a press (control_gesture, edit/gesture.h),
+//   and a drag's begin command takes it for the frames that follow;
+// - no step: the header cards' mute, solo, volume and pan, the tempo field, a recording's
+//   take and its clip's growth (the recording's start took the one step for all of it), and
+//   open, which empties the history; the loop changes only interface state.
+// GUI thread only.
 #include <cstdint>
 #include <type_traits>
 #include <utility>

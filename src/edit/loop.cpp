@@ -33,6 +33,14 @@ std::optional<std::pair<Beat, Beat>> selected_clip_span(const AppState& app) {
   return std::pair{clip->start, clip->start + clip_span(*clip, app.project.bpm, app.project.sample_rate)};
 }
 
+void take_loop_into_project(AppState& app, const LoopState& loop) {
+  if (loop.start == 0 && loop.end == 8 && !loop.enabled) {
+    app.project.loop_region.reset();
+  } else {
+    app.project.loop_region = LoopRegion{loop.start, loop.end, loop.enabled};
+  }
+}
+
 void loop_selected_clip(AppState& app, GuiContext& ctx) {
   const auto span = selected_clip_span(app);
   const Beat a = span ? span->first : 0;

@@ -48,12 +48,9 @@ std::vector<Note>* clip_notes(AppState& app, size_t track, size_t clip) {
 std::optional<size_t> add_note(AppState& app, size_t track, size_t clip, Note note) {
   if (!clip_notes(app, track, clip)) return std::nullopt;
   return apply_edit(app, [&] {
-    std::vector<Note>& notes = *clip_notes(app, track, clip);
-    notes.push_back(note);
-    const size_t index = notes.size() - 1;
+    const size_t index = append_notes(app, track, clip, {&note, 1});
     app.selected_notes = {index};
     app.focused_note = index;
-    fit_clip_to_notes(app.project.tracks, track, clip);
     return index;
   });
 }
@@ -159,13 +156,13 @@ void shift_notes_earlier(AppState& app, size_t track, size_t clip, const std::ve
   shift_notes_later(app, track, clip, notes, -delta);
 }
 
-void set_note_velocities(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, float velocity,
-                         bool snapshot) {
+void set_note_velocities(AppState& app, GuiContext& ctx, size_t track, size_t clip, size_t note,
+                         const std::vector<size_t>& notes, float velocity) {
   if (!any_listed(clip_notes(app, track, clip), notes)) return;
-  const auto change = [&] { for_listed(*clip_notes(app, track, clip), notes, [&](Note& x) { x.velocity = velocity; }); };
-  if (snapshot) return apply_edit(app, change);
-  change();
-  publish_project(app);
+  control_gesture(app, ctx, {GestureKind::Velocity, track, clip, note}, [&] {
+    for_listed(*clip_notes(app, track, clip), notes, [&](Note& x) { x.velocity = velocity; });
+    publish_project(app);
+  });
 }
 
 void resize_focused_note(AppState& app) {
@@ -181,11 +178,13 @@ void resize_focused_note(AppState& app) {
 }
 
 void set_selected_clip_length(AppState& app, GuiContext& ctx, Beat length) {
-  Clip* c = selected_clip(app);
+  const Clip* c = selected_clip(app);
   if (!c || !c->is_midi()) return;
-  push_undo_once_per_gesture(app, ctx);
-  selected_clip(app)->length = length;
-  publish_project(app);
+  const size_t t = app.selection.track, k = app.selection.clip;
+  control_gesture(app, ctx, {GestureKind::ClipLength, t, k}, [&] {
+    app.project.tracks[t].clips[k].length = length;
+    publish_project(app);
+  });
 }
 
 }  // namespace quivertane

@@ -54,15 +54,17 @@ void change_note_lengths(AppState& app, size_t track, size_t clip, const std::ve
 void shift_notes_later(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, Beat delta);
 void shift_notes_earlier(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, Beat delta);
 
-// Sets the listed notes' velocity, after a snapshot when `snapshot`; the clip keeps its length.
-void set_note_velocities(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, float velocity,
-                         bool snapshot);
+// The velocity field of note `note`: the listed notes take `velocity` (the clip keeps its
+// length), one undo step per pointer press on the field. Nothing when no index is a note.
+void set_note_velocities(AppState& app, GuiContext& ctx, size_t track, size_t clip, size_t note,
+                         const std::vector<size_t>& notes, float velocity);
 
 // The "Size" choice: the focused note of the selected MIDI clip takes `pen_length` and the
 // clip grows to whole bars. Nothing (no snapshot) without such a note.
 void resize_focused_note(AppState& app);
 
-// The "Clip length" field: the selected MIDI clip's length, one snapshot per pointer press.
+// The "Clip length" field: the selected MIDI clip's length, one undo step per pointer press.
+// Nothing without a selected MIDI clip.
 void set_selected_clip_length(AppState& app, GuiContext& ctx, Beat length);
 
 }  // namespace quivertane

@@ -26,26 +26,23 @@ namespace {
 
 void duplicate_notes(AppState& app, const std::vector<size_t>& kept) {
   const size_t t = app.selection.track, c = app.selection.clip;
+  const std::vector<Note>& notes = *clip_at(app.project, t, c)->notes();
+  std::vector<Note> copies;
+  copies.reserve(kept.size());
+  for (size_t i : kept) copies.push_back(notes[i]);
+  Beat lo = copies.front().start, hi = 0;
+  for (const Note& n : copies) {
+    lo = std::min(lo, n.start);
+    hi = std::max(hi, n.start + n.length);
+  }
+  const Beat g = app.grid;
+  const Beat offset = std::max(std::ceil((hi - lo) / g) * g, g);
+  for (Note& n : copies) n.start += offset;
   apply_edit(app, [&] {
-    std::vector<Note>& notes = *app.project.tracks[t].clips[c].notes();
-    std::vector<Note> copies;
-    copies.reserve(kept.size());
-    for (size_t i : kept) copies.push_back(notes[i]);
-    Beat lo = copies.front().start, hi = 0;
-    for (const Note& n : copies) {
-      lo = std::min(lo, n.start);
-      hi = std::max(hi, n.start + n.length);
-    }
-    const Beat g = app.grid;
-    const Beat offset = std::max(std::ceil((hi - lo) / g) * g, g);
+    const size_t first = append_notes(app, t, c, copies);
     app.selected_notes.clear();
-    for (Note& n : copies) {
-      n.start += offset;
-      app.selected_notes.push_back(notes.size());
-      notes.push_back(n);
-    }
-    app.focused_note = notes.size() - 1;
-    fit_clip_to_notes(app.project.tracks, t, c);
+    for (size_t i = 0; i < copies.size(); ++i) app.selected_notes.push_back(first + i);
+    app.focused_note = first + copies.size() - 1;
   });
 }
 
@@ -70,7 +67,7 @@ std::optional<size_t> paste_target(const AppState& app, bool audio) {
 }
 
 void paste_notes(AppState& app, const std::vector<Note>& pasted) {
-  Clip* clip = selected_clip(app);
+  const Clip* clip = selected_clip(app);
   if (!clip || !clip->is_midi()) {
     app.status = "Select a MIDI clip to paste notes into.";
     return;
@@ -78,14 +75,11 @@ void paste_notes(AppState& app, const std::vector<Note>& pasted) {
   const Beat p = std::max(snap_quarter(app.playhead - clip->start), 0.0);
   Beat lo = pasted.front().start;
   for (const Note& n : pasted) lo = std::min(lo, n.start);
+  std::vector<Note> placed = pasted;
+  for (Note& n : placed) n.start = n.start - lo + p;
   apply_edit(app, [&] {
-    std::vector<Note>& notes = *clip->notes();
-    for (Note n : pasted) {
-      n.start = n.start - lo + p;
-      notes.push_back(n);
-    }
-    app.focused_note = notes.size() - 1;
-    fit_clip_to_notes(app.project.tracks, app.selection.track, app.selection.clip);
+    const size_t first = append_notes(app, app.selection.track, app.selection.clip, placed);
+    app.focused_note = first + placed.size() - 1;
   });
   app.status = "Note pasted.";
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The mixer settings and the effect settings of one track: one command each, for the
-// assistant, the mixer page and the timeline header alike, which differ only in how the edit
-// enters the undo history and whether the values are clamped.
+// The mixer settings and the effect settings of one track: the assistant's, the mixer page's
+// and the timeline header's commands, which differ only in how the edit enters the undo
+// history and whether the values are clamped.
 #include <cstddef>
 #include <optional>
 
@@ -21,26 +21,27 @@ struct TrackMixChange {
   bool any() const { return volume || pan || mute || solo; }
 };
 
-// How a track settings edit enters the undo history.
-enum class UndoStep : uint8_t {
-  One,             // one snapshot per call, also when nothing is given (the assistant)
-  OncePerGesture,  // one per pointer gesture (the mixer page's fader, pan, knobs)
-  None,            // none: the header's sliders publish in every frame and are not undone
-};
+// The assistant's: one undo step per call (also when nothing is given), volume clamped into
+// 0..1 and pan into -1..1. False (nothing done) for a missing track.
+bool set_track_mix(AppState& app, size_t track, const TrackMixChange& change);
 
-struct TrackEdit {
-  UndoStep undo = UndoStep::One;
-  GuiContext* gesture = nullptr;  // OncePerGesture: the frame's context, which marks the gesture
-  bool clamp = false;             // volume into 0..1 and pan into -1..1; views keep their own ranges
-};
+// The mixer page's fader, pan and buttons: one undo step per pointer press of one control,
+// the values as the page bounds them. Nothing given does nothing. False (nothing done) for a
+// missing track, or once something else changed the project during the press.
+bool control_track_mix(AppState& app, GuiContext& ctx, size_t track, const TrackMixChange& change);
 
-// Writes the given settings into the track and publishes; false (nothing done) for a missing
-// track. A pointer edit (not UndoStep::One) with nothing given does nothing.
-bool set_track_mix(AppState& app, size_t track, const TrackMixChange& change, const TrackEdit& how = {});
+// The header cards' mute, solo, volume and pan: published at once and never undone, the
+// values as the card bounds them. False (nothing done) for a missing track.
+bool set_track_mix_without_undo(AppState& app, size_t track, const TrackMixChange& change);
 
-// Replaces the track's effect settings (already in their ranges) and publishes; false
-// (nothing done) for a missing track.
-bool set_track_effects(AppState& app, size_t track, const EffectSettings& settings, const TrackEdit& how = {});
+// The assistant's: the track's effect settings (already in their ranges) replaced as one undo
+// step. False (nothing done) for a missing track.
+bool set_track_effects(AppState& app, size_t track, const EffectSettings& settings);
+
+// The effects panel's knobs and reset: the settings replaced, one undo step per pointer press.
+// False (nothing done) for a missing track, or once something else changed the project
+// during the press.
+bool control_track_effects(AppState& app, GuiContext& ctx, size_t track, const EffectSettings& settings);
 
 // Whether all 19 values are a new track's (a NaN counts as differing).
 bool effects_at_new_track_values(const EffectSettings& effects);

@@ -12,7 +12,7 @@ inline constexpr double MAX_TEMPO = 240.0;
 double clamp_tempo(double bpm, double current);
 
 // The tempo field's change: the playhead stays on its beat at the new (clamped) tempo. No
-// undo snapshot (the field takes one per gesture); the engine gets the project at once.
+// undo step, during a drag of the field or after it; the engine gets the project at once.
 void change_tempo(AppState& app, double bpm);
 
 // The undoable tempo command: one snapshot, the clamped tempo, the playhead kept on its beat

@@ -8,7 +8,7 @@
 #include <functional>
 #include <new>
 
-#include "edit/command.h"
+#include "edit/clip_ops.h"
 #include "audio_io/wav_reader.h"
 #include "audio_io/wav_writer.h"
 #include "engine/mixdown.h"
@@ -75,23 +75,9 @@ std::string stem_file_name(size_t position, std::string_view track_name) {
 
 void import_audio_file(AppState& app, const std::filesystem::path& path) {
   auto samples = load_wav_mono(path, app.project.sample_rate);
-  if (!samples) {
-    app.status = "Could not import: " + samples.error();
-    return;
-  }
-  const std::string name = import_name(path);
-  try {
-    Track track = new_track(name, AUDIO_TRACK, app.project.tracks.size());
-    track.clips.push_back(make_audio_clip(name, std::floor(app.playhead), make_audio_buffer(std::move(*samples))));
-    apply_edit(app, [&] {
-      app.project.tracks.push_back(std::move(track));  // leaves the list as it was when it fails
-      app.current_track = app.project.tracks.size() - 1;
-    });
-  } catch (const std::bad_alloc&) {
-    app.status = "Could not import: " + std::string(OUT_OF_MEMORY_TEXT);
-    return;
-  }
-  app.status = "Imported " + name;
+  const Status imported = samples ? add_audio_track(app, import_name(path), std::floor(app.playhead), std::move(*samples))
+                                  : Status(Error{samples.error()});
+  if (!imported) app.status = "Could not import: " + imported.error();
 }
 
 void import_audio_dialog(AppState& app) {

@@ -160,7 +160,7 @@ ToolReply set_track(AppState& app, const Json& args) {
   if (!t) return failure(t.error());
   const TrackMixChange change{number_arg(args, "volume"), number_arg(args, "pan"), bool_arg(args, "mute"),
                               bool_arg(args, "solo")};
-  if (!set_track_mix(app, *t, change, {.clamp = true})) return failure(NO_SUCH_TRACK);
+  if (!set_track_mix(app, *t, change)) return failure(NO_SUCH_TRACK);
   return success(project_json(app));
 }
 

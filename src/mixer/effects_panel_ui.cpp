@@ -13,7 +13,6 @@
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"
-#include "edit/gesture.h"
 #include "edit/track_settings.h"
 #include "mixer/knob.h"
 #include "mixer/mixer_page.h"
@@ -215,9 +214,7 @@ void effects_panel(AppState& app, GuiContext& ctx, float height) {
     work = EffectSettings{};
     changed = true;
   }
-  if (changed)
-    control_gesture(app, ctx, {GestureKind::Knob, t},
-                    [&] { set_track_effects(app, t, work, {UndoStep::OncePerGesture, &ctx}); });
+  if (changed) control_track_effects(app, ctx, t, work);
 }
 
 }  // namespace quivertane

@@ -13,7 +13,6 @@
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"
-#include "edit/gesture.h"
 #include "edit/track_settings.h"
 #include "meters/peak_meter.h"
 #include "mixer/mixer_page.h"
@@ -181,11 +180,7 @@ void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
     if (w.change.any()) changes.emplace_back(i, w.change);
   }
   if (named) app.current_track = *named;
-  for (const auto& [i, change] : changes) {
-    // One gesture per control: the fader, the pan, a button click.
-    const size_t control = change.volume ? 0 : change.pan ? 1 : 2;
-    control_gesture(app, ctx, {GestureKind::Fader, i, 0, control}, [&] { set_track_mix(app, i, change, {UndoStep::OncePerGesture, &ctx}); });
-  }
+  for (const auto& [i, change] : changes) control_track_mix(app, ctx, i, change);
 }
 
 void wheel_scrolls_row() {

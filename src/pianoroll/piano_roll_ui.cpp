@@ -80,8 +80,8 @@ struct Roll {
   RollView view;
   bool alt, shift, ctrl;
 
-  std::vector<Note>& notes() { return *clip_notes(app, track, clip); }
-  Clip& clip_ref() { return *clip_at(app.project, track, clip); }
+  const std::vector<Note>& notes() const { return *clip_notes(app, track, clip); }
+  const Clip& clip_ref() const { return *clip_at(app.project, track, clip); }
   InstrumentId instrument() const { return app.project.tracks[track].instrument; }
   bool has_instrument() const { return instrument() != AUDIO_TRACK; }
   void preview_on(uint8_t key) {
@@ -408,10 +408,8 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
     const ImVec2 wp = ImGui::GetWindowPos(), ws = ImGui::GetWindowSize();
     ImGui::End();
     if (value != before && is_note) {
-      control_gesture(app, ctx, {GestureKind::Velocity, track, clip, note}, [&] {
-        set_note_velocities(app, track, clip, gesture_set(st.working_selection, note),
-                            static_cast<float>(value) / 127.0f, false);
-      });
+      set_note_velocities(app, ctx, track, clip, note, gesture_set(st.working_selection, note),
+                          static_cast<float>(value) / 127.0f);
     }
     const bool pressed = io.MouseClicked[0] || io.MouseClicked[1] || io.MouseClicked[2];
     if (popup_closes(ctx.input.has_press(Key::Escape), pressed, pointer(), Rect{wp.x, wp.y, wp.x + ws.x, wp.y + ws.y},

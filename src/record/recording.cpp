@@ -8,10 +8,9 @@
 #include <tuple>
 #include <utility>
 
-#include "edit/command.h"
 #include "state/app_state.h"
 #include "edit/clip_ops.h"
-#include "edit/undo.h"
+#include "edit/recording_take.h"
 #include "engine/live_notes.h"
 #include "engine/transport.h"
 
@@ -21,12 +20,6 @@ namespace {
 constexpr const char* NEED_INSTRUMENT_TRACK = "Select an instrument track to record on.";
 
 Beat bar_of(Beat beat) { return std::floor(beat / 4.0) * 4.0; }
-
-// Whole bars covering `span` beats, at least one; a span that is not a number gives one bar.
-Beat whole_bars(Beat span) {
-  const Beat bars = std::ceil(span / 4.0) * 4.0;
-  return bars > 4.0 ? bars : 4.0;
-}
 
 bool instrument_track_current(const AppState& app) {
   const Track* t = track_at(app.project, app.current_track);
@@ -52,26 +45,18 @@ void write_recording(AppState& app) {
   for (const PendingNote& p : rec.pending)
     rec.notes.push_back({p.start, std::max(app.playhead - p.start, MIN_RECORDED_LENGTH), p.velocity, p.key});
 
-  Clip* clip = recording_clip(app, rec);
-  if (!clip) {
+  if (!recording_clip(app, rec)) {
     // Its clip is gone or no longer the one it made: writing anywhere else could overwrite
     // the user's work, so the notes are dropped (the snapshot taken at the start remains).
     app.status = "Nothing recorded.";
     return;
   }
   const Beat bar = bar_of(rec.start_beat);
-  Beat end = 0;
   for (Note& n : rec.notes) {
     const Beat start = n.start - bar;
     n.start = start > 0.0 ? start : 0.0;  // a loop wrap may have moved the playhead back
-    const Beat e = n.start + n.length;
-    if (e > end) end = e;
   }
-  if (!rec.notes.empty()) clip->length = whole_bars(end);
-  const size_t count = rec.notes.size();
-  clip->content = MidiContent{std::move(rec.notes)};
-  publish_project(app);
-  app.status = "Recording finished. Recorded " + std::to_string(count) + " notes. Ctrl+Z to undo.";
+  write_take(app, rec.track, rec.clip, std::move(rec.notes));
 }
 
 void stop_recording(AppState& app) {
@@ -81,20 +66,20 @@ void stop_recording(AppState& app) {
 
 }  // namespace
 
-Clip* recording_clip(AppState& app, RecordRecording& rec) {
+const Clip* recording_clip(const AppState& app, RecordRecording& rec) {
   const Beat bar = bar_of(rec.start_beat);
-  auto unfilled = [&](size_t t, size_t c) -> Clip* {
-    Clip* clip = clip_at(app.project, t, c);
+  auto unfilled = [&](size_t t, size_t c) -> const Clip* {
+    const Clip* clip = clip_at(app.project, t, c);
     const std::vector<Note>* notes = clip ? clip->notes() : nullptr;
     if (!notes || !notes->empty() || clip->name != RECORDING_CLIP_NAME || clip->start != bar) return nullptr;
     return clip;
   };
-  auto fits = [&](size_t t, size_t c) -> Clip* {
+  auto fits = [&](size_t t, size_t c) -> const Clip* {
     const Track* track = track_at(app.project, t);
     if (!track || track->name != rec.track_name || track->instrument != rec.instrument) return nullptr;
     return unfilled(t, c);
   };
-  if (Clip* clip = fits(rec.track, rec.clip)) {
+  if (const Clip* clip = fits(rec.track, rec.clip)) {
     rec.track_count = app.project.tracks.size();
     return clip;
   }
@@ -115,7 +100,7 @@ Clip* recording_clip(AppState& app, RecordRecording& rec) {
   // clips: with no track added or removed, the clip in its place is still this recording's.
   const Track* track = track_at(app.project, rec.track);
   if (app.project.tracks.size() != rec.track_count || !track || track->is_audio()) return nullptr;
-  Clip* clip = unfilled(rec.track, rec.clip);
+  const Clip* clip = unfilled(rec.track, rec.clip);
   if (clip) std::tie(rec.track_name, rec.instrument) = std::pair{track->name, track->instrument};
   return clip;
 }
@@ -157,13 +142,8 @@ void start_recording(AppState& app, Beat start) {
   }
   app.playing = true;
   const size_t track = app.current_track;
-  // One snapshot: one undo removes the whole recording.
-  const size_t clip = apply_edit(app, [&] {
-    std::vector<Clip>& clips = app.project.tracks[track].clips;
-    clips.push_back(make_midi_clip(RECORDING_CLIP_NAME, bar_of(start), 4.0));
-    select_clip(app, track, clips.size() - 1);
-    return clips.size() - 1;
-  });
+  // The recording's one undo step (its growth and its take take none), on the track checked above.
+  const size_t clip = *add_midi_clip(app, track, RECORDING_CLIP_NAME, bar_of(start), 4.0);
   app.record = RecordRecording{{}, {}, start, track, clip, app.project.tracks[track].name,
                                app.project.tracks[track].instrument, app.project.tracks.size()};
   app.status = "Recording... play your notes. Press R or Space to stop.";
@@ -202,12 +182,8 @@ void close_pending_note(AppState& app, uint8_t key) {
 bool update_recording_clip(AppState& app) {
   auto* rec = std::get_if<RecordRecording>(&app.record);
   if (!rec) return false;
-  Clip* clip = recording_clip(app, *rec);
-  if (!clip) return false;  // never resize a clip that is not this recording's
-  const Beat length = whole_bars(app.playhead - bar_of(rec->start_beat));
-  if (!(std::abs(clip->length - length) > 0.00001)) return false;
-  clip->length = length;
-  return true;
+  if (!recording_clip(app, *rec)) return false;  // never resize a clip that is not this recording's
+  return set_recording_clip_length(app, rec->track, rec->clip, whole_bars(app.playhead - bar_of(rec->start_beat)));
 }
 
 double count_in_elapsed_beats(const AppState& app, RecordClock::time_point started,

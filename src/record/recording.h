@@ -38,7 +38,7 @@ void finish_recording(AppState& app);
 // The clip this recording writes into, or none when it is no longer what it was made (track
 // or clip removed, undone, renamed or filled meanwhile). When it moved, `rec.track` and
 // `rec.clip` follow it, provided exactly one place fits.
-Clip* recording_clip(AppState& app, RecordRecording& rec);
+const Clip* recording_clip(const AppState& app, RecordRecording& rec);
 
 // A key went down while recording on the current track: opens its pending note (one per key).
 void open_pending_note(AppState& app, uint8_t key, float velocity);
