@@ -32,6 +32,13 @@ namespace {
 
 // Asked of the device when a stream is built.
 constexpr unsigned int DEFAULT_BUFFER_FRAMES = 512;
+// PulseAudio: RtAudio 5.2 passes no buffer attributes by default, and the server then buffers
+// about 140 ms, so a live note sounded that long after its key (RTAUDIO_MINIMIZE_LATENCY
+// changes nothing there). Given a buffer count it asks for at most count x frames queued in
+// all and leaves the split to the server: 4 x 256 frames is 21 ms at 48 kHz (5 ms at the sink,
+// the rest in the stream), and key to sound about 20 ms.
+constexpr unsigned int PULSE_BUFFER_FRAMES = 256;
+constexpr unsigned int PULSE_BUFFERS = 4;
 // The stream's name where the sound server shows one.
 constexpr const char* CLIENT_NAME = "Quivertane";
 
@@ -92,6 +99,10 @@ class RtAudioStream final : public AudioStream {
     RtAudio::StreamOptions options;
     options.streamName = CLIENT_NAME;
     unsigned int frames = DEFAULT_BUFFER_FRAMES;
+    if (audio_.getCurrentApi() == RtAudio::LINUX_PULSE) {
+      frames = PULSE_BUFFER_FRAMES;
+      options.numberOfBuffers = PULSE_BUFFERS;
+    }
     try {
       audio_.openStream(&params, nullptr, format, config.sample_rate, &frames, &RtAudioStream::on_data, this,
                         &options, claim_slot());
