@@ -54,7 +54,7 @@ bool pen_button(bool on) {
   const bool hovered = ImGui::IsItemHovered();
   if (hovered) ImGui::SetTooltip("%s", PEN_TOOLTIP);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  const Rgba fill = on ? ACCENT : hovered ? Rgba{228, 228, 234} : HEADER_FILL;
+  const Rgba fill = on ? ACCENT : hovered ? bottom_panel_colors::PEN_HOVERED : HEADER_FILL;
   dl->AddRectFilled(p, v2(p.x + PEN_W, p.y + PEN_H), to_u32(fill), 12);
   const ImVec2 c = v2(p.x + PEN_W / 2, p.y + PEN_H / 2);
   const float s = 1 / std::sqrt(2.0f);

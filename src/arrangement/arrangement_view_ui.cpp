@@ -12,7 +12,6 @@
 #include "arrangement/timeline_geometry.h"
 #include "arrangement/track_header_view.h"
 #include "automation/automation_strips.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "edit/clip_drag.h"

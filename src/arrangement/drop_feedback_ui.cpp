@@ -7,7 +7,7 @@
 #include "arrangement/track_header.h"
 #include "arrangement/track_header_view.h"
 #include "widgets/anchored_text.h"
-#include "widgets/category_icons.h"
+#include "widgets/imgui_colors.h"
 
 namespace quivertane {
 namespace {

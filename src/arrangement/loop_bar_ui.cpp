@@ -7,7 +7,6 @@
 #include "commands/command_table.h"
 #include "edit/gesture.h"
 #include "gesture/pointer_widget.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/menu_item.h"

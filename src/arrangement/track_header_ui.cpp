@@ -11,7 +11,7 @@
 #include "edit/gesture.h"
 #include "gesture/pointer_widget.h"
 #include "widgets/anchored_text.h"
-#include "widgets/category_icons.h"
+#include "widgets/imgui_colors.h"
 
 namespace quivertane {
 namespace {

@@ -8,7 +8,6 @@
 #include "edit/automation_edit.h"
 #include "gesture/pointer_widget.h"
 #include "widgets/anchored_text.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 

@@ -69,9 +69,9 @@ bool search_box(std::string& search, float right) {
   ImGui::SameLine();
   const float avail = right - ImGui::GetCursorScreenPos().x;
   const float room = std::max(22.0f, CLEAR_GAP + ImGui::CalcTextSize(CLEAR_LABEL).x + 2 * CLEAR_PADDING);
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, to_u32(INVISIBLE));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, to_u32(INVISIBLE));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, to_u32(INVISIBLE));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
   ImGui::SetNextItemWidth(std::max(avail - room, 40.0f));
   ImGui::InputTextWithHint("##search", "Search", &search);

@@ -161,9 +161,8 @@ void metronome_button(AppState& app, Row& row) {
   dl->AddLine(v2(c.x, c.y + 6), v2(c.x + 15 * sa, c.y + 6 - 15 * ca), ink, 1.6f);
   dl->AddCircleFilled(v2(c.x + 9 * sa, c.y + 6 - 9 * ca), 2.2f, ink);
   if (look.flash) {
-    Rgba dot = look.flash_color;
-    dot.a = static_cast<uint8_t>(std::lround(look.flash_opacity * 255));
-    const ImU32 col = IM_COL32(dot.r, dot.g, dot.b, dot.a);  // straight alpha: the opacity alone
+    // Straight alpha: the opacity alone, the colour's channels untouched.
+    const ImU32 col = to_u32_at_alpha(look.flash_color, static_cast<uint8_t>(std::lround(look.flash_opacity * 255)));
     dl->AddCircleFilled(v2(b.x - 7, a.y + 7), 3, col);
   }
   if (hovered) ImGui::SetTooltip("%s", metronome_tooltip(m).c_str());

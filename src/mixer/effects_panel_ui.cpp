@@ -9,7 +9,6 @@
 #include <string>
 
 #include "widgets/anchored_text.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"

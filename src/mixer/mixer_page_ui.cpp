@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "analyzer/spectrum.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"
@@ -51,7 +50,7 @@ bool strip_button(const char* text, bool on, Rgba on_fill) {
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
   // The toolkit centres the text's line box, which sets a capital right of centre and low: the
   // button keeps its label as its id, and the letter is drawn centred on its own ink.
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(INVISIBLE));
   const bool clicked = ImGui::Button(text, v2(BUTTON_SIZE, BUTTON_SIZE));
   ImGui::PopStyleColor(4);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/pixel_lines.h"
@@ -34,8 +33,7 @@ constexpr float WHEEL_ZOOM = 200;    // px of Ctrl+wheel scroll per factor e of 
 constexpr int32_t POPUP_FALLBACK_VELOCITY = 102;
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-// The roll's alphas are straight: the toolkit's packed colour takes them as they are.
-ImU32 col(Rgba c, uint8_t alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
+// The roll's alphas are straight (to_u32_at_alpha): the toolkit takes them as they are.
 using namespace roll_colors;  // the palette's colours of this view
 
 
@@ -63,10 +61,10 @@ void empty_roll() {
   const ImVec2 body_max = ImGui::GetWindowDrawList()->GetClipRectMax();
   const ImVec2 q = v2(std::max(body_max.x, p.x + 1), std::max(body_max.y, p.y + 1));
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddRectFilled(p, q, col(WHITE), CARD_RADIUS);
-  dl->AddRect(p, q, col(BORDER), CARD_RADIUS, 0, 1);
+  dl->AddRectFilled(p, q, to_u32(WHITE), CARD_RADIUS);
+  dl->AddRect(p, q, to_u32(BORDER), CARD_RADIUS, 0, 1);
   const ImVec2 e = text_extent(BODY_TEXT_SIZE, EMPTY_ROLL_TEXT);
-  text_at(dl, BODY_TEXT_SIZE, v2((p.x + q.x - e.x) / 2, (p.y + q.y - e.y) / 2), col(TEXT_GREY), EMPTY_ROLL_TEXT);
+  text_at(dl, BODY_TEXT_SIZE, v2((p.x + q.x - e.x) / 2, (p.y + q.y - e.y) / 2), to_u32(TEXT_GREY), EMPTY_ROLL_TEXT);
   ImGui::Dummy(v2(q.x - p.x, q.y - p.y));
 }
 
@@ -226,8 +224,8 @@ void Roll::paint() {
   const float covered = T + ROLL_ROW_HEIGHT * static_cast<float>(std::max(drawn, 0));
   if (covered < r.max_y) {
     dl->PushClipRect(v2(r.min_x + ROLL_MARGIN, covered), v2(r.max_x, r.max_y), true);
-    dl->AddRectFilled(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), col(WHITE), CARD_RADIUS);
-    dl->AddRect(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), col(BORDER), CARD_RADIUS, 0, 1);
+    dl->AddRectFilled(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), to_u32(WHITE), CARD_RADIUS);
+    dl->AddRect(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), to_u32(BORDER), CARD_RADIUS, 0, 1);
     dl->PopClipRect();
   }
 
@@ -237,17 +235,17 @@ void Roll::paint() {
     const int32_t key = view.top_key - i;
     if (key < 0) break;
     const float y = T + ROLL_ROW_HEIGHT * static_cast<float>(i);
-    dl->AddRectFilled(v2(L, y), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(row_fill(key, scale, root)));
+    dl->AddRectFilled(v2(L, y), v2(r.max_x, y + ROLL_ROW_HEIGHT), to_u32(row_fill(key, scale, root)));
     // The row's bottom line on its last pixel row: the next row's fill would cover the row below.
-    pixel_row_line(dl, L, r.max_x, y + ROLL_ROW_HEIGHT - 1, col(key % 12 == 0 ? C_ROW_LINE : ROW_LINE));
+    pixel_row_line(dl, L, r.max_x, y + ROLL_ROW_HEIGHT - 1, to_u32(key % 12 == 0 ? C_ROW_LINE : ROW_LINE));
     if (drums) {
       const std::string_view pad = pad_name(inst, key);
       if (!pad.empty()) {
         const std::string text(pad);
         const ImVec2 e = text_extent(10.5f, text.c_str());
-        text_at(dl, 10.5f, v2(L + 8, y + (ROLL_ROW_HEIGHT - e.y) / 2), col(TEXT_GREY), text.c_str());
+        text_at(dl, 10.5f, v2(L + 8, y + (ROLL_ROW_HEIGHT - e.y) / 2), to_u32(TEXT_GREY), text.c_str());
       } else {
-        dl->AddRectFilled(v2(L, y), v2(r.max_x, y + ROLL_ROW_HEIGHT), col(VEIL, 6));
+        dl->AddRectFilled(v2(L, y), v2(r.max_x, y + ROLL_ROW_HEIGHT), to_u32_at_alpha(VEIL, 6));
       }
     }
   }
@@ -261,18 +259,19 @@ void Roll::paint() {
   for (double b = first; b <= last; b += 1) {
     const float x = view.x_of_beat(b);
     const bool bar = std::fmod(b, 4.0) == 0;
-    pixel_column_line(dl, x, T, r.max_y, col(bar ? BAR_LINE : BEAT_LINE));
+    pixel_column_line(dl, x, T, r.max_y, to_u32(bar ? BAR_LINE : BEAT_LINE));
     if (subdivide) {
       for (int64_t i = 1; i < n; ++i) {
         const float xs = view.x_of_beat(b + static_cast<double>(i) * grid);
-        pixel_column_line(dl, xs, T, r.max_y, col(SUB_LINE));
+        pixel_column_line(dl, xs, T, r.max_y, to_u32(SUB_LINE));
       }
     }
   }
 
   // After the clip's end.
   const float end_x = view.x_of_beat(clip_ref().length);
-  if (r.max_x > end_x) dl->AddRectFilled(v2(std::max(end_x, L), T), v2(r.max_x, r.max_y), col(VEIL, 12));
+  if (r.max_x > end_x)
+    dl->AddRectFilled(v2(std::max(end_x, L), T), v2(r.max_x, r.max_y), to_u32_at_alpha(VEIL, 12));
 
   // Notes, later ones on top. A flag per note marks the selection.
   const std::vector<Note>& ns = notes();
@@ -291,10 +290,11 @@ void Roll::paint() {
     // half a pixel: a note that narrow is a plain rectangle, drawn as one.
     const float radius = x1 - x0 < 3 ? 0 : NOTE_RADIUS;
     if (selected[i]) {
-      if (!selected_note) selected_note.emplace(dl, col(track_colour), col(TEXT_DARK), NOTE_RADIUS);
+      if (!selected_note) selected_note.emplace(dl, to_u32(track_colour), to_u32(TEXT_DARK), NOTE_RADIUS);
       selected_note->paint(dl, v2(x0, y + 1), v2(x1, y + 14), radius);
     } else {
-      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour, note_alpha(note.velocity)), radius);
+      const ImU32 fill = to_u32_at_alpha(track_colour, note_alpha(note.velocity));
+      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), fill, radius);
     }
   }
 
@@ -303,14 +303,14 @@ void Roll::paint() {
     if (const auto p = pointer()) {
       const ImVec2 a = v2(std::min(st.marquee_start->x, p->x), std::min(st.marquee_start->y, p->y));
       const ImVec2 b = v2(std::max(st.marquee_start->x, p->x), std::max(st.marquee_start->y, p->y));
-      dl->AddRectFilled(a, b, col(ACCENT, 35));
-      dl->AddRect(a, b, col(ACCENT), 0, 0, 1);
+      dl->AddRectFilled(a, b, to_u32_at_alpha(ACCENT, 35));
+      dl->AddRect(a, b, to_u32(ACCENT), 0, 0, 1);
     }
   }
 
   // Playhead.
   const float px = view.x_of_beat(app.playhead - clip_ref().start);
-  if (L <= px && px <= r.max_x) dl->AddLine(v2(px, T), v2(px, r.max_y), col(PLAYHEAD), 2);
+  if (L <= px && px <= r.max_x) dl->AddLine(v2(px, T), v2(px, r.max_y), to_u32(PLAYHEAD), 2);
   dl->PopClipRect();
 
   // Key column.
@@ -322,22 +322,22 @@ void Roll::paint() {
     const float y = T + ROLL_ROW_HEIGHT * static_cast<float>(i);
     const bool held = app.held_keys.contains(static_cast<uint8_t>(key));
     const bool black = is_black_key(key);
-    const ImU32 fill = col(key_fill(key, held, scale, root));
+    const ImU32 fill = to_u32(key_fill(key, held, scale, root));
     if (black) {
       // White beside the black key, then the key (the same pixels as white under it).
-      dl->AddRectFilled(v2(kx + ROLL_BLACK_KEY_WIDTH, y), v2(L, y + ROLL_ROW_HEIGHT), col(WHITE));
+      dl->AddRectFilled(v2(kx + ROLL_BLACK_KEY_WIDTH, y), v2(L, y + ROLL_ROW_HEIGHT), to_u32(WHITE));
       dl->AddRectFilled(v2(kx, y), v2(kx + ROLL_BLACK_KEY_WIDTH, y + ROLL_ROW_HEIGHT), fill);
     } else {
       dl->AddRectFilled(v2(kx, y), v2(L, y + ROLL_ROW_HEIGHT), fill);
-      pixel_row_line(dl, kx, L, y + ROLL_ROW_HEIGHT - 1, col(BORDER));
+      pixel_row_line(dl, kx, L, y + ROLL_ROW_HEIGHT - 1, to_u32(BORDER));
     }
     if (scale != 0) {
       const std::string label = key_label(key);
-      const Rgba c = held ? WHITE : black ? Rgba{180, 180, 185} : Rgba{90, 90, 95};
-      row_text_centred(dl, 9.5f, black ? kx + ROLL_BLACK_KEY_WIDTH / 2 : L - 20, y, col(c), label.c_str());
+      const Rgba c = held ? LABEL_HELD_KEY : black ? LABEL_BLACK_KEY : LABEL_WHITE_KEY;
+      row_text_centred(dl, 9.5f, black ? kx + ROLL_BLACK_KEY_WIDTH / 2 : L - 20, y, to_u32(c), label.c_str());
     } else if (key % 12 == 0) {
       const std::string label = key_label(key);
-      row_text_centred(dl, 10, L - 15, y, col(TEXT_GREY), label.c_str());
+      row_text_centred(dl, 10, L - 15, y, to_u32(TEXT_GREY), label.c_str());
     }
   }
   dl->PopClipRect();
@@ -382,10 +382,12 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
     const ImVec2 a = v2(sq->min_x, sq->min_y), b = v2(sq->max_x, sq->max_y);
     if (hover.popup_note == i) {
       popup_badge = sq;
-      paint_badge_shapes(dl, a, b, 0, {col(track_colour), 0, col(track_colour), col(WHITE)}, letter_font);
+      paint_badge_shapes(dl, a, b, 0, {to_u32(track_colour), 0, to_u32(track_colour), to_u32(WHITE)}, letter_font);
     } else {
       if (!closed)
-        closed.emplace(dl, BadgeColours{col(WHITE), col(track_colour, 90), col(track_colour), col(TEXT_DARK)},
+        closed.emplace(dl,
+                       BadgeColours{to_u32(WHITE), to_u32_at_alpha(track_colour, 90), to_u32(track_colour),
+                                    to_u32(TEXT_DARK)},
                        letter_font);
       closed->paint(dl, a, b, BADGE_SIDE * std::clamp(ns[i].velocity, 0.0f, 1.0f));
     }

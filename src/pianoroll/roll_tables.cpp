@@ -75,16 +75,18 @@ uint8_t note_alpha(float velocity) {
 }
 
 Rgba row_fill(int32_t key, uint8_t scale, uint8_t root) {
+  using namespace roll_colors;
   const bool black = is_black_key(key);
-  if (scale == 0) return black ? Rgba{246, 246, 249} : WHITE;
-  if (in_scale(key, scale, root)) return black ? Rgba{230, 245, 235} : Rgba{240, 250, 242};
-  return black ? Rgba{235, 235, 238} : Rgba{245, 245, 248};
+  if (scale == 0) return black ? ROW_BLACK : ROW_WHITE;
+  if (in_scale(key, scale, root)) return black ? ROW_IN_SCALE_BLACK : ROW_IN_SCALE_WHITE;
+  return black ? ROW_OUT_OF_SCALE_BLACK : ROW_OUT_OF_SCALE_WHITE;
 }
 
 Rgba key_fill(int32_t key, bool held, uint8_t scale, uint8_t root) {
-  if (held) return ACCENT;
-  if (scale != 0 && in_scale(key, scale, root)) return {215, 240, 224};
-  return is_black_key(key) ? Rgba{45, 45, 50} : WHITE;
+  using namespace roll_colors;
+  if (held) return KEY_HELD;
+  if (scale != 0 && in_scale(key, scale, root)) return KEY_IN_SCALE;
+  return is_black_key(key) ? KEY_BLACK : KEY_WHITE;
 }
 
 }  // namespace quivertane
