@@ -15,10 +15,12 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quivertane {
+
+using namespace instruments;
+
 namespace {
 
 constexpr float TAU = TWO_PI_F;
-constexpr InstrumentId DRUM_KIT = 24, KIT_808 = 25, TRAP_KIT = 30, REGGAETON_KIT = 31, LATIN_KIT = 32;
 
 float sign(float x) { return x > 0.0f ? 1.0f : -1.0f; }
 
@@ -354,7 +356,7 @@ bool swept_drum(const Voice& v, SweptDrum& d) {
       d = {SweptDrum::Trap, 48.0f, 120.0f, 45.0f, 0.7f};
       return true;
     case REGGAETON_KIT: if (pad != 0) return false; d = {SweptDrum::Reggaeton, 55.0f, 140.0f, 38.0f, 0.4f}; return true;
-    case LATIN_KIT: {
+    case LATIN_PERCUSSION: {
       const LatinPad& p = LATIN[pad];
       if (p.family != Family::Drum) return false;
       d = {SweptDrum::Latin, 0.0f, 0.0f, 50.0f, p.duration};
@@ -854,11 +856,9 @@ QUIVERTANE_AVX2 size_t swept_drum_chunk_avx2(Voice& v, const SweptDrum& d, const
 #pragma GCC pop_options
 #endif
 
-int drum_pad(uint8_t key) { return ((static_cast<int>(key) - 36) % 24 + 24) % 24; }
-
 float drum_pad_duration(InstrumentId kit, int pad) {
   pad = ((pad % 24) + 24) % 24;
-  if (kit == LATIN_KIT) return LATIN[pad].duration;
+  if (kit == LATIN_PERCUSSION) return LATIN[pad].duration;
   const bool trap = kit == TRAP_KIT;
   if (kit == TRAP_KIT || kit == REGGAETON_KIT) {
     switch (pad) {
@@ -957,7 +957,7 @@ DrumFrame kit_sample(Voice& v, float t, float dt) {
     case DRUM_KIT: return drum_sample(false, v.key, t, dt, v.noise_state, v.percussion);
     case KIT_808: return drum_sample(true, v.key, t, dt, v.noise_state, v.percussion);
     case TRAP_KIT: case REGGAETON_KIT: return trap_or_reggaeton(v, next_noise(v), t, dt);
-    case LATIN_KIT: return latin_sample(v, next_noise(v), t, dt);
+    case LATIN_PERCUSSION: return latin_sample(v, next_noise(v), t, dt);
     default: return {false, 0.0f};
   }
 }
@@ -994,7 +994,7 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
     return snare_drum_chunk_avx2(v, snare, t, n, dt, out);
   }
 #if QUIVERTANE_VECTOR_RECIPES
-  if (v.instrument == LATIN_KIT) {  // its drums went to the swept chunk above
+  if (v.instrument == LATIN_PERCUSSION) {  // its drums went to the swept chunk above
     done = true;
     return latin_chunk_avx2(v, LATIN[drum_pad(v.key)], t, n, dt, out);
   }

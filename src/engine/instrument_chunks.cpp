@@ -52,6 +52,9 @@ void power(double step_re, double step_im, size_t n, double& out_re, double& out
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quivertane {
+
+using namespace instruments;
+
 namespace {
 
 #if QUIVERTANE_VECTOR_RECIPES
@@ -931,19 +934,26 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void bass808_chunk16(Voice& v, const
 }
 
 // The filtered instruments: their oscillators' ratios and their shapes.
-constexpr float R3[] = {0.997f, 1.003f}, R4[] = {1.0f, 0.5f}, R6[] = {0.995f, 1.0f, 1.005f}, R11[] = {1.0f, 1.004f};
-constexpr float R12[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f}, R14[] = {1.0f}, R17[] = {0.997f, 1.0f, 1.003f};
-constexpr float R22[] = {1.0f, 1.002f}, R27[] = {1.0f}, R29[] = {0.996f, 1.004f};
-constexpr FilteredShape SYNTH_LEAD{{900.0f, 4000.0f, 3.0f}, 0.0f, 1, 2.0f};
-constexpr FilteredShape SYNTH_BASS{{250.0f, 1600.0f, 9.0f}, 0.0f, 1, 1.0f, {0.75f, 0.25f, 5.0f}};
-constexpr FilteredShape STRINGS_PAD{{0.0f, 0.0f, 0.0f}, 2000.0f, 1, 3.0f};
-constexpr FilteredShape SQUARE_LEAD{{1500.0f, 3500.0f, 4.0f}};
-constexpr FilteredShape SUPER_SAW{{3000.0f, 5000.0f, 2.0f}, 0.0f, 1, 5.0f};
-constexpr FilteredShape ACID_BASS{{200.0f, 2800.0f, 7.0f}, 0.0f, 2, 1.0f, NO_GAIN, 1.8f};
-constexpr FilteredShape WARM_PAD{{600.0f, 900.0f, 0.8f, true}, 0.0f, 1, 3.0f, NO_GAIN, 1.0f, true};
-constexpr FilteredShape BRASS{{400.0f, 3000.0f, 8.0f, true}, 0.0f, 1, 2.0f};
-constexpr FilteredShape FINGERED_BASS{{300.0f, 1800.0f, 8.0f}, 0.0f, 1, 1.0f, {0.35f, 0.65f, 2.5f}};
-constexpr FilteredShape SYNTH_PLUCK{{500.0f, 7000.0f, 14.0f}, 0.0f, 2, 2.0f, {0.25f, 0.75f, 5.0f}};
+constexpr float SYNTH_LEAD_RATIOS[] = {0.997f, 1.003f};
+constexpr float SYNTH_BASS_RATIOS[] = {1.0f, 0.5f};
+constexpr float STRINGS_PAD_RATIOS[] = {0.995f, 1.0f, 1.005f};
+constexpr float SQUARE_LEAD_RATIOS[] = {1.0f, 1.004f};
+constexpr float SUPER_SAW_RATIOS[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
+constexpr float ACID_BASS_RATIOS[] = {1.0f};
+constexpr float WARM_PAD_RATIOS[] = {0.997f, 1.0f, 1.003f};
+constexpr float BRASS_SECTION_RATIOS[] = {1.0f, 1.002f};
+constexpr float FINGERED_BASS_RATIOS[] = {1.0f};
+constexpr float SYNTH_PLUCK_RATIOS[] = {0.996f, 1.004f};
+constexpr FilteredShape SYNTH_LEAD_SHAPE{{900.0f, 4000.0f, 3.0f}, 0.0f, 1, 2.0f};
+constexpr FilteredShape SYNTH_BASS_SHAPE{{250.0f, 1600.0f, 9.0f}, 0.0f, 1, 1.0f, {0.75f, 0.25f, 5.0f}};
+constexpr FilteredShape STRINGS_PAD_SHAPE{{0.0f, 0.0f, 0.0f}, 2000.0f, 1, 3.0f};
+constexpr FilteredShape SQUARE_LEAD_SHAPE{{1500.0f, 3500.0f, 4.0f}};
+constexpr FilteredShape SUPER_SAW_SHAPE{{3000.0f, 5000.0f, 2.0f}, 0.0f, 1, 5.0f};
+constexpr FilteredShape ACID_BASS_SHAPE{{200.0f, 2800.0f, 7.0f}, 0.0f, 2, 1.0f, NO_GAIN, 1.8f};
+constexpr FilteredShape WARM_PAD_SHAPE{{600.0f, 900.0f, 0.8f, true}, 0.0f, 1, 3.0f, NO_GAIN, 1.0f, true};
+constexpr FilteredShape BRASS_SECTION_SHAPE{{400.0f, 3000.0f, 8.0f, true}, 0.0f, 1, 2.0f};
+constexpr FilteredShape FINGERED_BASS_SHAPE{{300.0f, 1800.0f, 8.0f}, 0.0f, 1, 1.0f, {0.35f, 0.65f, 2.5f}};
+constexpr FilteredShape SYNTH_PLUCK_SHAPE{{500.0f, 7000.0f, 14.0f}, 0.0f, 2, 2.0f, {0.25f, 0.75f, 5.0f}};
 
 // The oscillators' mix of a filtered instrument, eight frames (see filtered16 for sixteen).
 template <int N, Mix MIX>
@@ -1016,29 +1026,29 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
     for (size_t g = 0; g < groups; ++g) lanes::store(out + g * lanes::WIDTH, value(g));
   };
   switch (v.instrument) {
-    case 0: case 5: case 15: case 16: case 7: case 19: case 20:  // additive, decaying
+    case GRAND_PIANO: case PLUCK: case NYLON_GUITAR: case HARP: case BELL: case MARIMBA: case MUSIC_BOX:  // additive, decaying
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g); });
       return true;
-    case 8: case 9: case 2: case 18:  // additive with an output factor (1 for the drawbars)
+    case CLAVINET: case HARPSICHORD: case DRAWBAR_ORGAN: case CHOIR_AHH:  // additive with an output factor (1 for the drawbars)
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
-        return v.instrument == 18 ? 0.35f * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
+        return v.instrument == CHOIR_AHH ? 0.35f * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
       });
       return true;
-    case 21:
+    case VIBRAPHONE:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
       return true;
-    case 10:
+    case CHURCH_ORGAN:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
       return true;
-    case 13:
+    case SUB_BASS:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g); });
       return true;
-    case 28: {  // the sum driven into tanh, then a fixed low-pass
+    case ELECTRIC_GUITAR: {  // the sum driven into tanh, then a fixed low-pass
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc.get(g)));
       const float c = plan_fixed_coefficient(v, 3500.0f, dt);
@@ -1050,23 +1060,23 @@ QUIVERTANE_AVX2 bool melodic_chunk_avx2(Voice& v, const float* times, const floa
       v.filter[0] = s0;
       return true;
     }
-    case 1:  // the Electric Piano, an FM tine
+    case ELECTRIC_PIANO:  // the Electric Piano, an FM tine
       if (wide_vector_math_active()) return electric_piano_chunk16(v, times, offsets, n, dt, out), true;
       return w8::electric_piano_chunk(v, times, offsets, n, dt, out), true;
-    case 23:  // the Flute
+    case FLUTE:  // the Flute
       if (wide_vector_math_active()) return flute_chunk16(v, times, offsets, n, dt, out), true;
       return w8::flute_chunk(v, times, offsets, n, dt, out), true;
-    case 3: return filtered_instrument<2, Mix::SawStack>(v, R3, SYNTH_LEAD, times, offsets, t, dts, n, dt, out), true;
-    case 4: return filtered_instrument<2, Mix::SawAndSquare>(v, R4, SYNTH_BASS, times, offsets, t, dts, n, dt, out), true;
-    case 6: return filtered_instrument<3, Mix::SawStack>(v, R6, STRINGS_PAD, times, offsets, t, dts, n, dt, out), true;
-    case 11: return filtered_instrument<2, Mix::SquarePair>(v, R11, SQUARE_LEAD, times, offsets, t, dts, n, dt, out), true;
-    case 12: return filtered_instrument<5, Mix::SawStack>(v, R12, SUPER_SAW, times, offsets, t, dts, n, dt, out), true;
-    case 14: return filtered_instrument<1, Mix::Saw>(v, R14, ACID_BASS, times, offsets, t, dts, n, dt, out), true;
-    case 17: return filtered_instrument<3, Mix::SawStack>(v, R17, WARM_PAD, times, offsets, t, dts, n, dt, out), true;
-    case 22: return filtered_instrument<2, Mix::SawStack>(v, R22, BRASS, times, offsets, t, dts, n, dt, out), true;
-    case 27: return filtered_instrument<1, Mix::SineAndSaw>(v, R27, FINGERED_BASS, times, offsets, t, dts, n, dt, out), true;
-    case 29: return filtered_instrument<2, Mix::SawStack>(v, R29, SYNTH_PLUCK, times, offsets, t, dts, n, dt, out), true;
-    case 26: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
+    case SYNTH_LEAD: return filtered_instrument<2, Mix::SawStack>(v, SYNTH_LEAD_RATIOS, SYNTH_LEAD_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case SYNTH_BASS: return filtered_instrument<2, Mix::SawAndSquare>(v, SYNTH_BASS_RATIOS, SYNTH_BASS_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case STRINGS_PAD: return filtered_instrument<3, Mix::SawStack>(v, STRINGS_PAD_RATIOS, STRINGS_PAD_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case SQUARE_LEAD: return filtered_instrument<2, Mix::SquarePair>(v, SQUARE_LEAD_RATIOS, SQUARE_LEAD_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case SUPER_SAW: return filtered_instrument<5, Mix::SawStack>(v, SUPER_SAW_RATIOS, SUPER_SAW_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case ACID_BASS: return filtered_instrument<1, Mix::Saw>(v, ACID_BASS_RATIOS, ACID_BASS_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case WARM_PAD: return filtered_instrument<3, Mix::SawStack>(v, WARM_PAD_RATIOS, WARM_PAD_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case BRASS_SECTION: return filtered_instrument<2, Mix::SawStack>(v, BRASS_SECTION_RATIOS, BRASS_SECTION_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case FINGERED_BASS: return filtered_instrument<1, Mix::SineAndSaw>(v, FINGERED_BASS_RATIOS, FINGERED_BASS_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case SYNTH_PLUCK: return filtered_instrument<2, Mix::SawStack>(v, SYNTH_PLUCK_RATIOS, SYNTH_PLUCK_SHAPE, times, offsets, t, dts, n, dt, out), true;
+    case BASS_808: {  // 808 Bass: the pitch falls from 1.5 f; a driven sine
       if (wide_vector_math_active()) return bass808_chunk16(v, times, n, dt, out), true;
       const DecayRun e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
       Chunk phase;

@@ -19,47 +19,67 @@
 
 namespace quivertane {
 
-const std::array<EnvelopeShape, INSTRUMENT_COUNT> ENVELOPES = {{
-    {0.30f, 0.004f},   // 0 Grand Piano
-    {0.35f, 0.003f},   // 1 Electric Piano
-    {0.28f, 0.008f},   // 2 Drawbar Organ
-    {0.28f, 0.006f},   // 3 Synth Lead
-    {0.40f, 0.004f},   // 4 Synth Bass
-    {0.30f, 0.002f},   // 5 Pluck
-    {0.25f, 0.35f},    // 6 Strings Pad
-    {0.30f, 0.002f},   // 7 Bell
-    {0.30f, 0.002f},   // 8 Clavinet
-    {0.30f, 0.001f},   // 9 Harpsichord
-    {0.26f, 0.03f},    // 10 Church Organ
-    {0.22f, 0.005f},   // 11 Square Lead
-    {0.28f, 0.01f},    // 12 Super Saw
-    {0.50f, 0.006f},   // 13 Sub Bass
-    {0.40f, 0.003f},   // 14 Acid Bass
-    {0.32f, 0.002f},   // 15 Nylon Guitar
-    {0.34f, 0.002f},   // 16 Harp
-    {0.25f, 0.6f},     // 17 Warm Pad
-    {0.20f, 0.25f},    // 18 Choir Ahh
-    {0.40f, 0.001f},   // 19 Marimba
-    {0.30f, 0.001f},   // 20 Music Box
-    {0.35f, 0.002f},   // 21 Vibraphone
-    {0.30f, 0.06f},    // 22 Brass Section
-    {0.30f, 0.08f},    // 23 Flute
-    {0.6f, 0.0005f},   // 24 Drum Kit
-    {0.6f, 0.0005f},   // 25 808 Kit
-    {0.55f, 0.002f},   // 26 808 Bass
-    {0.45f, 0.004f},   // 27 Fingered Bass
-    {0.30f, 0.003f},   // 28 Electric Guitar
-    {0.32f, 0.002f},   // 29 Synth Pluck
-    {0.6f, 0.0005f},   // 30 Trap Kit
-    {0.6f, 0.0005f},   // 31 Reggaeton Kit
-    {0.6f, 0.0005f},   // 32 Latin Percussion
-}};
+namespace {
 
-const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES = {
-    14.0f, 10.0f, 40.0f, 14.0f, 30.0f, 12.0f, 3.5f, 6.0f, 25.0f, 40.0f, 18.0f,
-    14.0f, 10.0f, 25.0f, 28.0f, 16.0f, 8.0f,  2.5f, 3.0f, 12.0f, 8.0f,  5.0f,
-    12.0f, 10.0f, 0.0f,  0.0f,  18.0f, 22.0f, 14.0f, 20.0f, 0.0f, 0.0f, 0.0f,
+// Amplitude, attack (seconds) and release rate (1/s) of each instrument; the kits' rate of 0
+// makes their release do nothing.
+struct Envelope {
+  float amplitude, attack, release_rate;
 };
+constexpr std::array<Envelope, INSTRUMENT_COUNT> envelopes() {
+  using namespace instruments;
+  std::array<Envelope, INSTRUMENT_COUNT> e{};
+  e[GRAND_PIANO] = {0.30f, 0.004f, 14.0f};
+  e[ELECTRIC_PIANO] = {0.35f, 0.003f, 10.0f};
+  e[DRAWBAR_ORGAN] = {0.28f, 0.008f, 40.0f};
+  e[SYNTH_LEAD] = {0.28f, 0.006f, 14.0f};
+  e[SYNTH_BASS] = {0.40f, 0.004f, 30.0f};
+  e[PLUCK] = {0.30f, 0.002f, 12.0f};
+  e[STRINGS_PAD] = {0.25f, 0.35f, 3.5f};
+  e[BELL] = {0.30f, 0.002f, 6.0f};
+  e[CLAVINET] = {0.30f, 0.002f, 25.0f};
+  e[HARPSICHORD] = {0.30f, 0.001f, 40.0f};
+  e[CHURCH_ORGAN] = {0.26f, 0.03f, 18.0f};
+  e[SQUARE_LEAD] = {0.22f, 0.005f, 14.0f};
+  e[SUPER_SAW] = {0.28f, 0.01f, 10.0f};
+  e[SUB_BASS] = {0.50f, 0.006f, 25.0f};
+  e[ACID_BASS] = {0.40f, 0.003f, 28.0f};
+  e[NYLON_GUITAR] = {0.32f, 0.002f, 16.0f};
+  e[HARP] = {0.34f, 0.002f, 8.0f};
+  e[WARM_PAD] = {0.25f, 0.6f, 2.5f};
+  e[CHOIR_AHH] = {0.20f, 0.25f, 3.0f};
+  e[MARIMBA] = {0.40f, 0.001f, 12.0f};
+  e[MUSIC_BOX] = {0.30f, 0.001f, 8.0f};
+  e[VIBRAPHONE] = {0.35f, 0.002f, 5.0f};
+  e[BRASS_SECTION] = {0.30f, 0.06f, 12.0f};
+  e[FLUTE] = {0.30f, 0.08f, 10.0f};
+  e[DRUM_KIT] = {0.6f, 0.0005f, 0.0f};
+  e[KIT_808] = {0.6f, 0.0005f, 0.0f};
+  e[BASS_808] = {0.55f, 0.002f, 18.0f};
+  e[FINGERED_BASS] = {0.45f, 0.004f, 22.0f};
+  e[ELECTRIC_GUITAR] = {0.30f, 0.003f, 14.0f};
+  e[SYNTH_PLUCK] = {0.32f, 0.002f, 20.0f};
+  e[TRAP_KIT] = {0.6f, 0.0005f, 0.0f};
+  e[REGGAETON_KIT] = {0.6f, 0.0005f, 0.0f};
+  e[LATIN_PERCUSSION] = {0.6f, 0.0005f, 0.0f};
+  return e;
+}
+
+// One field of every instrument's envelope, as a table by id.
+template <class T, class Field>
+constexpr std::array<T, INSTRUMENT_COUNT> each_instrument(Field field) {
+  const std::array<Envelope, INSTRUMENT_COUNT> all = envelopes();
+  std::array<T, INSTRUMENT_COUNT> out{};
+  for (size_t i = 0; i < INSTRUMENT_COUNT; ++i) out[i] = field(all[i]);
+  return out;
+}
+
+}  // namespace
+
+constinit const std::array<EnvelopeShape, INSTRUMENT_COUNT> ENVELOPES =
+    each_instrument<EnvelopeShape>([](const Envelope& e) { return EnvelopeShape{e.amplitude, e.attack}; });
+constinit const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES =
+    each_instrument<float>([](const Envelope& e) { return e.release_rate; });
 
 namespace {
 
