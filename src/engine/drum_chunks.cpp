@@ -1,7 +1,6 @@
 // The five drum kits a chunk of frames at a time on the 8-lane path (sixteen lanes for the swept
 // drums where the processor has AVX-512): each pad's sound (drum_pad_map.h) over the chunk's
 // frames, the noise and the filters frame by frame, the rest as vectors.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,19 +11,8 @@
 #include "engine/drum_pad_map.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
-#include "model/numeric.h"
 
-// Everything from here to the end of the chunk recipes is compiled for AVX2 and FMA, the vector
-// helpers included (see instrument_chunks.cpp: inlined from a baseline helper, GCC builds each
-// broadcast lane by lane).
-#if defined(__x86_64__) && !defined(__clang__)
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
-#include "engine/lanes.h"
-
-// Vectors pass between the inlined helpers only, never across a call boundary.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "engine/avx2_begin.inc"
 
 namespace quivertane {
 namespace {
@@ -402,9 +390,7 @@ QUIVERTANE_AVX2 size_t short_chunk(Voice& v, const PadSound& p, const float* tim
 
 }  // namespace
 
-#if defined(__x86_64__) && !defined(__clang__)
-#pragma GCC pop_options
-#endif
+#include "engine/avx2_end.inc"
 
 size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool& done) {
   done = false;

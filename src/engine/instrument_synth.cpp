@@ -1,11 +1,12 @@
-// The melodic instruments: additive partial sums, organs, FM, formant choir, flute, and
-// band-limited oscillators through swept one-pole low-pass filters.
+// The melodic instruments frame by frame: their plans (the partials an additive voice sounds),
+// additive partial sums, organs, FM, formant choir, flute, and band-limited oscillators through
+// swept one-pole low-pass filters; and the hand-off of a chunk to the vector recipes.
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "engine/lanes.h"  // QUIVERTANE_VECTOR_RECIPES
+#include "engine/melodic_chunks.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "model/numeric.h"
@@ -223,143 +224,7 @@ float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
   return sum;
 }
 
-// --- How the vector paths correct each sine (see bank_sum16 in instrument_chunks.cpp) ---
-
-// The phasors turn at the exact time; the formulas take the sine of w x t rounded to a float,
-// at t rounded to a float. The two arguments differ by delta, at most half a unit in the last
-// place of w x t plus w times half a unit of t: below d12, the bound at 12 s (no voice sounds
-// longer), and below w t 2^-23 at any t. Corrected to first order, a sine of amplitude a is off
-// by at most a (delta^2 / 2 + |delta|^3 / 6); to second order by a (|delta|^3 / 6 +
-// delta^4 / 24); exactly, by nothing. A decaying sine's amplitude falls as its delta grows, so
-// its bounds take the largest of e^(-kt) delta(t)^m over the note instead. Every sine starts at
-// first order, and the one whose bound is largest is raised one order at a time until the
-// bounds together, at the instrument's output scale and full velocity, are within this budget:
-// half the tolerance the paths are held to against the formulas.
-constexpr double CORRECTION_BUDGET = 5e-6;
-
-double argument_error_bound(float omega) {
-  const double w = std::fabs(static_cast<double>(omega));
-  // The exponent of the largest product, taken a little high so that one rounding up to the
-  // next power of two is covered.
-  const double top = w * static_cast<double>(VOICE_TIME_LIMIT) * (1.0 + 1e-6);
-  const int exponent = static_cast<int>((std::bit_cast<uint64_t>(top) >> 52) & 0x7ff) - 1023;
-  return std::ldexp(1.0, exponent - 24) + w * std::ldexp(1.0, -21);
-}
-
-// The largest of e^(-kt) delta(t)^m, m = 2, 3, 4, over a note, for a sine at w rad/s decaying at
-// rate k.
-std::array<double, 3> error_peaks(float omega, float rate) {
-  const double d12 = argument_error_bound(omega);
-  std::array<double, 3> peaks{d12 * d12, d12 * d12 * d12, d12 * d12 * d12 * d12};
-  const double k = static_cast<double>(rate);
-  if (!(k > 0.0)) return peaks;
-  const double c = std::fabs(static_cast<double>(omega)) * std::ldexp(1.0, -23);
-  const double limit = static_cast<double>(VOICE_TIME_LIMIT);
-  const double at_limit = 4.0 / k > limit ? std::exp(-k * limit) : 0.0;  // used only for a slow decay
-  constexpr double FALL[] = {0.1353352832366127, 0.049787068367863944, 0.01831563888873418};  // e^-2, e^-3, e^-4
-  for (int m = 2; m <= 4; ++m) {
-    // (c t)^m e^(-kt) rises until t = m / k.
-    const double t = std::min(static_cast<double>(m) / k, limit);
-    const double fall = t < limit ? FALL[m - 2] : at_limit;
-    const double ct = c * t;
-    double power = ct * ct;
-    for (int i = 2; i < m; ++i) power *= ct;
-    peaks[static_cast<size_t>(m - 2)] = std::min(peaks[static_cast<size_t>(m - 2)], power * fall);
-  }
-  return peaks;
-}
-
-// The sixteen-lane sum carries its phasors from chunk to chunk by the recurrence
-// x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1) in floats (phi the sine's turn over one step of
-// sixteen frames). A rounding of about 2^-24 of the sine's amplitude at one step has grown n
-// steps later by |sin((n + 1) phi) / sin phi|, at most min(n + 1, 1 / |sin phi|): slow sines, and
-// those near half a turn, grow most, but never past the steps taken. The carried chunks between
-// two fresh starts from the double-precision phasors are as many as keep the roundings of all
-// their steps, over all sines at the instrument's output scale, within this budget (up to eight).
-constexpr double CARRY_BUDGET = 1.5e-6;
-constexpr int MOST_CARRIED_CHUNKS = 8;
-
-int carried_chunks(const VoicePlan& plan, double scale, float dt) {
-  std::array<double, MAX_PARTIAL_SINES> amp{}, growth{};
-  for (int j = 0; j < plan.sines; ++j) {
-    const double turn = std::fabs(static_cast<double>(plan.omega[j])) * 16.0 * static_cast<double>(dt);
-    growth[static_cast<size_t>(j)] = 1.0 + 1.0 / std::max(std::fabs(std::sin(turn)), 1e-9);
-    amp[static_cast<size_t>(j)] = std::fabs(static_cast<double>(plan.amp[j])) * scale;
-  }
-  for (int chunks = MOST_CARRIED_CHUNKS; chunks > 0; --chunks) {
-    const double steps = 4.0 * (chunks + 1);  // the fresh chunk's and the carried ones'
-    double bound = 0.0;
-    for (int j = 0; j < plan.sines; ++j)
-      bound += amp[static_cast<size_t>(j)] * steps * std::min(steps, growth[static_cast<size_t>(j)]);
-    if (bound * std::ldexp(1.0, -24) <= CARRY_BUDGET) return chunks;
-  }
-  return 0;
-}
-
-void choose_corrections(VoicePlan& plan, double scale) {
-  const int n = plan.sines;
-  std::array<uint8_t, MAX_PARTIAL_SINES> order{};  // 0 first, 1 second, 2 exact
-  std::array<double, MAX_PARTIAL_SINES> bound1{}, bound2{};
-  double total = 0.0;
-  for (int j = 0; j < n; ++j) {
-    const auto [d2, d3, d4] = error_peaks(plan.omega[j], plan.decays ? plan.rate[j] : 0.0f);
-    const double a = std::fabs(static_cast<double>(plan.amp[j])) * scale;
-    bound1[j] = a * (d2 / 2.0 + d3 / 6.0);
-    bound2[j] = a * (d3 / 6.0 + d4 / 24.0);
-    total += bound1[j];
-  }
-  while (total > CORRECTION_BUDGET) {
-    int worst = -1;
-    double most = 0.0;
-    for (int j = 0; j < n; ++j) {
-      const double left = order[j] == 0 ? bound1[j] : order[j] == 1 ? bound2[j] : 0.0;
-      if (left > most) most = left, worst = j;
-    }
-    if (worst < 0) break;
-    total += (order[worst] == 0 ? bound2[worst] : 0.0) - most;
-    ++order[worst];
-  }
-  int k = 0;
-  for (uint8_t level = 0; level < 3; ++level) {
-    for (int j = 0; j < n; ++j)
-      if (order[j] == level) plan.bank_order[k++] = static_cast<uint8_t>(j);
-    if (level == 0) plan.first_order = k;
-    if (level == 1) plan.second_order = k - plan.first_order;
-  }
-}
-
-// The largest factor from a batched sum to the instrument's raw sample (the sum's own weights
-// aside), for the bound above.
-double sum_output_scale(const VoicePlan& plan, InstrumentId instrument) {
-  switch (instrument) {
-    case CHOIR_AHH: return 0.35 * plan.output;
-    case ELECTRIC_GUITAR: return 2.2;  // tanh(2.2 x sum), then a low-pass
-    case CHURCH_ORGAN: return 1.03;    // its tremolo
-    default: return plan.output;       // 1, or the harpsichord's and the clavinet's factor
-  }
-}
-
 }  // namespace
-
-void plan_corrections(VoicePlan& plan, float dt) {
-  switch (plan.instrument) {
-    // The batched sums: their sines may go in any order.
-    case GRAND_PIANO: case PLUCK: case NYLON_GUITAR: case HARP: case BELL: case MARIMBA: case MUSIC_BOX:
-    case CLAVINET: case HARPSICHORD: case DRAWBAR_ORGAN: case CHOIR_AHH: case VIBRAPHONE: case CHURCH_ORGAN:
-    case SUB_BASS: case ELECTRIC_GUITAR: {
-      const double scale = sum_output_scale(plan, plan.instrument) * ENVELOPES[plan.instrument].amplitude;
-      choose_corrections(plan, scale);
-      plan.carried_chunks = carried_chunks(plan, scale, dt);
-      break;
-    }
-    default:  // the recipes that read their sines by position correct them to second order
-      for (int j = 0; j < plan.sines; ++j) plan.bank_order[static_cast<size_t>(j)] = static_cast<uint8_t>(j);
-      plan.first_order = 0;
-      plan.second_order = plan.sines;
-      plan.carried_chunks = 0;
-      break;
-  }
-}
 
 void prepare_melodic_plan(Voice& v) {
   VoicePlan& plan = v.plan;
@@ -402,48 +267,15 @@ void prepare_melodic_plan(Voice& v) {
   }
 }
 
-float melodic_sample(Voice& v, float t, float dt) {
-  const VoicePlan& plan = v.plan;
+namespace {
+
+// The band-limited oscillators through their filters, and the 808 Bass: the recipes that keep
+// phases and filter states in the voice.
+float oscillator_sample(Voice& v, float t, float dt) {
   const float f = v.frequency;
   const float w = TAU * f;
   const float inc = f * dt;
   switch (v.instrument) {
-    case GRAND_PIANO: return piano_sum(plan, t);
-    case PLUCK: case NYLON_GUITAR: case HARP: case BELL: case MARIMBA: case MUSIC_BOX:
-      return decaying_sum(plan, t);
-    case CLAVINET: case HARPSICHORD: return decaying_sum(plan, t) * plan.output;
-    case VIBRAPHONE: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
-    case ELECTRIC_GUITAR: {
-      const float y = std::tanh(2.2f * decaying_sum(plan, t));
-      return lowpass(v, 0, y, plan_fixed_coefficient(v, 3500.0f, dt));
-    }
-    case CHOIR_AHH: return 0.35f * choir_sum(plan, t) * plan.output;
-    case DRAWBAR_ORGAN:
-      if (vector_math_active()) return batched(plan, t);
-      return (std::sin(w * t) + 0.8f * std::sin(2.0f * w * t) + 0.5f * std::sin(3.0f * w * t) +
-              0.4f * std::sin(4.0f * w * t) + 0.25f * std::sin(6.0f * w * t) +
-              0.2f * std::sin(8.0f * w * t)) /
-             3.2f;
-    case CHURCH_ORGAN:
-      if (vector_math_active()) return batched(plan, t) * (1.0f + 0.03f * sine_at(5.0f, t));
-      return (std::sin(w * t) + 0.6f * std::sin(0.5f * w * t) + 0.7f * std::sin(2.0f * w * t) +
-              0.4f * std::sin(3.0f * w * t) + 0.5f * std::sin(4.0f * w * t) +
-              0.2f * std::sin(5.0f * w * t) + 0.2f * std::sin(8.0f * w * t)) /
-             3.6f * (1.0f + 0.03f * sine_at(5.0f, t));
-    case SUB_BASS: return std::sin(w * t) + 0.25f * std::sin(2.0f * w * t) * decay(6.0f, t);
-    case ELECTRIC_PIANO: {
-      const float index = 1.6f * decay(3.0f, t);
-      const float carrier = std::sin(w * t + index * std::sin(w * t));
-      const float bell = 0.12f * std::sin(7.0f * w * t) * decay(10.0f, t);
-      return (carrier + bell) * decay(1.4f, t);
-    }
-    case FLUTE: {
-      const float depth = 0.25f * (1.0f - decay(2.0f, t));
-      const float phi = w * t + depth * sine_at(5.0f, t);
-      const float h = std::sin(12345.678f * t) * 43758.547f;
-      const float breath = h - std::trunc(h) - 0.5f;
-      return std::sin(phi) + 0.15f * std::sin(2.0f * phi) + 0.05f * std::sin(3.0f * phi) + 0.06f * breath;
-    }
     case SYNTH_LEAD: {
       const float p0 = step_phase(v, 0, 0.997f, inc), p1 = step_phase(v, 1, 1.003f, inc);
       const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
@@ -508,6 +340,69 @@ float melodic_sample(Voice& v, float t, float dt) {
     }
     default: return 0.0f;
   }
+}
+
+}  // namespace
+
+float melodic_sample(Voice& v, float t, float dt) {
+  const VoicePlan& plan = v.plan;
+  const float f = v.frequency;
+  const float w = TAU * f;
+  switch (v.instrument) {
+    case GRAND_PIANO: return piano_sum(plan, t);
+    case PLUCK: case NYLON_GUITAR: case HARP: case BELL: case MARIMBA: case MUSIC_BOX:
+      return decaying_sum(plan, t);
+    case CLAVINET: case HARPSICHORD: return decaying_sum(plan, t) * plan.output;
+    case VIBRAPHONE: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
+    case ELECTRIC_GUITAR: {
+      const float y = std::tanh(2.2f * decaying_sum(plan, t));
+      return lowpass(v, 0, y, plan_fixed_coefficient(v, 3500.0f, dt));
+    }
+    case CHOIR_AHH: return 0.35f * choir_sum(plan, t) * plan.output;
+    case DRAWBAR_ORGAN:
+      if (vector_math_active()) return batched(plan, t);
+      return (std::sin(w * t) + 0.8f * std::sin(2.0f * w * t) + 0.5f * std::sin(3.0f * w * t) +
+              0.4f * std::sin(4.0f * w * t) + 0.25f * std::sin(6.0f * w * t) +
+              0.2f * std::sin(8.0f * w * t)) /
+             3.2f;
+    case CHURCH_ORGAN:
+      if (vector_math_active()) return batched(plan, t) * (1.0f + 0.03f * sine_at(5.0f, t));
+      return (std::sin(w * t) + 0.6f * std::sin(0.5f * w * t) + 0.7f * std::sin(2.0f * w * t) +
+              0.4f * std::sin(3.0f * w * t) + 0.5f * std::sin(4.0f * w * t) +
+              0.2f * std::sin(5.0f * w * t) + 0.2f * std::sin(8.0f * w * t)) /
+             3.6f * (1.0f + 0.03f * sine_at(5.0f, t));
+    case SUB_BASS: return std::sin(w * t) + 0.25f * std::sin(2.0f * w * t) * decay(6.0f, t);
+    case ELECTRIC_PIANO: {
+      const float index = 1.6f * decay(3.0f, t);
+      const float carrier = std::sin(w * t + index * std::sin(w * t));
+      const float bell = 0.12f * std::sin(7.0f * w * t) * decay(10.0f, t);
+      return (carrier + bell) * decay(1.4f, t);
+    }
+    case FLUTE: {
+      const float depth = 0.25f * (1.0f - decay(2.0f, t));
+      const float phi = w * t + depth * sine_at(5.0f, t);
+      const float h = std::sin(12345.678f * t) * 43758.547f;
+      const float breath = h - std::trunc(h) - 0.5f;
+      return std::sin(phi) + 0.15f * std::sin(2.0f * phi) + 0.05f * std::sin(3.0f * phi) + 0.06f * breath;
+    }
+    default: return oscillator_sample(v, t, dt);
+  }
+}
+
+bool melodic_chunk(Voice& v, const float* t, const float* offsets, size_t n, float dt, float* out,
+                   PhasorCarry& carry) {
+#if QUIVERTANE_VECTOR_RECIPES
+  if (v.plan.bank.dt != dt || v.plan.bank.clock != v.clock_frames) {
+    build_phasor_bank(v, dt);
+    carry.chunks = 0;
+  }
+  const bool done = additive_chunk(v, t, offsets, n, dt, out, carry) || oscillator_chunk(v, t, offsets, n, dt, out);
+  v.plan.bank.clock = v.clock_frames + n;
+  return done;
+#else
+  (void)v, (void)t, (void)offsets, (void)n, (void)dt, (void)out, (void)carry;
+  return false;
+#endif
 }
 
 }  // namespace quivertane

@@ -18,7 +18,7 @@ inline float sine_at(float hz, float t) { return std::sin(TWO_PI_F * hz * t); }
 
 // The sixteen-lane phasors of one render's chunks, carried from each chunk to the next, so that
 // a chunk need not make them anew from the bank's double-precision phasors (see bank_sum16 in
-// instrument_chunks.cpp). One per render, on its stack: left unset but for `chunks`.
+// additive_chunks.cpp). One per render, on its stack: left unset but for `chunks`.
 struct PhasorCarry {
   PhasorCarry() {}
   int chunks = 0;  // chunks since the phasors were made from the bank (0: nothing carried)
