@@ -184,6 +184,69 @@ void mix_into(float* dst, const float* x, size_t n, float scale) {
 QUIVERTANE_AVX2 void multiply_avx2(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
 void multiply_base(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
 
+// One chunk's frames in the frame loop: how many the recipe renders, how many of those sound, how
+// far the clock moves on, and whether the voice ends in the chunk.
+struct ChunkSpan {
+  size_t count = 0, sounding = 0, clocked = 0;
+  bool ended = false;
+};
+
+// Automatic release: frames_to_release = n starts it at the chunk's frame n. Answers the frame
+// the release is in force from (CHUNK while it has not begun).
+size_t automatic_release(Voice& v, const float* ts, size_t count) {
+  size_t released_from = v.release_time ? 0 : CHUNK;
+  if (v.frames_to_release == HELD_UNTIL_RELEASED) return released_from;
+  if (v.frames_to_release >= count) {
+    v.frames_to_release -= count;
+    return released_from;
+  }
+  if (!v.release_time) {
+    released_from = static_cast<size_t>(v.frames_to_release);
+    v.release_time = ts[released_from];
+  }
+  v.frames_to_release = 0;
+  return released_from;
+}
+
+// No voice sounds longer than the limit; it stops without a fade at the first frame past it.
+void limit_time(const float* ts, ChunkSpan& span) {
+  span.clocked = span.count;
+  // The times step evenly: with both ends within the limit, so is every frame.
+  if (ts[0] <= VOICE_TIME_LIMIT && ts[span.count - 1] <= VOICE_TIME_LIMIT) return;
+  // The first frame past it, by halving (the times never fall).
+  const size_t j = static_cast<size_t>(std::upper_bound(ts, ts + span.count, VOICE_TIME_LIMIT) - ts);
+  if (j < span.count) span.count = j, span.clocked = j + 1, span.ended = true;
+}
+
+// The raw samples of the span's frames into ss: the recipe's chunk form on the vector paths, else
+// (or where it has none) its formula frame by frame. A drum pad that runs out ends the voice.
+void run_recipe(Voice& v, bool kit, bool vector, const float* ts, const float* offs, float dt, float* ss,
+                PhasorCarry& carry, ChunkSpan& span) {
+  span.sounding = span.count;
+  bool done = false;
+  if (vector && span.count > 0) {
+    if (kit) {
+      const size_t alive = kit_chunk(v, ts, span.count, dt, ss, done);
+      if (done && alive < span.count) span.sounding = alive, span.clocked = alive + 1, span.ended = true;
+    } else {
+      done = melodic_chunk(v, ts, offs, span.count, dt, ss, carry);
+    }
+  }
+  if (done) return;
+  for (size_t j = 0; j < span.count; ++j) {
+    if (!kit) {
+      ss[j] = melodic_sample(v, ts[j], dt);
+      continue;
+    }
+    const DrumFrame f = kit_sample(v, ts[j], dt);
+    if (!f.alive) {
+      span.sounding = j, span.clocked = j + 1, span.ended = true;
+      return;
+    }
+    ss[j] = f.sample;
+  }
+}
+
 // The frame loop, a chunk at a time: the frames' times, the automatic release and the time
 // limit for the whole chunk, then one call of the recipe for the chunk (or its formula frame by
 // frame where it has no 8-lane form), then the envelope and release. `add(first, values, count,
@@ -210,88 +273,37 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
   for (; i < frames && v.start_delay > 0; ++i) --v.start_delay;  // silent, advances nothing
   while (i < frames) {
     const size_t first = i;
-    size_t count = std::min(CHUNK, frames - i);
-    i += count;
+    ChunkSpan span;
+    span.count = std::min(CHUNK, frames - i);
+    i += span.count;
     // Times: the first frame's is the stored clock, the others follow from the frame count.
     ts[0] = v.elapsed;
     times(ts, offsets ? offs : nullptr, v.clock_frames, dt);
-    // Automatic release: frames_to_release = n starts it at the chunk's frame n.
-    size_t released_from = v.release_time ? 0 : CHUNK;
-    if (v.frames_to_release != HELD_UNTIL_RELEASED) {
-      if (v.frames_to_release >= count) {
-        v.frames_to_release -= count;
-      } else {
-        if (!v.release_time) {
-          released_from = static_cast<size_t>(v.frames_to_release);
-          v.release_time = ts[released_from];
-        }
-        v.frames_to_release = 0;
-      }
-    }
-    // No voice sounds longer than the limit; it stops without a fade at the first frame past it.
-    bool ended = false;
-    size_t clocked = count;
-    // The times step evenly: with both ends within the limit, so is every frame.
-    const bool within = ts[0] <= VOICE_TIME_LIMIT && ts[count - 1] <= VOICE_TIME_LIMIT;
-    if (!within) {
-      // The first frame past it, by halving (the times never fall).
-      const size_t j = static_cast<size_t>(std::upper_bound(ts, ts + count, VOICE_TIME_LIMIT) - ts);
-      if (j < count) {
-        count = j;
-        clocked = j + 1;
-        ended = true;
-      }
-    }
-    // Recipes.
-    size_t sounding = count;
-    bool done = false;
-    if (vector && count > 0) {
-      if (kit) {
-        const size_t alive = kit_chunk(v, ts, count, dt, ss, done);
-        if (done && alive < count) sounding = alive, clocked = alive + 1, ended = true;
-      } else {
-        done = melodic_chunk(v, ts, offs, count, dt, ss, carry);
-      }
-    }
-    if (!done) {
-      for (size_t j = 0; j < count; ++j) {
-        if (kit) {
-          const DrumFrame f = kit_sample(v, ts[j], dt);
-          if (!f.alive) {
-            sounding = j, clocked = j + 1, ended = true;
-            break;
-          }
-          ss[j] = f.sample;
-        } else {
-          ss[j] = melodic_sample(v, ts[j], dt);
-        }
-      }
-    }
-    v.clock_frames += clocked;
+    const size_t released_from = automatic_release(v, ts, span.count);
+    limit_time(ts, span);
+    run_recipe(v, kit, vector, ts, offs, dt, ss, carry, span);
+    v.clock_frames += span.clocked;
     v.elapsed = static_cast<float>(static_cast<double>(v.clock_frames) * static_cast<double>(dt));
     // Envelope: the attack ramp times gain and amplitude; from the frame the release began, times
     // the release factor, and the voice ends at the first factor below the floor, which adds
     // nothing. Drums ignore their release (a rate of 0 gives a factor of 1).
+    const size_t sounding = span.sounding;
     const bool released = released_from < sounding && rate != 0.0f;
     if (vector && !released && sounding > 0 && ts[0] / shape.attack >= 1.0f) {
       add(first, ss, sounding, v.gain * shape.amplitude);
-      if (ended) return false;
+      if (span.ended) return false;
       continue;
     }
     (vector ? envelope_avx2 : envelope_base)(ts, es, sounding, shape.attack, v.gain, shape.amplitude);
     size_t audible = sounding;
     if (released) {
-      const size_t from = released_from;
-      const int n = static_cast<int>(sounding - from);
-      const int kept = apply_release(ts + from, *v.release_time, rate, RELEASE_FLOOR, es + from, n);
-      if (kept < n) {
-        audible = from + static_cast<size_t>(kept);
-        ended = true;
-      }
+      const int n = static_cast<int>(sounding - released_from);
+      const int kept = apply_release(ts + released_from, *v.release_time, rate, RELEASE_FLOOR, es + released_from, n);
+      if (kept < n) audible = released_from + static_cast<size_t>(kept), span.ended = true;
     }
     (vector ? multiply_avx2 : multiply_base)(ss, es, audible);
     add(first, ss, audible, 1.0f);
-    if (ended) return false;
+    if (span.ended) return false;
   }
   return true;
 }
