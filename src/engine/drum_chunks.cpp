@@ -395,7 +395,7 @@ QUIVERTANE_AVX2 size_t short_chunk(Voice& v, const PadSound& p, const float* tim
 size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool& done) {
   done = false;
 #if defined(__x86_64__)
-  const PadSound p = pad_sound(v.instrument, drum_pad(v.key));
+  const PadSound& p = pad_sound(v.instrument, drum_pad(v.key));
   done = true;
   switch (p.kind) {
     case PadSound::Swept:

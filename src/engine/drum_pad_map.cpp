@@ -12,7 +12,7 @@ using namespace pads;
 
 namespace {
 
-float tom_base(int pad) {
+constexpr float tom_base(int pad) {
   switch (pad) {
     case TOM_1: return 80.0f;
     case TOM_2: return 100.0f;
@@ -23,19 +23,19 @@ float tom_base(int pad) {
     default: return 0.0f;
   }
 }
-bool is_tom(int pad) { return tom_base(pad) > 0.0f; }
-bool is_hat(int pad) { return pad == CLOSED_HAT || pad == PEDAL_HAT || pad == OPEN_HAT; }
-float hat_decay(int pad) { return pad == CLOSED_HAT ? 60.0f : pad == PEDAL_HAT ? 90.0f : 7.0f; }
-float hat_duration(int pad) { return pad == CLOSED_HAT ? 0.15f : pad == PEDAL_HAT ? 0.08f : 0.8f; }
+constexpr bool is_tom(int pad) { return tom_base(pad) > 0.0f; }
+constexpr bool is_hat(int pad) { return pad == CLOSED_HAT || pad == PEDAL_HAT || pad == OPEN_HAT; }
+constexpr float hat_decay(int pad) { return pad == CLOSED_HAT ? 60.0f : pad == PEDAL_HAT ? 90.0f : 7.0f; }
+constexpr float hat_duration(int pad) { return pad == CLOSED_HAT ? 0.15f : pad == PEDAL_HAT ? 0.08f : 0.8f; }
 
-PadSound swept(float duration, SweptDrum d) {
+constexpr PadSound swept(float duration, SweptDrum d) {
   PadSound p;
   p.kind = PadSound::Swept, p.duration = duration, p.swept = d;
   return p;
 }
 
 // The standard set, acoustic (the Drum Kit) or electronic (the 808 Kit).
-PadSound standard_pad(bool electronic, int pad) {
+constexpr PadSound standard_pad(bool electronic, int pad) {
   PadSound p;
   const float m = pad == TIGHT_SNARE ? 1.4f : 1.0f;  // the tight snare's faster decays
   switch (pad) {
@@ -89,7 +89,7 @@ PadSound standard_pad(bool electronic, int pad) {
 // The Trap Kit (electronic) and the Reggaeton Kit (acoustic): their own kick, rim, snares, clap,
 // toms (808 toms, congas) and hats, and the Trap Kit's 808 boom; the other pads are the standard
 // ones of their flavour, handed on.
-PadSound trap_or_reggaeton_pad(bool trap, int pad) {
+constexpr PadSound trap_or_reggaeton_pad(bool trap, int pad) {
   PadSound p;
   const float m = pad == TIGHT_SNARE ? 1.5f : 1.0f;
   if (pad == KICK) {
@@ -161,7 +161,7 @@ constexpr std::array<LatinPad, PAD_COUNT> latin_pads() {
 }
 constexpr std::array<LatinPad, PAD_COUNT> LATIN_PADS = latin_pads();
 
-PadSound latin_pad(int pad) {
+constexpr PadSound latin_pad(int pad) {
   const LatinPad& l = LATIN_PADS[static_cast<size_t>(pad)];
   // Drums: f(t) = F (1 + 0.12 e(50)), the tone at rate k, noise at 300 times c1, the octave at 8.
   if (l.family == LatinPad::Drum)
@@ -171,16 +171,33 @@ PadSound latin_pad(int pad) {
   return p;
 }
 
+// Every kit's pads, made as the program is built.
+template <class Pad>
+constexpr std::array<PadSound, PAD_COUNT> each_pad(Pad pad) {
+  std::array<PadSound, PAD_COUNT> out{};
+  for (int i = 0; i < PAD_COUNT; ++i) out[static_cast<size_t>(i)] = pad(i);
+  return out;
+}
+constexpr std::array<PadSound, PAD_COUNT> DRUM_KIT_PADS = each_pad([](int pad) { return standard_pad(false, pad); });
+constexpr std::array<PadSound, PAD_COUNT> KIT_808_PADS = each_pad([](int pad) { return standard_pad(true, pad); });
+constexpr std::array<PadSound, PAD_COUNT> TRAP_KIT_PADS =
+    each_pad([](int pad) { return trap_or_reggaeton_pad(true, pad); });
+constexpr std::array<PadSound, PAD_COUNT> REGGAETON_KIT_PADS =
+    each_pad([](int pad) { return trap_or_reggaeton_pad(false, pad); });
+constexpr std::array<PadSound, PAD_COUNT> LATIN_PERCUSSION_PADS = each_pad(latin_pad);
+
 }  // namespace
 
-PadSound pad_sound(InstrumentId kit, int pad) {
+const PadSound& pad_sound(InstrumentId kit, int pad) {
+  static constexpr PadSound NONE{};
+  const size_t i = static_cast<size_t>(pad);
   switch (kit) {
-    case DRUM_KIT: return standard_pad(false, pad);
-    case KIT_808: return standard_pad(true, pad);
-    case TRAP_KIT: return trap_or_reggaeton_pad(true, pad);
-    case REGGAETON_KIT: return trap_or_reggaeton_pad(false, pad);
-    case LATIN_PERCUSSION: return latin_pad(pad);
-    default: return {};
+    case DRUM_KIT: return DRUM_KIT_PADS[i];
+    case KIT_808: return KIT_808_PADS[i];
+    case TRAP_KIT: return TRAP_KIT_PADS[i];
+    case REGGAETON_KIT: return REGGAETON_KIT_PADS[i];
+    case LATIN_PERCUSSION: return LATIN_PERCUSSION_PADS[i];
+    default: return NONE;
   }
 }
 

@@ -87,7 +87,8 @@ struct PadSound {
   LatinPad latin{};
 };
 
-// The sound of pad 0..23 on `kit`; kind None for an instrument that is not a kit.
-PadSound pad_sound(InstrumentId kit, int pad);
+// The sound of pad 0..23 on `kit`, from a table made as the program is built; kind None for an
+// instrument that is not a kit.
+const PadSound& pad_sound(InstrumentId kit, int pad);
 
 }  // namespace quivertane

@@ -159,7 +159,7 @@ DrumFrame drum_sample(bool electronic, uint8_t key, float t, float dt, uint32_t&
 DrumFrame kit_sample(Voice& v, float t, float dt) {
   if (v.instrument == DRUM_KIT || v.instrument == KIT_808)
     return drum_sample(v.instrument == KIT_808, v.key, t, dt, v.noise_state, v.percussion);
-  const PadSound p = pad_sound(v.instrument, drum_pad(v.key));
+  const PadSound& p = pad_sound(v.instrument, drum_pad(v.key));
   if (p.kind == PadSound::None) return {false, 0.0f};
   const float n = next_noise(v);  // the kit's own draw, before it chooses the pad
   if (p.handed_on) return drum_sample(v.instrument == TRAP_KIT, v.key, t, dt, v.noise_state, v.percussion);
