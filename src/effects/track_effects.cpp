@@ -6,6 +6,7 @@
 #include "effects/decibels.h"
 #include "model/numeric.h"
 #include "platform/denormals.h"
+#include "platform/math_path.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -587,7 +588,7 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
   // other over the block gives exactly the per-frame chain, with tighter loops.
   // The lane paths do the scalar formulas' operations in the same order on each value, so both
   // give the same bits; the lanes only run more of them at once.
-  const bool lanes = effect_lanes_active();
+  const bool lanes = vector_math_active();
 #if QUIVERTANE_FX_LANES
   if (s.eq.on) (lanes ? run_equalizer_lanes : run_equalizer)(fx, left, right, n);
 #else

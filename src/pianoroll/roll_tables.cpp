@@ -10,16 +10,6 @@ namespace {
 const std::vector<std::vector<int>> SCALE_INTERVALS{
     {}, {0, 2, 4, 5, 7, 9, 11}, {0, 2, 3, 5, 7, 8, 10}, {0, 2, 4, 7, 9}, {0, 3, 5, 7, 10}, {0, 3, 5, 6, 7, 10}};
 
-constexpr int32_t FIRST_PAD = 36;
-constexpr std::array<const char*, 24> STANDARD_PADS{
-    "Kick",   "Rim",     "Snare",  "Clap",       "Tight snare", "Tom 1",   "Closed hat", "Tom 2",
-    "Pedal hat", "Tom 3", "Open hat", "Tom 4",   "Tom 5",       "Crash 1", "Tom 6",      "Ride",
-    "Crash 2", "Ride bell", "Shaker", "Crash 3", "Cowbell",     "Crash 4", "Shaker 2",   "Ride 2"};
-constexpr std::array<const char*, 24> LATIN_PADS{
-    "Conga low", "Conga mute", "Conga high",  "Conga slap", "Bongo low",  "Bongo high", "Timbale low", "Timbale high",
-    "Paila",     "Cowbell",    "Guiro short", "Guiro long", "Claves",     "Maracas",    "Shaker",      "Tambourine",
-    "Agogo high", "Agogo low", "Triangle",    "Cabasa",     "Woodblock",  "Hand clap",  "Long shaker", "Tumba"};
-
 int pitch_class(int32_t key) { return static_cast<int>(((key % 12) + 12) % 12); }
 
 }  // namespace
@@ -37,23 +27,8 @@ bool in_scale(int32_t key, uint8_t scale, uint8_t root) {
 }
 
 std::string_view pad_name(InstrumentId instrument, int32_t key) {
-  if (!is_drum_kit(instrument) || key < FIRST_PAD || key >= FIRST_PAD + 24) return {};
-  const std::string_view kit = instrument_name(instrument);
-  const size_t i = static_cast<size_t>(key - FIRST_PAD);
-  if (kit.find("Latin") != std::string_view::npos) return LATIN_PADS[i];
-  if (kit.find("Trap") != std::string_view::npos && key == 59) return "808 boom";
-  if (kit.find("Reggaeton") != std::string_view::npos) {
-    switch (key) {
-      case 41: return "Conga 1";
-      case 43: return "Conga 2";
-      case 45: return "Conga 3";
-      case 47: return "Conga 4";
-      case 48: return "Conga 5";
-      case 50: return "Conga 6";
-      default: break;
-    }
-  }
-  return STANDARD_PADS[i];
+  if (key < FIRST_PAD_KEY || key >= FIRST_PAD_KEY + PAD_COUNT) return {};
+  return drum_pad_name(instrument, key - FIRST_PAD_KEY);
 }
 
 const char* grid_size_label(double beats) {

@@ -13,6 +13,7 @@
 #include "effects/decibels.h"
 #include "effects/track_effects.h"
 #include "platform/denormals.h"
+#include "platform/math_path.h"
 #include "support/signal_measure.h"
 
 namespace quivertane {
@@ -330,7 +331,7 @@ TEST(TrackEffects, ChainMatchesTheFrameByFrameStagesExactly) {
   // The scalar and the vector paths both meet the formulas.
   for (const bool scalar : {false, true}) {
     SCOPED_TRACE(scalar ? "scalar" : "vector");
-    force_scalar_effects(scalar);
+    force_scalar_math(scalar);
     for (const bool comp : {false, true}) {
       SCOPED_TRACE(comp);
       a.comp.on = b.comp.on = comp;
@@ -354,7 +355,7 @@ TEST(TrackEffects, ChainMatchesTheFrameByFrameStagesExactly) {
       }
     }
   }
-  force_scalar_effects(false);
+  force_scalar_math(false);
 }
 
 TEST(TrackEffects, CompressorStaysWithinToleranceOfItsFormulas) {
@@ -435,9 +436,9 @@ TEST(Decibels, FollowTheLibraryOverTheRangeAndBeyond) {
   std::vector<float> right(levels.size(), 0.0f), db(levels.size()), portable_db(levels.size());
   right[1] = std::numeric_limits<float>::quiet_NaN();  // |left| then counts
   peak_db(levels.data(), right.data(), db.data(), levels.size());
-  force_scalar_effects(true);
+  force_scalar_math(true);
   peak_db(levels.data(), right.data(), portable_db.data(), levels.size());
-  force_scalar_effects(false);
+  force_scalar_math(false);
   for (size_t i = 0; i < levels.size(); ++i) {
     const float want = 20.0f * std::log10(std::max(std::fabs(levels[i]), 0.000001f));
     ASSERT_NEAR(db[i], want, 2e-5f + 1e-7f * std::fabs(want)) << levels[i];
@@ -447,9 +448,9 @@ TEST(Decibels, FollowTheLibraryOverTheRangeAndBeyond) {
   gains.insert(gains.end(), {-800.0f, 800.0f, std::numeric_limits<float>::quiet_NaN()});
   std::vector<float> g = gains, portable_g = gains;
   db_to_gain(g.data(), g.size());
-  force_scalar_effects(true);
+  force_scalar_math(true);
   db_to_gain(portable_g.data(), portable_g.size());
-  force_scalar_effects(false);
+  force_scalar_math(false);
   // The processor's vector path and the portable one give the same bits.
   const auto bits = [](const std::vector<float>& v) {
     std::vector<uint32_t> b(v.size());

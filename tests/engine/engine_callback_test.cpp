@@ -262,7 +262,7 @@ TEST(EngineCallback, SnapshotsAreFreedByThePublisherWhileTheStreamRuns) {
       delete p;
     });
   };
-  swap_snapshot(*engine, snapshot());
+  publish_snapshot(*engine, snapshot());
   engine->playing = true;
   std::atomic<bool> stop{false};
   std::atomic<int> callbacks{0};
@@ -275,7 +275,7 @@ TEST(EngineCallback, SnapshotsAreFreedByThePublisherWhileTheStreamRuns) {
   });
   int swaps = 0;
   // Interleave: keep publishing until the stream has rendered plenty of buffers in between.
-  for (; swaps < 2000 || callbacks < 2000; ++swaps) swap_snapshot(*engine, snapshot());
+  for (; swaps < 2000 || callbacks < 2000; ++swaps) publish_snapshot(*engine, snapshot());
   stop = true;
   audio.join();
   EXPECT_EQ(freed.load(), swaps);
