@@ -72,8 +72,8 @@ bool mix_audio_clip(const Clip& clip, double frames_per_beat, uint64_t start, si
   const uint64_t first = std::max(a, start);
   const uint64_t last = a + std::min<uint64_t>(len, end - a);  // exclusive, no overflow
   for (uint64_t f = first; f < last; ++f) {
-    // A NaN sample in an imported file would otherwise stick in the effect lines.
-    const float s = finite_or(samples[f - a], 0.0f);
+    // A file may hold NaN, infinities or absurd values: they play as silence.
+    const float s = sound_sample(samples[f - a]);
     left[f - start] += s;
     right[f - start] += s;
   }
