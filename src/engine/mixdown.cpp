@@ -122,6 +122,7 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
     std::vector<SlotCount> pending(slots);
     for (SlotCount& c : pending) c.left.store(tracks, std::memory_order_relaxed);
     std::atomic<uint64_t> summed{0};  // runs summed and handed to the sink
+    std::atomic<uint64_t> claimed{0};  // track runs taken by a thread, rendered or in progress
     std::atomic<bool> stop{false};
     Status failed = ok_status();
     std::exception_ptr thrown;
@@ -144,6 +145,7 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
         turn.busy.store(false, std::memory_order_release);
         return false;
       }
+      claimed.fetch_add(1, std::memory_order_relaxed);
       const size_t at = (k % slots) * slot_size + t * run;
       render_track_run(renderer, project, t, k * run, frames_of(k), MIXDOWN_BLOCK, state, ring_left.get() + at,
                        ring_right.get() + at);
@@ -174,14 +176,18 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
       return true;
     };
 
-    // Every thread keeps to its own tracks while it can, their state warm in its cache, taking
-    // the one furthest behind; then it helps with the others'. The calling thread alone sums
-    // and calls the sink, so the sink sees the runs in order on the thread that called.
+    // Every thread keeps to its own tracks while it can, their state warm in its cache, going
+    // round them in order, so that they advance run by run; then it helps with the others'.
+    // Each walk goes on from where the last one stopped: a take costs the same at any track
+    // count (a search over the tracks per take made the mixdown grow with their square). The
+    // calling thread alone sums and calls the sink, so the sink sees the runs in order on the
+    // thread that called.
     const std::thread::id caller = std::this_thread::get_id();
     const size_t parts = pool.size();
     auto work = [&](size_t self) {
       const bool summer = std::this_thread::get_id() == caller;
       const size_t own_first = tracks * self / parts, own_end = tracks * (self + 1) / parts;
+      size_t own_cursor = own_first, any_cursor = own_end % tracks;
       unsigned idle = 0;
       try {
         while (!stop.load(std::memory_order_relaxed) && summed.load(std::memory_order_acquire) < runs) {
@@ -190,17 +196,24 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
             continue;
           }
           const uint64_t limit = std::min<uint64_t>(runs, summed.load(std::memory_order_acquire) + slots);
-          const auto furthest_behind = [&](size_t from, size_t to) {
-            size_t best = SIZE_MAX;
-            uint64_t lowest = limit;
-            for (size_t t = from; t < to; ++t) {
-              const uint64_t k = turns[t].next.load(std::memory_order_relaxed);
-              if (k < lowest && !turns[t].busy.load(std::memory_order_relaxed)) best = t, lowest = k;
+          // Every run below the limit taken: nothing to look for until the sum frees a slot.
+          if (claimed.load(std::memory_order_relaxed) >= limit * tracks) {
+            pause_briefly(idle);
+            continue;
+          }
+          // The next track of [from, to) from `cursor` on, round, that has a run to take.
+          const auto next_free = [&](size_t from, size_t to, size_t& cursor) {
+            for (size_t n = to - from; n > 0; --n) {
+              const size_t t = cursor;
+              if (++cursor == to) cursor = from;
+              if (turns[t].next.load(std::memory_order_relaxed) < limit &&
+                  !turns[t].busy.load(std::memory_order_relaxed))
+                return t;
             }
-            return best;
+            return SIZE_MAX;
           };
-          size_t t = furthest_behind(own_first, own_end);
-          if (t == SIZE_MAX) t = furthest_behind(0, tracks);
+          size_t t = next_free(own_first, own_end, own_cursor);
+          if (t == SIZE_MAX) t = next_free(0, tracks, any_cursor);
           if (t != SIZE_MAX && take(t, limit)) {
             idle = 0;
           } else {

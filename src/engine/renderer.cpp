@@ -182,6 +182,11 @@ void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat
 
 bool audible(const Track& t, bool any_solo) { return !t.mute && (!any_solo || t.solo); }
 
+// A look over every track: once per block or per song, never once per track.
+bool any_solo(const Project& project) {
+  return std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
+}
+
 // Effects run on unheard tracks too, so their tails keep evolving.
 void run_effects_if_on(Renderer& r, const Track& track, size_t t, size_t frames) {
   if (any_effect_on(track.effect_settings))
@@ -399,7 +404,7 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   r.track_peaks.assign(tracks, 0.0f);
   const double frames_per_beat = static_cast<double>(rate) * (60.0 / project.bpm);
   const float dt = 1.0f / rate;
-  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
+  const bool soloed = any_solo(project);
   for (size_t t = 0; t < tracks; ++t) {
     r.track_left[t].assign(frames, 0.0f);
     r.track_right[t].assign(frames, 0.0f);
@@ -408,7 +413,7 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   if (playing) {
     for (size_t t = 0; t < tracks; ++t) {
       const Track& track = project.tracks[t];
-      if (!audible(track, any_solo)) continue;
+      if (!audible(track, soloed)) continue;
       // An id outside the catalogue (a damaged file) has no recipe to play.
       const bool melodic = track.instrument < INSTRUMENT_COUNT;
       for (const Clip& clip : track.clips) {
@@ -427,7 +432,7 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   for (size_t t = 0; t < tracks; ++t) {
     const Track& track = project.tracks[t];
     run_effects_if_on(r, track, t, frames);
-    if (audible(track, any_solo))
+    if (audible(track, soloed))
       mix_track<true>(r, track, t, frames_per_beat, start, frames, r.master_left.data(), r.master_right.data());
   }
 
@@ -444,6 +449,7 @@ void prepare_track_runs(Renderer& r, const Project& project, size_t block, Track
   r.track_peaks.assign(tracks, 0.0f);
   runs.voices.resize(tracks);
   runs.dirty.assign(tracks, 0);
+  runs.any_solo = any_solo(project);
   for (size_t t = 0; t < tracks; ++t) {
     r.track_left[t].assign(block, 0.0f);
     r.track_right[t].assign(block, 0.0f);
@@ -455,8 +461,7 @@ void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t st
   const Track& track = project.tracks[t];
   const double frames_per_beat = static_cast<double>(project.sample_rate) * (60.0 / project.bpm);
   const float dt = 1.0f / project.sample_rate;
-  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& x) { return x.solo; });
-  const bool heard = audible(track, any_solo);
+  const bool heard = audible(track, runs.any_solo);
   const bool melodic = track.instrument < INSTRUMENT_COUNT;
   const bool effects = any_effect_on(track.effect_settings);
   VoiceList& voices = runs.voices[t];
@@ -493,11 +498,11 @@ void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t st
 
 void sum_track_runs(const Project& project, const float* tracks_left, const float* tracks_right, size_t stride,
                     size_t frames, float* master_left, float* master_right) {
-  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& x) { return x.solo; });
+  const bool soloed = any_solo(project);
   std::fill_n(master_left, frames, 0.0f);
   std::fill_n(master_right, frames, 0.0f);
   for (size_t t = 0; t < project.tracks.size(); ++t) {
-    if (!audible(project.tracks[t], any_solo)) continue;
+    if (!audible(project.tracks[t], soloed)) continue;
     add_into(master_left, tracks_left + t * stride, 0, frames);
     add_into(master_right, tracks_right + t * stride, 0, frames);
   }

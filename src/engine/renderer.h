@@ -57,6 +57,7 @@ void render_block(Renderer& renderer, const Project& project, uint64_t start, bo
 struct TrackRuns {
   std::vector<VoiceList> voices;  // per track position, in the order they started
   std::vector<uint8_t> dirty;              // per track: its block buffers may hold samples
+  bool any_solo = false;                   // some track is soloed, decided once for the song
 };
 
 // Shapes `renderer` (a mixdown's own) and `runs` for `project` and blocks of `block` frames.
