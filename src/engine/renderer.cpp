@@ -187,11 +187,13 @@ bool any_solo(const Project& project) {
   return std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
 }
 
-// Effects run on unheard tracks too, so their tails keep evolving.
-void run_effects_if_on(Renderer& r, const Track& track, size_t t, size_t frames) {
-  if (any_effect_on(track.effect_settings))
-    run_track_effects(r.track_effects[t], track.effect_settings, r.track_left[t].data(), r.track_right[t].data(),
-                      frames);
+// Effects run on unheard tracks too, so their tails keep evolving. True when the chain ran,
+// which may leave a tail even in silence.
+bool run_effects_if_on(Renderer& r, const Track& track, size_t t, size_t frames) {
+  if (!any_effect_on(track.effect_settings)) return false;
+  run_track_effects(r.track_effects[t], track.effect_settings, r.track_left[t].data(), r.track_right[t].data(),
+                    frames);
+  return true;
 }
 
 // dst[i] += src[i] over [from, to); each sum is the one the scalar loop takes.
@@ -230,6 +232,7 @@ void fit_renderer(Renderer& r, const Project& project) {
   for (size_t t = 0; t < tracks; ++t) add_effect_lines(r.track_effects[t], project.tracks[t].effect_settings);
   r.track_left.resize(tracks);
   r.track_right.resize(tracks);
+  r.track_written.resize(tracks, 1);  // a new position's buffers are cleared before use
 }
 
 bool rate_differs(float a, float b) { return !(a == b); }  // NaN on either side differs
@@ -328,6 +331,7 @@ RendererParts build_renderer_parts(const RendererShape& shape, const Project& pr
     parts.track_peaks.reserve(tracks);
     parts.track_left.resize(tracks);
     parts.track_right.resize(tracks);
+    parts.track_written.assign(tracks, 1);
     // Written once here, so that the callback's first block faults in none of their pages.
     for (size_t t = 0; t < tracks; ++t) {
       for (std::vector<float>* b : {&parts.track_left[t], &parts.track_right[t]}) {
@@ -359,6 +363,7 @@ bool install_renderer_parts(Renderer& r, const RendererShape& shape, RendererPar
     r.track_peaks.swap(parts.track_peaks);
     r.track_left.swap(parts.track_left);
     r.track_right.swap(parts.track_right);
+    r.track_written.swap(parts.track_written);
   }
   return true;
 }
@@ -405,9 +410,21 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   const double frames_per_beat = static_cast<double>(rate) * (60.0 / project.bpm);
   const float dt = 1.0f / rate;
   const bool soloed = any_solo(project);
+  // Only the buffers the last block wrote are cleared, and only tracks written in this one
+  // are mixed: a silent track costs next to nothing, so that thousands of them leave the
+  // callback time (it holds the engine lock, which every frame of the window waits for). A
+  // buffer left alone holds only zeros, and the master, which starts at +0, never changes
+  // by adding zeros, so the result is the same bit for bit.
   for (size_t t = 0; t < tracks; ++t) {
-    r.track_left[t].assign(frames, 0.0f);
-    r.track_right[t].assign(frames, 0.0f);
+    uint8_t& written = r.track_written[t];
+    if (written) {
+      r.track_left[t].assign(frames, 0.0f);
+      r.track_right[t].assign(frames, 0.0f);
+    } else {
+      r.track_left[t].resize(frames, 0.0f);
+      r.track_right[t].resize(frames, 0.0f);
+    }
+    written = 0;
   }
 
   if (playing) {
@@ -418,7 +435,8 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
       const bool melodic = track.instrument < INSTRUMENT_COUNT;
       for (const Clip& clip : track.clips) {
         if (clip.is_audio()) {
-          mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
+          if (mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]))
+            r.track_written[t] = 1;
         } else if (melodic) {
           start_notes(clip, track, t, frames_per_beat, start, frames, [&](auto&& make) { add_voice_made(r, make); });
         }
@@ -427,12 +445,15 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   }
 
   const VoiceContext context{frames, dt, std::span(r.track_left), std::span(r.track_right)};
-  r.voices.keep_if([&](size_t, Voice& v) { return render_voice(context, v); });
+  r.voices.keep_if([&](size_t, Voice& v) {
+    if (v.track < tracks) r.track_written[v.track] = 1;
+    return render_voice(context, v);
+  });
 
   for (size_t t = 0; t < tracks; ++t) {
     const Track& track = project.tracks[t];
-    run_effects_if_on(r, track, t, frames);
-    if (audible(track, soloed))
+    if (run_effects_if_on(r, track, t, frames)) r.track_written[t] = 1;
+    if (r.track_written[t] && audible(track, soloed))
       mix_track<true>(r, track, t, frames_per_beat, start, frames, r.master_left.data(), r.master_right.data());
   }
 

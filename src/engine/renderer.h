@@ -25,6 +25,7 @@ struct Renderer {
   std::vector<float> master_left, master_right;  // the last block's stereo result, unclipped
   std::vector<float> track_peaks;             // each track's output peak in the last block
   std::vector<std::vector<float>> track_left, track_right;  // tracks' signals before volume and pan
+  std::vector<uint8_t> track_written;         // per track: the last block wrote its signals
   std::vector<TrackEffects> track_effects;    // effect state per track position
   float effects_rate = 0.0f;                  // rate the effect states were built at
   // Most voices at once. The live renderer's pool is reserved before its stream starts, so
@@ -99,6 +100,7 @@ struct RendererParts {
   std::vector<TrackEffects> track_effects;  // one per position; kept positions hold only lines
   std::vector<float> levels, track_peaks;
   std::vector<std::vector<float>> track_left, track_right;
+  std::vector<uint8_t> track_written;
 };
 RendererParts build_renderer_parts(const RendererShape& shape, const Project& project);
 
