@@ -48,14 +48,14 @@ size_t MixdownSchedule::frames_of(uint64_t k) const {
   return static_cast<size_t>(std::min<uint64_t>(run_, frames_ - k * run_));
 }
 
-size_t MixdownSchedule::furthest_behind(size_t from, size_t to, uint64_t limit) const {
-  size_t best = SIZE_MAX;
-  uint64_t lowest = limit;
-  for (size_t t = from; t < to; ++t) {
-    const uint64_t k = turns_[t].next.load(std::memory_order_relaxed);
-    if (k < lowest && !turns_[t].busy.load(std::memory_order_relaxed)) best = t, lowest = k;
+size_t MixdownSchedule::next_free(size_t from, size_t to, size_t& cursor, uint64_t limit) const {
+  for (size_t n = to - from; n > 0; --n) {
+    const size_t t = cursor;
+    if (++cursor == to) cursor = from;
+    if (turns_[t].next.load(std::memory_order_relaxed) < limit && !turns_[t].busy.load(std::memory_order_relaxed))
+      return t;
   }
-  return best;
+  return SIZE_MAX;
 }
 
 bool MixdownSchedule::take(size_t t, uint64_t limit, const RenderRun& render) {
@@ -68,6 +68,7 @@ bool MixdownSchedule::take(size_t t, uint64_t limit, const RenderRun& render) {
     turn.busy.store(false, std::memory_order_release);
     return false;
   }
+  claimed_.fetch_add(1, std::memory_order_relaxed);
   const size_t at = (k % slots_) * slot_size_ + t * run_;
   render(t, k * run_, frames_of(k), ring_left_.get() + at, ring_right_.get() + at);
   turn.next.store(k + 1, std::memory_order_relaxed);
@@ -91,6 +92,7 @@ bool MixdownSchedule::sum_ready(const SumRun& sum) {
 
 void MixdownSchedule::work(size_t self, size_t parts, bool summer, const RenderRun& render, const SumRun& sum) {
   const size_t own_first = tracks_ * self / parts, own_end = tracks_ * (self + 1) / parts;
+  size_t own_cursor = own_first, any_cursor = own_end % tracks_;
   unsigned idle = 0;
   while (!stop_.load(std::memory_order_relaxed) && summed_.load(std::memory_order_acquire) < runs_) {
     if (summer && sum_ready(sum)) {
@@ -98,8 +100,13 @@ void MixdownSchedule::work(size_t self, size_t parts, bool summer, const RenderR
       continue;
     }
     const uint64_t limit = std::min<uint64_t>(runs_, summed_.load(std::memory_order_acquire) + slots_);
-    size_t t = furthest_behind(own_first, own_end, limit);
-    if (t == SIZE_MAX) t = furthest_behind(0, tracks_, limit);
+    // Every run below the limit taken: nothing to look for until the sum frees a slot.
+    if (claimed_.load(std::memory_order_relaxed) >= limit * tracks_) {
+      pause_briefly(idle);
+      continue;
+    }
+    size_t t = next_free(own_first, own_end, own_cursor, limit);
+    if (t == SIZE_MAX) t = next_free(0, tracks_, any_cursor, limit);
     if (t != SIZE_MAX && take(t, limit, render)) {
       idle = 0;
     } else {

@@ -3,7 +3,8 @@
 // ring of slots, each run summed and handed on in order by the calling thread once all its tracks
 // are in.
 // Implements: work stealing (each thread keeps to its own share of the tracks while it can,
-// taking the one furthest behind, then helps with the others'); a ring of slots, so that the
+// going round them in order so that they advance run by run, then helps with the others'; each
+// walk goes on from where the last one stopped, so a take costs the same at any track count); a ring of slots, so that the
 // tracks of later runs go on while one run waits for a slow track or for its sum; waiting that
 // spins, then yields, then sleeps; the first exception a thread throws, thrown again on the
 // calling thread after every thread has stopped.
@@ -46,9 +47,9 @@ class MixdownSchedule {
   };
 
   size_t frames_of(uint64_t k) const;
-  // The free track with the fewest runs among tracks from..to-1 whose next run has a slot
-  // (below `limit`), or SIZE_MAX.
-  size_t furthest_behind(size_t from, size_t to, uint64_t limit) const;
+  // The next free track of from..to-1, going round from `cursor` (left past it), whose next run
+  // has a slot (below `limit`), or SIZE_MAX.
+  size_t next_free(size_t from, size_t to, size_t& cursor, uint64_t limit) const;
   // Renders the next run of track t if it is free and that run has a slot; false otherwise.
   bool take(size_t t, uint64_t limit, const RenderRun& render);
   // Sums the oldest run once all its tracks are in, hands it on and frees its slot.
@@ -64,7 +65,8 @@ class MixdownSchedule {
   std::unique_ptr<float[]> ring_left_, ring_right_;
   std::vector<TrackTurn> turns_;
   std::vector<SlotCount> pending_;
-  std::atomic<uint64_t> summed_{0};  // runs summed and handed on
+  std::atomic<uint64_t> summed_{0};   // runs summed and handed on
+  std::atomic<uint64_t> claimed_{0};  // track runs taken by a thread, rendered or in progress
   std::atomic<bool> stop_{false};
 };
 

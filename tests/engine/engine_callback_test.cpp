@@ -170,7 +170,7 @@ TEST(EngineCallback, SoftClipKeepsQuietSamplesAndBendsLoudOnes) {
   EXPECT_NEAR(soft_clip(1.0f), 0.9523f, 1e-4);
   EXPECT_EQ(soft_clip(-5.0f), -1.0f);
   EXPECT_EQ(soft_clip(1e30f), 1.0f);
-  EXPECT_TRUE(std::isnan(soft_clip(NAN)));
+  EXPECT_EQ(soft_clip(NAN), 0.0f);  // silence, never a NaN on the device
 }
 
 // The song as the callback hands it to the device: the same mix, limited, in any channel layout.
