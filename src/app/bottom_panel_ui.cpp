@@ -13,6 +13,8 @@
 #include "widgets/fonts.h"
 #include "widgets/hide_button_room.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
+#include "widgets/text_items.h"
 #include "chrome/menus.h"
 #include "chrome/menus_ui.h"
 #include "edit/clip_ops.h"
@@ -31,19 +33,9 @@ constexpr float FIELD_W = 96, MIN_FIELD_W = 48, FIELD_TEXT_PAD = 4;
 constexpr const char* CLIP_LENGTH_FORMAT = "%.2f beats";
 constexpr const char* PEN_TOOLTIP = "Pen: draw and edit (P). Click again or press Esc to leave.";
 
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 ImVec2 operator+(ImVec2 a, ImVec2 b) { return v2(a.x + b.x, a.y + b.y); }
 ImVec2 operator-(ImVec2 a, ImVec2 b) { return v2(a.x - b.x, a.y - b.y); }
 ImVec2 operator*(float k, ImVec2 a) { return v2(k * a.x, k * a.y); }
-
-void grey_label(const char* text) {
-  ImFont* font = text_font(LABEL_SIZE);
-  const float h = ImGui::GetFrameHeight();
-  const ImVec2 e = font->CalcTextSizeA(LABEL_SIZE, FLT_MAX, 0, text);
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(v2(e.x, h));
-  ImGui::GetWindowDrawList()->AddText(font, LABEL_SIZE, v2(p.x, p.y + (h - e.y) / 2), to_u32(TEXT_GREY), text);
-}
 
 bool pen_button(bool on) {
   const float h = ImGui::GetFrameHeight();
@@ -119,7 +111,7 @@ void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_
   ImGui::PopStyleVar();
   ImGui::PopFont();
   ImGui::SetCursorScreenPos(v2(right - field_w - spacing - label_w, top));
-  grey_label("Clip length");
+  grey_label(LABEL_SIZE, "Clip length");
   if (changed && length != *midi_clip_length) {
     const GestureKey key{GestureKind::ClipLength, app.selection.track, app.selection.clip};
     control_gesture(app, ctx, key, [&] { set_selected_clip_length(app, ctx, std::clamp(length, lo, hi)); });
@@ -145,11 +137,11 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
   ImGui::SameLine(0, app.pen_mode ? 5 + 6 + 5 : 5);
   ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, start.y));
   if (app.pen_mode) {
-    grey_label("Grid");
+    grey_label(LABEL_SIZE, "Grid");
     ImGui::SameLine();
     value_combo("##grid", app.grid);
     ImGui::SameLine();
-    grey_label("Size");
+    grey_label(LABEL_SIZE, "Size");
     ImGui::SameLine();
     const Beat before = app.pen_length;
     value_combo("##size", app.pen_length);
@@ -164,7 +156,7 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
       ImGui::EndPopup();
     }
   } else {
-    grey_label("Click the pen to edit");
+    grey_label(LABEL_SIZE, "Click the pen to edit");
   }
   const float left_end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
   // The panel's hide button floats over the row's right end: the field ends clear of it.

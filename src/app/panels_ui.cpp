@@ -7,6 +7,7 @@
 #include "chrome/browser_ui.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 #include "chrome/menus_ui.h"
 #include "chrome/panel_layout.h"
 #include "chrome/transport_bar.h"
@@ -28,8 +29,6 @@ constexpr ImGuiWindowFlags PANEL_FLAGS =
     ImGuiWindowFlags_NoScrollWithMouse |
     // A strip replacing a panel is a new window; taking focus would close an open menu.
     ImGuiWindowFlags_NoFocusOnAppearing;
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 // Which edge of a panel faces the rest of the window (where the separator line goes).
 enum class Facing { Down, Up, Right, None };

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "state/app_state.h"
+#include "widgets/anchored_text.h"
 #include "widgets/fonts.h"
 #include "widgets/hide_button_room.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 #include "keyboard/keyboard_layout.h"
 #include "keyboard/onscreen_keyboard.h"
 
@@ -25,15 +27,6 @@ constexpr const char* MINUS_SIGN = "\u2212";
 
 // The keyboard's own colours carry straight opacity.
 using namespace keyboard_colors;  // the palette's colours of this view
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-
-// Text of `size` centred on `centre`.
-void centred_text(ImDrawList* dl, float size, ImVec2 centre, ImU32 colour, const char* text) {
-  ImFont* font = text_font(size);
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
-  dl->AddText(font, size, v2(centre.x - extent.x / 2, centre.y - extent.y / 2), colour, text);
-}
 
 // A label item of `size` whose left edge is at `x`, centred on the row from `top` of `height`.
 void row_label(float x, float top, float height, float size, ImU32 colour, const char* text) {

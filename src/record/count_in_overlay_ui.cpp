@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include "state/app_state.h"
+#include "widgets/anchored_text.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "record/count_in_overlay.h"
@@ -13,12 +14,6 @@ ImU32 straight(const PremultipliedColor& c) {
   if (c[3] == 0) return IM_COL32(0, 0, 0, 0);
   auto un = [&](uint8_t v) { return static_cast<int>(std::min(255.0f, v * 255.0f / c[3] + 0.5f)); };
   return IM_COL32(un(c[0]), un(c[1]), un(c[2]), c[3]);
-}
-
-void centred_text(ImDrawList* draw, ImFont* font, float size, ImVec2 centre, ImU32 colour,
-                  const char* text) {
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text);
-  draw->AddText(font, size, ImVec2(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f), colour, text);
 }
 
 }  // namespace
