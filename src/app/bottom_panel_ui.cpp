@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "edit/command.h"
-#include "edit/pen.h"
 #include "app/bottom_panel.h"
 #include "chrome/browser_ui.h"
+#include "commands/command_table.h"
 #include "widgets/fitted_combo.h"
 #include "widgets/fonts.h"
 #include "widgets/hide_button_room.h"
@@ -31,7 +31,6 @@ constexpr float PEN_W = 40, PEN_H = 24;
 // keeps from the frame's ends.
 constexpr float FIELD_W = 96, MIN_FIELD_W = 48, FIELD_TEXT_PAD = 4;
 constexpr const char* CLIP_LENGTH_FORMAT = "%.2f beats";
-constexpr const char* PEN_TOOLTIP = "Pen: draw and edit (P). Click again or press Esc to leave.";
 
 ImVec2 operator+(ImVec2 a, ImVec2 b) { return v2(a.x + b.x, a.y + b.y); }
 ImVec2 operator-(ImVec2 a, ImVec2 b) { return v2(a.x - b.x, a.y - b.y); }
@@ -44,7 +43,7 @@ bool pen_button(bool on) {
   ImGui::SetCursorScreenPos(p);
   const bool clicked = ImGui::InvisibleButton("##pen", v2(PEN_W, PEN_H));
   const bool hovered = ImGui::IsItemHovered();
-  if (hovered) ImGui::SetTooltip("%s", PEN_TOOLTIP);
+  if (hovered) ImGui::SetTooltip("%s", PEN_TOOLTIP.c_str());
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Rgba fill = on ? ACCENT : hovered ? Rgba{228, 228, 234} : HEADER_FILL;
   dl->AddRectFilled(p, v2(p.x + PEN_W, p.y + PEN_H), to_u32(fill), 12);

@@ -100,8 +100,8 @@ void centred_glyph(ImFont* font, float size, ImVec2 centre, ImU32 colour, ImWcha
   ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, text);
 }
 
-void tooltip_on_hover(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+void tooltip_on_hover(const std::string& text) {
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
 }
 
 // The transport signs, painted: the text fonts hold no such glyphs. `s` is the text size.

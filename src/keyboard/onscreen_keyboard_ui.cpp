@@ -103,7 +103,7 @@ void keyboard_octave_stepper(int32_t& keyboard_octave, const char* prefix, const
     keyboard_octave = octave_down(keyboard_octave);
 }
 
-void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave) {
+void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave, std::string_view octave_keys) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float height = ImGui::GetFrameHeight();
@@ -117,14 +117,15 @@ void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave) {
   }
   // The panel's hide button floats over the row's right end: the stepper ends clear of it.
   ImGui::SetCursorScreenPos(v2(body_right() - HIDE_BUTTON_ROOM, start.y));
-  keyboard_octave_stepper(keyboard_octave);
+  const std::string suffix = "  (" + std::string(octave_keys) + ")";
+  keyboard_octave_stepper(keyboard_octave, "Octave ", suffix.c_str());
   // The next row starts below this one, at the left edge.
   ImGui::SetCursorScreenPos(v2(start.x, start.y + height + style.ItemSpacing.y));
 }
 
-void onscreen_keyboard(AppState& app) {
+void onscreen_keyboard(AppState& app, std::string_view octave_keys) {
   const InstrumentId instrument = keyboard_instrument(app);
-  keyboard_header(instrument, app.keyboard_octave);
+  keyboard_header(instrument, app.keyboard_octave, octave_keys);
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
