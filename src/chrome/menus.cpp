@@ -162,7 +162,8 @@ std::vector<MenuEntry> export_menu_entries(AppState& app) {
 
 ClipMenuFlags clip_menu_flags(const AppState& app) {
   using enum EnabledWhen;
-  return {holds(ClipSelected, app), holds(MidiClip, app), holds(ClipboardFull, app), holds(AudioClip, app)};
+  return {rule_holds(ClipSelected, app), rule_holds(MidiClip, app), rule_holds(ClipboardFull, app),
+          rule_holds(AudioClip, app)};
 }
 
 bool ClipMenuFlags::allow(EnabledWhen rule) const {

@@ -179,7 +179,8 @@ void top_bar_actions_in(AppState& app, GuiContext& ctx, const Row& row) {
   const ImVec2 help_size = pill_size(help_font->CalcTextSizeA(15, FLT_MAX, 0, "?"), help_pill);
   const ImVec2 a = row.at_right(right, help_size);
   const bool help = pill_at("##help", a, help_size, help_pill);
-  centred_text(ImGui::GetWindowDrawList(), help_font, 15, centre_of(a, v2(a.x + help_size.x, a.y + help_size.y)), to_u32(STRONG_TEXT), "?");
+  centred_text(ImGui::GetWindowDrawList(), help_font, 15, centre_of(a, v2(a.x + help_size.x, a.y + help_size.y)),
+               to_u32(STRONG_TEXT), "?");
   tooltip_on_hover(HELP_TOOLTIP);
   if (help) app.help_open = true;
   right = a.x - style.ItemSpacing.x;

@@ -211,7 +211,7 @@ static_assert([] {
   return true;
 }());
 
-bool holds(EnabledWhen rule, const AppState& app) {
+bool rule_holds(EnabledWhen rule, const AppState& app) {
   switch (rule) {
     case Always: return true;
     case UndoLeft: return !app.undo_stack.empty();

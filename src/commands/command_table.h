@@ -55,7 +55,7 @@ enum class EnabledWhen : uint8_t {
   AudioClip,      // the selected clip exists and holds audio
   HasTracks,      // the project has a track
 };
-bool holds(EnabledWhen rule, const AppState& app);
+bool rule_holds(EnabledWhen rule, const AppState& app);
 
 // What a command runs with: a menu passes no modifiers, and some menus no context (the
 // commands that need one do nothing without it).
@@ -98,7 +98,7 @@ extern const std::array<Command, static_cast<size_t>(CommandId::Count)> COMMANDS
 
 inline const Command& command(CommandId id) { return COMMANDS[static_cast<size_t>(id)]; }
 inline std::string_view key_text(CommandId id) { return command(id).key_text; }
-inline bool command_enabled(const Command& c, const AppState& app) { return holds(c.enabled, app); }
+inline bool command_enabled(const Command& c, const AppState& app) { return rule_holds(c.enabled, app); }
 
 bool chord_matches(const KeyChord& chord, Key key, const Modifiers& mods);
 // The window's command a key press runs, or null.
