@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/command_table.h"
 #include "engine/engine_stream.h"
 #include "engine/transport.h"
 #include "mcp/stdio_server.h"
@@ -21,7 +22,9 @@ bool mcp_requested(const std::vector<std::string>& args) {
 std::string first_status_text(const std::optional<std::string>& engine_error, bool mcp_on) {
   if (engine_error) return *engine_error;
   if (mcp_on) return "MCP server active (stdio). An AI assistant can now control this project.";
-  return "Welcome to Quivertane. Press Space to play, R to record, or press ? for help.";
+  using enum CommandId;
+  return with_keys("Welcome to Quivertane. Press {} to play, {} to record, or press ", {PlayPause, Record}) +
+         typed_text(Help) + " for help.";
 }
 
 int32_t initial_roll_top_key(const Project& project) {

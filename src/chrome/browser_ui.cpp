@@ -10,6 +10,7 @@
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 #include "chrome/panel_layout.h"
 #include "edit/clip_ops.h"
 #include "files/audio_actions.h"
@@ -21,9 +22,6 @@ using namespace browser_colors;  // the palette's colours of this view
 
 constexpr float ROW_HEIGHT = 52;
 constexpr WidgetId LIST_CONTENT_HEIGHT = widget_id("chrome.browser.list_content_height");
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-ImVec2 v2(Point p) { return ImVec2(p.x, p.y); }
 
 void space(float h) { ImGui::Dummy(v2(0, h)); }
 

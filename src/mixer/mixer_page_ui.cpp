@@ -12,6 +12,7 @@
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"
+#include "widgets/imgui_points.h"
 #include "edit/track_settings.h"
 #include "meters/peak_meter.h"
 #include "mixer/mixer_page.h"
@@ -33,8 +34,6 @@ constexpr float PAN_WIDTH = 42;
 constexpr float BUTTON_SIZE = 20, BUTTON_GAP = 3;
 constexpr float ROW_WHEEL_STEP = 40;  // px of scroll per wheel notch, as on the timeline
 using namespace mixer_colors;  // the palette's colours of this view
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 // Moves the cursor right by `dx` within the current row.
 void indent_row(float dx) {

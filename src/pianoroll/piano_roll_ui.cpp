@@ -9,6 +9,7 @@
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/pixel_lines.h"
+#include "widgets/imgui_points.h"
 #include "edit/clip_ops.h"
 #include "edit/note_ops.h"
 #include "engine/live_notes.h"
@@ -32,10 +33,8 @@ constexpr float WHEEL_STEP = 50;     // px of scroll per wheel notch
 constexpr float WHEEL_ZOOM = 200;    // px of Ctrl+wheel scroll per factor e of zoom
 constexpr int32_t POPUP_FALLBACK_VELOCITY = 102;
 
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 // The roll's alphas are straight (to_u32_at_alpha): the toolkit takes them as they are.
 using namespace roll_colors;  // the palette's colours of this view
-
 
 void text_at(ImDrawList* dl, float size, ImVec2 pos, ImU32 colour, const char* text) {
   dl->AddText(text_font(size), size, pos, colour, text);

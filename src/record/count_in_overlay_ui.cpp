@@ -1,20 +1,12 @@
 #include <imgui.h>
 
 #include "state/app_state.h"
+#include "widgets/anchored_text.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "record/count_in_overlay.h"
 
 namespace quivertane {
-namespace {
-
-void centred_text(ImDrawList* draw, ImFont* font, float size, ImVec2 centre, ImU32 colour,
-                  const char* text) {
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text);
-  draw->AddText(font, size, ImVec2(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f), colour, text);
-}
-
-}  // namespace
 
 void draw_count_in_overlay(AppState& app, RecordClock::time_point now) {
   const auto* count_in = std::get_if<RecordCountIn>(&app.record);
