@@ -4,6 +4,7 @@
 # so, and five seconds of "playing" cost the process under 5 % of a core. On a JACK server of the
 # stage's own, killed while the song plays: within a second the transport is stopped and the
 # status line shows the stream's error (standard error has it too), and the process is as idle.
+# The same on a PulseAudio server of the stage's own.
 # The status line is read off a screenshot (tesseract), the transport through --mcp.
 source "$(dirname "$0")/lib/stage.sh" lost-stream
 source "$(dirname "$0")/lib/jack.sh"
@@ -87,4 +88,34 @@ grep -q "^metronome audio error: the JACK server closed the stream: " "$OUT/prog
 expect_idle "after the JACK server went away"
 close_program
 own_jack_clear || fail "the killed JACK server's shared memory is still there: $(jack_leftovers "$own_jack" | tr '\n' ' ')"
-echo "lost stream: idle without a server; a killed server's error shown within $after ms, the transport stopped"
+# 3. A PulseAudio server of the stage's own (and no JACK server under the name), killed during
+# playback. Its failed writes come back at once, so without the hand-over the callback would
+# run as fast as they fail and the playhead race.
+pulse_dir=$OUT/pulse
+mkdir -m700 "$pulse_dir"
+stage_logs+=("$OUT/pulse.log")
+XDG_RUNTIME_DIR=$pulse_dir pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+  --load="module-null-sink sink_name=null rate=48000" \
+  --load="module-native-protocol-unix socket=$pulse_dir/pulse.sock auth-anonymous=1" >"$OUT/pulse.log" 2>&1 &
+pulse_pid=$!
+stage_pids+=("$pulse_pid")
+timeout 10 sh -c "until [ -S '$pulse_dir/pulse.sock' ]; do sleep 0.1; done" || fail "the stage's PulseAudio server did not start"
+start_with JACK_DEFAULT_SERVER="$absent" PULSE_SERVER="unix:$pulse_dir/pulse.sock" LP_NUM_THREADS=0
+mcp_call transport '{"action":"play"}'
+wait_for 10 "the song does not play on the stage's PulseAudio server" moving
+kill -9 "$pulse_pid"
+wait "$pulse_pid" 2>/dev/null || true
+killed=$(date +%s%3N)
+wait_for 3 "the transport still plays after the PulseAudio server went away" stopped
+after=$(($(date +%s%3N) - killed))
+project_field position_beats
+echo "the PulseAudio server killed: the transport stopped within $after ms, at beat $seen"
+[ "$after" -le 1000 ] || fail "the transport stopped only $after ms after the PulseAudio server went away"
+awk -v b="$seen" 'BEGIN { exit (b < 60) ? 0 : 1 }' || fail "the playhead raced on to beat $seen"
+shows_pulse_error() { seen=$(status_text); [[ $seen == "RtApiPulse::callbackEvent: audio write error, "?* ]]; }
+wait_for 30 "the status line does not show the stream's error" shows_pulse_error
+echo "status line: \"$seen\""
+[ "$(grep -c "^audio error: " "$OUT/program.err")" -eq 1 ] || fail "the engine stream's error is not on standard error once"
+expect_idle "after the PulseAudio server went away"
+close_program
+echo "lost stream: idle without a server; a killed JACK or PulseAudio server's error shown, the transport stopped"
