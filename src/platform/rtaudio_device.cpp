@@ -132,19 +132,29 @@ class RtAudioStream final : public AudioStream {
 
   template <size_t I>
   static void on_error(RtAudioError::Type type, const std::string& text) {
-    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+    // A PulseAudio server that went away fails every write, which RtAudio reports as a mere
+    // warning before it calls the data callback again at once: a lost stream all the same.
+    const bool lost = type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING;
+    if (!lost && text.rfind(PULSE_WRITE_ERROR, 0) != 0) return;
     RtAudioStream* s = error_slots[I].load(std::memory_order_acquire);
     if (!s || s->quiet_) return;
     if (s->starting_) {
       if (s->start_error_.empty()) s->start_error_ = text;
       return;
     }
+    if (s->failed_.exchange(true, std::memory_order_acq_rel)) return;  // said once
     if (s->error_) s->error_(text);
   }
 
  private:
+  // RtAudio's own text of a failed write to a PulseAudio server, followed by the reason.
+  static constexpr const char* PULSE_WRITE_ERROR = "RtApiPulse::callbackEvent: audio write error, ";
+
   static int on_data(void* output, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {
     auto* s = static_cast<RtAudioStream*>(user);
+    // A failed stream renders nothing more and asks RtAudio to abort it: nothing would hear it,
+    // and the failing writes would otherwise call back as fast as they fail.
+    if (s->failed_.load(std::memory_order_acquire)) return 2;
     s->data_(output, static_cast<size_t>(frames) * s->channels_);
     return 0;
   }
@@ -173,7 +183,7 @@ class RtAudioStream final : public AudioStream {
   AudioDataCallback data_;
   AudioErrorCallback error_;
   int slot_ = -1;
-  std::atomic<bool> starting_{false}, quiet_{false};
+  std::atomic<bool> starting_{false}, quiet_{false}, failed_{false};
   std::string start_error_;  // written only while starting, on the starting thread
 };
 
