@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Each key text of the command table is written once in src/: in the table (the `.key_text`
-fields of commands/command_table.cpp). A string literal anywhere else under src/ that names one
-fails, with its file and line: a tooltip, hint, help text or status line asks the table instead
-("Hide instruments ({})" filled with the key of ToggleBrowser).
+"""Each key text of the commands is written once in src/: in their key data (the `.key_text`
+fields of command_keys/command_keys.h). A string literal anywhere else under src/ that names one
+fails, with its file and line: a tooltip, hint, help text or status line asks the key data
+instead ("Hide instruments ({})" filled with the key of ToggleBrowser).
 
 A key text counts where it stands as a word of its own in a literal: not run into letters,
 digits or a "+" on either side, so "Ctrl+Z" is not found in "Ctrl+Shift+Z", "Esc" not in
@@ -11,8 +11,7 @@ mute button's label) is a label, not a key. Comments and #include lines are not 
 adjacent literals ("a" "b") are read as the one text they make.
 
 Places listed in tests/check_key_texts.allowed ("FILE KEY_TEXT" per line, FILE below src/)
-are known ones still to be moved (they lie in folders that rank above the table in the module
-map and cannot include it); an entry that no longer matches fails too, so the list only shrinks.
+are known ones still to be moved; an entry that no longer matches fails too, so the list only shrinks.
 
 Usage: check_key_texts.py [SRC_DIR [ALLOWED_FILE]]
 """
@@ -20,7 +19,7 @@ import os
 import re
 import sys
 
-TABLE = "commands/command_table.cpp"
+KEY_DATA = "command_keys/command_keys.h"
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "b": "\b", "f": "\f", "v": "\v"}
 
@@ -130,8 +129,8 @@ def literals(text):
     return found
 
 
-def table_key_texts(src):
-    path = os.path.join(src, TABLE)
+def key_data_texts(src):
+    path = os.path.join(src, KEY_DATA)
     texts = set()
     with open(path, encoding="utf-8") as f:
         source = f.read()
@@ -152,9 +151,9 @@ def main():
     src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src"))
     allowed_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "check_key_texts.allowed")
 
-    keys = table_key_texts(src)
+    keys = key_data_texts(src)
     if not keys:
-        print(f"no .key_text fields found in {TABLE}: the check reads nothing")
+        print(f"no .key_text fields found in {KEY_DATA}: the check reads nothing")
         return 1
 
     known = set()
@@ -174,7 +173,7 @@ def main():
                 continue
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
-            if rel == TABLE:
+            if rel == KEY_DATA:
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
@@ -189,7 +188,7 @@ def main():
 
     status = 0
     if faults:
-        print(f"key texts of the command table written outside {TABLE} (ask the table: with_keys):")
+        print(f"key texts of the command table written outside {KEY_DATA} (ask the table: with_keys):")
         print("\n".join(faults))
         status = 1
     stale = sorted(known - seen_known)

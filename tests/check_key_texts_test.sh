@@ -10,11 +10,11 @@ t=$(mktemp -d)
 trap 'rm -rf "$t"' EXIT
 : >"$t/none"
 
-clean() {  # clean TREE: a table and a view that asks it
+clean() {  # clean TREE: the key data and a view that asks it
   rm -rf "${t:?}/$1"
-  mkdir -p "$t/$1/commands" "$t/$1/app"
-  cat >"$t/$1/commands/command_table.cpp" <<'EOF'
-    {.id = ToggleBrowser, .label = "Instruments", .key_text = "Ctrl+B", .keys = {ctrl(Key::B)}},
+  mkdir -p "$t/$1/command_keys" "$t/$1/app"
+  cat >"$t/$1/command_keys/command_keys.h" <<'EOF'
+    {.id = ToggleBrowser, .key_text = "Ctrl+B", .keys = {ctrl(Key::B)}},
     {.id = Metronome, .key_text = "M", .keys = {key(Key::M)}},
     {.id = Escape, .key_text = "Esc"},
     {.id = TransposeUp, .key_text = "\u2191", .help_key_text = "\u2191 \u2193  /  Shift+\u2191 \u2193"},
@@ -61,6 +61,6 @@ expect pass "1 known places listed to move" tooltip "$t/allowed"
 printf 'app/gone.cpp Esc\n' >>"$t/allowed"
 expect fail "app/gone.cpp Esc" tooltip "$t/allowed"
 clean empty
-sed -i 's/\.key_text/.label/' "$t/empty/commands/command_table.cpp"
+sed -i 's/\.key_text/.label/' "$t/empty/command_keys/command_keys.h"
 expect fail "no .key_text fields found" empty
 echo "ok: check_key_texts.py passes a clean tree and names key texts written outside the table, stale entries and an empty table"
