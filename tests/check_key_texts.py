@@ -10,10 +10,7 @@ digits or a "+" on either side, so "Ctrl+Z" is not found in "Ctrl+Shift+Z", "Esc
 mute button's label) is a label, not a key. Comments and #include lines are not looked at;
 adjacent literals ("a" "b") are read as the one text they make.
 
-Places listed in tests/check_key_texts.allowed ("FILE KEY_TEXT" per line, FILE below src/)
-are known ones still to be moved; an entry that no longer matches fails too, so the list only shrinks.
-
-Usage: check_key_texts.py [SRC_DIR [ALLOWED_FILE]]
+Usage: check_key_texts.py [SRC_DIR]
 """
 import os
 import re
@@ -149,23 +146,13 @@ def names(literal, key):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src"))
-    allowed_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "check_key_texts.allowed")
 
     keys = key_data_texts(src)
     if not keys:
         print(f"no .key_text fields found in {KEY_DATA}: the check reads nothing")
         return 1
 
-    known = set()
-    if os.path.exists(allowed_path):
-        with open(allowed_path, encoding="utf-8") as f:
-            for raw in f:
-                entry = raw.strip()
-                if entry and not entry.startswith("#"):
-                    file, _, key = entry.partition(" ")
-                    known.add((file, key.strip()))
-
-    faults, seen_known = [], set()
+    faults = []
     for root, dirs, files in os.walk(src):
         dirs.sort()
         for name in sorted(files):
@@ -179,27 +166,15 @@ def main():
                 text = f.read()
             for line, literal in literals(text):
                 for key in keys:
-                    if not names(literal, key):
-                        continue
-                    if (rel, key) in known:
-                        seen_known.add((rel, key))
-                        continue
-                    faults.append(f'  {rel}:{line}: "{key}" in "{literal}"')
+                    if names(literal, key):
+                        faults.append(f'  {rel}:{line}: "{key}" in "{literal}"')
 
-    status = 0
     if faults:
-        print(f"key texts of the command table written outside {KEY_DATA} (ask the table: with_keys):")
+        print(f"key texts of the commands written outside {KEY_DATA} (ask it: with_keys):")
         print("\n".join(faults))
-        status = 1
-    stale = sorted(known - seen_known)
-    if stale:
-        print(f"listed in {os.path.basename(allowed_path)} but no longer written there (remove these lines):")
-        print("\n".join(f"  {file} {key}" for file, key in stale))
-        status = 1
-    if status == 0:
-        print(f"ok: {len(keys)} key texts of the command table, each written only there; "
-              f"{len(known)} known places listed to move")
-    return status
+        return 1
+    print(f"ok: {len(keys)} key texts of the commands, each written only in {KEY_DATA}")
+    return 0
 
 
 if __name__ == "__main__":
