@@ -18,7 +18,7 @@
 #include "edit/clip_drag.h"
 #include "edit/clip_ops.h"
 #include "engine/transport.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
 #include "widgets/pixel_lines.h"
 #include "widgets/position_text.h"
@@ -77,7 +77,7 @@ void write_view(AppState& app, const TimelineView& v) {
   app.timeline_vscroll = v.vscroll;
 }
 
-void wheel_step(AppState& app, Frame& f, const PointerGesture& ruler) {
+void wheel_step(AppState& app, Frame& f, const PointerEvents& ruler) {
   const ImGuiIO& io = ImGui::GetIO();
   const bool over_lanes = f.hover && f.rects.lanes.contains(f.hover->x, f.hover->y) &&
                           ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
@@ -95,8 +95,8 @@ void wheel_step(AppState& app, Frame& f, const PointerGesture& ruler) {
 }
 
 // The pointer cursor over the ruler and the lanes; later widgets may replace it.
-void cursor_step(AppState& app, GuiContext& ctx, const Frame& f, const PointerGesture& ruler,
-                 const PointerGesture& lanes, bool playhead_drag) {
+void cursor_step(AppState& app, GuiContext& ctx, const Frame& f, const PointerEvents& ruler,
+                 const PointerEvents& lanes, bool playhead_drag) {
   if (playhead_drag || ruler.dragging) return set_cursor(ctx, CursorKind::Grabbing);
   if (ruler.hovered) return set_cursor(ctx, f.near_ruler_playhead ? CursorKind::OpenHand : CursorKind::PointingHand);
   if (!(lanes.hovered || lanes.dragging) || !f.hover) return;
@@ -163,7 +163,7 @@ void lane_double_click(AppState& app, const Frame& f, Point p) {
 }
 
 // The lanes' gestures in their fixed order: drag start, drag, drag end, click, double click.
-void lanes_step(AppState& app, GuiContext& ctx, Frame& f, const PointerGesture& g) {
+void lanes_step(AppState& app, GuiContext& ctx, Frame& f, const PointerEvents& g) {
   bool playhead_drag = f.playhead_drag_at_start;
   if (g.drag_started) {
     const std::optional<Point> start = g.press_origin ? g.press_origin : g.pos;
@@ -199,7 +199,7 @@ void paint_lane_backgrounds(ImDrawList* dl, const AppState& app, const Frame& f)
   dl->PopClipRect();
 }
 
-void paint_ruler(ImDrawList* dl, const Frame& f, const PointerGesture& ruler) {
+void paint_ruler(ImDrawList* dl, const Frame& f, const PointerEvents& ruler) {
   const Rect& R = f.rects.view;
   const std::vector<RulerMark> marks = ruler_marks(f.view, R.max_x);
   dl->PushClipRect(lo(f.rects.lanes), hi(f.rects.lanes), true);
@@ -336,7 +336,7 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   app.timeline_rect = R;
   app.lane_origin = f.rects.lanes;
   // Widgets on top are submitted first: the toolkit gives them the pointer where they overlap.
-  const PointerGesture ruler = pointer_widget(ctx, "timeline.ruler", f.rects.ruler);
+  const PointerEvents ruler = pointer_widget(ctx, "timeline.ruler", f.rects.ruler);
   f.view = {f.rects.lanes.min_x, f.rects.lanes.min_y, app.timeline_scroll, app.px_per_beat, app.timeline_vscroll};
   if (ImGui::IsMousePosValid()) f.hover = Point{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
 
@@ -355,8 +355,8 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   f.playhead_drag_at_start = ctx.temp.get_or(PLAYHEAD_DRAG_ID, false);
   // The automation strips lie over each row's lower part: their widgets go before the lanes'.
   const StripFrame strip_frame = automation_frame(f);
-  const std::vector<StripGesture> strips = automation_strip_widgets(ctx, strip_frame, app.project.tracks.size());
-  const PointerGesture lanes = pointer_widget(ctx, "timeline.lanes", f.rects.lanes);
+  const std::vector<StripPointer> strips = automation_strip_widgets(ctx, strip_frame, app.project.tracks.size());
+  const PointerEvents lanes = pointer_widget(ctx, "timeline.lanes", f.rects.lanes);
 
   // 4. Cursor and the hovered clip.
   cursor_step(app, ctx, f, ruler, lanes, f.playhead_drag_at_start);

@@ -6,7 +6,7 @@
 #include "arrangement/loop_bar_view.h"
 #include "commands/command_table.h"
 #include "edit/gesture.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -76,7 +76,7 @@ void loop_bar_step(AppState& app, GuiContext& ctx, ImDrawList* dl, const Timelin
                    const TimelineView& view, bool alt) {
   LoopState s = load_loop_state(ctx);
   const Beat step = loop_snap_step(view.px_per_beat, alt);
-  const PointerGesture g = pointer_widget(ctx, "timeline.loop_bar", rects.loop_bar);
+  const PointerEvents g = pointer_widget(ctx, "timeline.loop_bar", rects.loop_bar);
   const float sx = x_of_beat(view, s.start), ex = x_of_beat(view, s.end);
 
   // The loop is interface state: its gesture takes no snapshot, and stops where it is once

@@ -9,7 +9,7 @@
 #include "arrangement/track_header.h"
 #include "arrangement/track_header_view.h"
 #include "edit/gesture.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
 #include "widgets/category_icons.h"
 
@@ -30,8 +30,8 @@ ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
 Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
 
 // A widget over the visible part of `r` with its hover text.
-PointerGesture sensed(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, const char* hover_text) {
-  const PointerGesture g = pointer_widget(ctx, salt, intersect(r, clip));
+PointerEvents sensed(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, const char* hover_text) {
+  const PointerEvents g = pointer_widget(ctx, salt, intersect(r, clip));
   if (g.hovered) ImGui::SetTooltip("%s", hover_text);
   return g;
 }
@@ -39,7 +39,7 @@ PointerGesture sensed(GuiContext& ctx, const char* salt, const Rect& r, const Re
 // A one-letter toggle; true when clicked this frame. The caller records the change.
 bool track_toggle_button(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, const char* label,
                          bool on, Rgba color, const char* hover_text) {
-  const PointerGesture g = sensed(ctx, salt, r, clip, hover_text);
+  const PointerEvents g = sensed(ctx, salt, r, clip, hover_text);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(lo(r), hi(r), to_u32(on ? color : g.hovered ? TOGGLE_HOVERED : TOGGLE_IDLE), 6);
   text_centred(dl, 11.5f, (r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2,
@@ -57,7 +57,7 @@ struct SliderChange {
 // A horizontal slider that follows the pointer absolutely; a double click may reset it to 0.
 SliderChange track_slider(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, float value, float min,
                           float max, Rgba color, const char* hover_text, bool reset_on_double_click) {
-  const PointerGesture g = sensed(ctx, salt, r, clip, hover_text);
+  const PointerEvents g = sensed(ctx, salt, r, clip, hover_text);
   SliderChange out;
   if ((g.dragged || g.clicked) && g.pos) out = {true, slider_value_at(g.pos->x, r.min_x, r.width(), min, max)};
   if (reset_on_double_click && g.double_clicked) out = {true, 0};
@@ -99,7 +99,7 @@ void track_context_menu(std::vector<TrackHeaderAction>& actions, size_t track, c
 
 // The card's secondary-click menu. It belongs to the project it was opened on: once that was
 // replaced (an undo, an assistant's edit) its track index may name another track, so it closes.
-void card_menu(AppState& app, GuiContext& ctx, const PointerGesture& card, size_t i,
+void card_menu(AppState& app, GuiContext& ctx, const PointerEvents& card, size_t i,
                std::vector<TrackHeaderAction>& actions) {
   if (card.secondary_clicked) {
     ImGui::OpenPopup("menu");
@@ -133,7 +133,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   dl->ChannelsSetCurrent(WIDGETS);
   const bool mute = track_toggle_button(ctx, "m", l.mute, column, "M", t.mute, MUTE_ON, "Mute");
   const bool solo = track_toggle_button(ctx, "s", l.solo, column, "S", t.solo, SOLO_ON, "Solo");
-  const PointerGesture remove = sensed(ctx, "x", l.remove, column, "Delete track (Ctrl+Z to undo)");
+  const PointerEvents remove = sensed(ctx, "x", l.remove, column, "Delete track (Ctrl+Z to undo)");
   if (remove.hovered) dl->AddRectFilled(lo(l.remove), hi(l.remove), to_u32(with_alpha(DELETE_RED, 30)), 6);
   text_centred(dl, 17, l.remove_glyph.x, l.remove_glyph.y, remove.hovered ? DELETE_RED : TEXT_GREY, "\u00d7");
   const float level = level_bar_width(app.meter_levels, i);
@@ -145,7 +145,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   const SliderChange pan =
       track_slider(ctx, "p", l.pan, column, t.pan, -1, 1, TEXT_GREY, "Pan (double-click to center)", true);
 
-  const PointerGesture card = pointer_widget(ctx, "hdr", intersect(l.card, column));
+  const PointerEvents card = pointer_widget(ctx, "hdr", intersect(l.card, column));
   if (card.clicked) actions.push_back({K::Select, i});
   if (card.drag_started) {
     // The move's one snapshot is the move's own, at the release.

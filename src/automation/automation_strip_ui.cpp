@@ -6,7 +6,7 @@
 
 #include "automation/automation_strips.h"
 #include "edit/automation_edit.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
@@ -77,8 +77,8 @@ void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, con
 
 }  // namespace
 
-std::vector<StripGesture> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, size_t track_count) {
-  std::vector<StripGesture> out;
+std::vector<StripPointer> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, size_t track_count) {
+  std::vector<StripPointer> out;
   for (size_t r : automation_strip_rows(f, track_count, ctx)) {
     ImGui::PushID("auto");
     ImGui::PushID(static_cast<int>(r));

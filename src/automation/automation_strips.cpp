@@ -45,7 +45,7 @@ std::vector<size_t> automation_strip_rows(const StripFrame& f, size_t track_coun
 }
 
 void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& f,
-                              const std::vector<StripGesture>& strips) {
+                              const std::vector<StripPointer>& strips) {
   AutomationEditState st = ctx.temp.get_or(AUTOMATION_EDIT_STATE_ID, AutomationEditState{});
   st.hover.reset();
   st.ghost.reset();
@@ -58,9 +58,9 @@ void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& 
   const bool instrument_dragged = app.dragged_instrument != AUDIO_TRACK;
 
   std::vector<AutomationPoint> points;
-  for (const StripGesture& sg : strips) {
+  for (const StripPointer& sg : strips) {
     const size_t r = sg.row;
-    const PointerGesture& g = sg.g;
+    const PointerEvents& g = sg.g;
     if (r >= app.project.tracks.size()) continue;
     if (!(g.hovered || g.clicked || g.secondary_clicked || g.drag_started || g.dragged || g.drag_stopped ||
           g.dragging))

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "automation/automation_strip.h"
-#include "gesture/pointer_gesture.h"
+#include "pointer/pointer_events.h"
 #include "platform/gui_context.h"
 #include "platform/rect.h"
 #include "state/app_state.h"
@@ -50,9 +50,9 @@ struct StripFrame {
 };
 
 // One strip's widget this frame.
-struct StripGesture {
+struct StripPointer {
   size_t row = 0;
-  PointerGesture g;
+  PointerEvents g;
 };
 
 // The rows whose strip shows more than 1 px within the lanes (none when the lanes are 1 px
@@ -60,12 +60,12 @@ struct StripGesture {
 std::vector<size_t> automation_strip_rows(const StripFrame& f, size_t track_count, const GuiContext& ctx);
 
 // Submits the strips' widgets (toolkit side); call before the lanes widget.
-std::vector<StripGesture> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, size_t track_count);
+std::vector<StripPointer> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, size_t track_count);
 
 // The pointer handling of every strip: hover, ghost, cursor, current track, drags, clicks,
 // right-clicks; the state is stored at the end.
 void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& f,
-                              const std::vector<StripGesture>& strips);
+                              const std::vector<StripPointer>& strips);
 
 // Paints one row's strip (toolkit side).
 void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, const StripFrame& f,

@@ -13,7 +13,7 @@
 #include "edit/clip_ops.h"
 #include "edit/note_ops.h"
 #include "engine/live_notes.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "keyboard/live_notes.h"
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/roll_editing.h"
@@ -487,8 +487,8 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
     ImGui::PopID();
     ImGui::PopID();
   }
-  const PointerGesture grid = pointer_widget(ctx, ROLL_GRID_GESTURE_ID, "pianoroll.grid", roll.view.grid());
-  const PointerGesture keys = pointer_widget(ctx, ROLL_KEYS_GESTURE_ID, "pianoroll.keys", roll.view.key_column());
+  const PointerEvents grid = pointer_widget(ctx, ROLL_GRID_POINTER_ID, "pianoroll.grid", roll.view.grid());
+  const PointerEvents keys = pointer_widget(ctx, ROLL_KEYS_POINTER_ID, "pianoroll.keys", roll.view.key_column());
 
   // Scroll and zoom while the grid holds the pointer, then the top key.
   if (grid.hovered) {

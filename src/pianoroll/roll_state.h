@@ -18,8 +18,8 @@ inline constexpr const char* VELOCITY_POPUP_WINDOW = "##velocity_popup";
 inline constexpr WidgetId PIANO_ROLL_RECT_ID = widget_id("pianoroll.rect");
 
 // The pointer recognisers of the grid and the key column.
-inline constexpr WidgetId ROLL_GRID_GESTURE_ID = widget_id("pianoroll.grid.gesture");
-inline constexpr WidgetId ROLL_KEYS_GESTURE_ID = widget_id("pianoroll.keys.gesture");
+inline constexpr WidgetId ROLL_GRID_POINTER_ID = widget_id("pianoroll.grid.pointer");
+inline constexpr WidgetId ROLL_KEYS_POINTER_ID = widget_id("pianoroll.keys.pointer");
 
 struct PianoRollState {
   std::vector<size_t> working_selection;  // rebuilt from AppState at the start of each frame
