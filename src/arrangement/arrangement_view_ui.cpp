@@ -103,8 +103,9 @@ void cursor_step(AppState& app, GuiContext& ctx, const Frame& f, const PointerEv
   const Point p = *f.hover;
   if (std::abs(p.x - f.playhead_x) <= PLAYHEAD_GRAB_LANES) return set_cursor(ctx, CursorKind::OpenHand);
   if (hit_clip_edge(app.project, f.view, p)) return set_cursor(ctx, CursorKind::ResizeHorizontal);
-  if (app.timeline_drag.mode == DragMode::MoveClip) return set_cursor(ctx, CursorKind::Grabbing);
-  if (app.timeline_drag.mode == DragMode::ResizeClipEdge) return set_cursor(ctx, CursorKind::ResizeHorizontal);
+  const DragMode drag = drag_mode(app.gesture);
+  if (drag == DragMode::MoveClip) return set_cursor(ctx, CursorKind::Grabbing);
+  if (drag == DragMode::ResizeClipEdge) return set_cursor(ctx, CursorKind::ResizeHorizontal);
   if (hit_clip(app.project, f.view, p)) return set_cursor(ctx, CursorKind::OpenHand);
   if (app.pen_mode) set_cursor(ctx, CursorKind::Crosshair);
 }
@@ -124,12 +125,6 @@ void clip_drag_start(AppState& app, const Frame& f, Point p) {
   // The pen's clip starts on the zoom's grid even while Alt is held.
   const Beat b = beat_at_x(f.view, p.x);
   begin_pen_clip(app, row, std::max(std::floor(b / f.snap_step) * f.snap_step, 0.0), std::max(f.snap_step, 0.25));
-}
-
-void clip_drag_frame(AppState& app, const Frame& f, float x) {
-  const Beat b = beat_at_x(f.view, x);
-  if (app.timeline_drag.mode == DragMode::MoveClip) move_dragged_clip(app, snap(f, b - app.timeline_drag.grab_offset));
-  else if (app.timeline_drag.mode == DragMode::ResizeClipEdge) resize_dragged_clip(app, snap(f, b));
 }
 
 Beat bar_under(const Frame& f, float x) { return std::max(std::floor(beat_at_x(f.view, x) / 4), 0.0) * 4; }
@@ -174,7 +169,7 @@ void lanes_step(AppState& app, GuiContext& ctx, Frame& f, const PointerEvents& g
   }
   if (g.dragged && g.pos) {
     if (playhead_drag) seek(app, f, g.pos->x);
-    else clip_drag_frame(app, f, g.pos->x);
+    else drag_clip_frame(app, beat_at_x(f.view, g.pos->x), f.alt ? 0 : f.snap_step);
   }
   if (g.drag_stopped) {
     playhead_drag = false;
@@ -355,7 +350,7 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   f.playhead_drag_at_start = ctx.temp.get_or(PLAYHEAD_DRAG_ID, false);
   // The automation strips lie over each row's lower part: their widgets go before the lanes'.
   const StripFrame strip_frame = automation_frame(f);
-  const std::vector<StripPointer> strips = automation_strip_widgets(ctx, strip_frame, app.project.tracks.size());
+  const std::vector<StripPointer> strips = automation_strip_widgets(ctx, strip_frame, app);
   const PointerEvents lanes = pointer_widget(ctx, "timeline.lanes", f.rects.lanes);
 
   // 4. Cursor and the hovered clip.
@@ -383,7 +378,7 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   }
   loop_bar_step(app, ctx, dl, f.rects, f.view, f.alt);
   paint_loop_shading(dl, ctx, f.rects, f.view);
-  paint_automation_strips(dl, app.project, strip_frame, ctx);
+  paint_automation_strips(dl, app, strip_frame, ctx);
   paint_clips(dl, app, f);
   // 15-16. The header cards with the reorder drag and their actions; an instrument's drop feedback.
   track_headers_step(app, ctx, f.rects, f.view);

@@ -102,21 +102,19 @@ void Roll::drag_start(Point p) {
   if (const auto hit = hit_note(n, view, p.x, p.y)) {
     const Note note = n[*hit];
     pick_note(st.working_selection, *hit, shift);
-    DragState d;
-    d.note_index = *hit;
     switch (note_zone(view.x_of_beat(note.start), view.x_of_beat(note.start + note.length), p.x)) {
-      case NoteZone::End: d.mode = DragMode::ResizeNoteEnd; break;
+      case NoteZone::End: begin_note_drag(app, NoteEndDrag{track, clip, *hit}, GestureUndo::Now); break;
       case NoteZone::Start:
-        d.mode = DragMode::ResizeNoteStart;
-        d.note_end = note.start + note.length;
+        begin_note_drag(app, NoteStartDrag{track, clip, *hit, note.start + note.length}, GestureUndo::Now);
         break;
-      case NoteZone::Body:
-        d.mode = DragMode::MoveNotes;
-        d.key_offset = static_cast<int32_t>(std::clamp<int64_t>(int64_t{view.key_at_y(p.y)} - note.key, INT32_MIN, INT32_MAX));
-        d.grab_offset = view.beat_at_x(p.x) - note.start;
+      case NoteZone::Body: {
+        const auto key_offset = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{view.key_at_y(p.y)} - note.key, INT32_MIN, INT32_MAX));
+        const NoteMoveDrag d{track, clip, *hit, key_offset, view.beat_at_x(p.x) - note.start};
+        begin_note_drag(app, d, GestureUndo::Now);
         break;
+      }
     }
-    begin_note_drag(app, track, clip, d, GestureUndo::Now);
     preview_on(note.key);
     return;
   }
@@ -126,10 +124,7 @@ void Roll::drag_start(Point p) {
     const auto index = add_note(app, track, clip, {start, app.grid, NEW_NOTE_VELOCITY, key});
     if (!index) return;
     st.working_selection = {*index};
-    DragState d;
-    d.mode = DragMode::ResizeNoteEnd;
-    d.note_index = *index;
-    begin_note_drag(app, track, clip, d, GestureUndo::Taken);
+    begin_note_drag(app, NoteEndDrag{track, clip, *index}, GestureUndo::Taken);
     preview_on(key);
     return;
   }
@@ -143,34 +138,26 @@ void Roll::dragged(Point p) {
     st.working_selection = marquee_selection(st.marquee_base, notes(), view, *st.marquee_start, p);
     return;
   }
-  const DragState& d = app.timeline_drag;
-  if (!note_drag_current(app, track, clip) || d.note_index >= notes().size()) return;
-  const size_t g = d.note_index;
+  if (!note_drag_current(app, track, clip)) return;
   const Beat minimum = resize_minimum(app.grid, alt);
-  switch (d.mode) {
-    case DragMode::MoveNotes: {
-      const std::vector<size_t> moving = gesture_set(st.working_selection, g);
-      const Beat b = snap_nearest(view.beat_at_x(p.x) - d.grab_offset, app.grid, alt);
-      const int32_t k = static_cast<int32_t>(std::clamp<int64_t>(int64_t{view.key_at_y(p.y)} - d.key_offset, INT32_MIN, INT32_MAX));
-      const NoteMove m = note_move(notes(), moving, g, b, k);
-      move_notes(app, track, clip, moving, m.dt, m.dk);
-      if (m.dk != 0) preview_note(app, track, notes()[g].key);
-      break;
-    }
-    case DragMode::ResizeNoteEnd: {
-      const Beat b = snap_nearest(view.beat_at_x(p.x), app.grid, alt);
-      const Beat length = std::max(b - notes()[g].start, minimum);
-      resize_note_ends(app, track, clip, gesture_set(st.working_selection, g), g, length, minimum);
-      app.pen_length = length;
-      break;
-    }
-    case DragMode::ResizeNoteStart: {
-      const Beat b = snap_nearest(view.beat_at_x(p.x), app.grid, alt);
-      const auto [start, length] = resized_start(b, d.note_end, minimum);
-      set_note_span(app, track, clip, g, start, length);
-      break;
-    }
-    default: break;
+  if (const NoteMoveDrag* d = open_gesture<NoteMoveDrag>(app); d && d->note_index < notes().size()) {
+    const size_t g = d->note_index;
+    const std::vector<size_t> moving = gesture_set(st.working_selection, g);
+    const Beat b = snap_nearest(view.beat_at_x(p.x) - d->grab_offset, app.grid, alt);
+    const int32_t k = static_cast<int32_t>(std::clamp<int64_t>(int64_t{view.key_at_y(p.y)} - d->key_offset, INT32_MIN, INT32_MAX));
+    const NoteMove m = note_move(notes(), moving, g, b, k);
+    move_notes(app, track, clip, moving, m.dt, m.dk);
+    if (m.dk != 0) preview_note(app, track, notes()[g].key);
+  } else if (const NoteEndDrag* e = open_gesture<NoteEndDrag>(app); e && e->note_index < notes().size()) {
+    const size_t g = e->note_index;
+    const Beat b = snap_nearest(view.beat_at_x(p.x), app.grid, alt);
+    const Beat length = std::max(b - notes()[g].start, minimum);
+    resize_note_ends(app, track, clip, gesture_set(st.working_selection, g), g, length, minimum);
+    app.pen_length = length;
+  } else if (const NoteStartDrag* s = open_gesture<NoteStartDrag>(app); s && s->note_index < notes().size()) {
+    const Beat b = snap_nearest(view.beat_at_x(p.x), app.grid, alt);
+    const auto [start, length] = resized_start(b, s->note_end, minimum);
+    set_note_span(app, track, clip, s->note_index, start, length);
   }
 }
 
@@ -362,7 +349,7 @@ void Roll::badges_and_popup(std::optional<size_t> badge_hit, bool badge_clicked)
       hover.popup_note.reset();
     } else {
       hover.popup_note = badge_hit;
-      hover.popup_generation = app.project_generation;
+      hover.popup_mark = mark_project(app);
     }
   }
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -434,7 +421,7 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   // assistant's edit, this frame's keys) ends a note drag untouched and closes the popup:
   // their indices may now name other notes.
   note_drag_current(app, roll.track, roll.clip);
-  if (roll.hover.popup_note && roll.hover.popup_generation != app.project_generation) roll.hover.popup_note.reset();
+  if (roll.hover.popup_note && project_replaced_since(app, roll.hover.popup_mark)) roll.hover.popup_note.reset();
 
   roll.st.working_selection = working_selection(app.selected_notes, app.focused_note, roll.notes().size());
   piano_roll_header(shown->name, roll.st.scale, roll.st.root, app.keyboard_octave);
@@ -513,7 +500,7 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
     end_note_drag(app);
   }
   if (grid.hovered || grid.dragged) {
-    if (const auto cursor = grid_cursor(roll.notes(), roll.view, ptr, app.timeline_drag.mode, app.pen_mode))
+    if (const auto cursor = grid_cursor(roll.notes(), roll.view, ptr, drag_mode(app.gesture), app.pen_mode))
       set_cursor(ctx, *cursor);
   }
   if (grid.clicked && grid.pos) roll.click(*grid.pos, grid.double_clicked);
@@ -542,10 +529,10 @@ void piano_roll_panel(AppState& app, GuiContext& ctx) {
   roll.hover.hover_active = hovered.has_value();
   roll.hover.hover_note = hovered.value_or(0);
   // The roll's own edits of this frame (a right-click, a key) close the popup too.
-  if (roll.hover.popup_note && roll.hover.popup_generation != app.project_generation) roll.hover.popup_note.reset();
+  if (roll.hover.popup_note && project_replaced_since(app, roll.hover.popup_mark)) roll.hover.popup_note.reset();
   roll.badges_and_popup(badge_hit, badge_clicked);
   // The popup's own velocity gesture is its project from here on.
-  roll.hover.popup_generation = app.project_generation;
+  roll.hover.popup_mark = mark_project(app);
   ctx.temp.set(NOTE_HOVER_STATE_ID, roll.hover);
   if (roll.st.working_selection.empty()) {
     app.focused_note.reset();

@@ -6,10 +6,6 @@
 
 namespace quivertane {
 
-bool is_note_drag(DragMode mode) {
-  return mode == DragMode::MoveNotes || mode == DragMode::ResizeNoteEnd || mode == DragMode::ResizeNoteStart;
-}
-
 void roll_audition_step(AppState& app, std::optional<uint8_t> key) {
   if (key == app.roll_held_key) return;
   if (app.roll_held_key) live_note_off(app, *app.roll_held_key);

@@ -13,7 +13,7 @@
 #include "pianoroll/roll_state.h"
 #include "platform/cursor.h"
 #include "platform/gui_context.h"
-#include "state/drag_state.h"
+#include "state/gesture.h"
 
 namespace quivertane {
 

@@ -7,6 +7,7 @@
 
 #include "platform/rect.h"
 #include "platform/widget_store.h"
+#include "state/gesture.h"
 
 namespace quivertane {
 
@@ -33,9 +34,9 @@ struct NoteHoverState {
   std::optional<size_t> popup_note;
   bool hover_active = false;
   size_t hover_note = 0;
-  // The project generation the open popup last saw: a project replaced under it (undo, an
+  // The project as the open popup last saw it: a project replaced under it (undo, an
   // assistant's edit, a deletion) closes it, as its note may now be another.
-  uint64_t popup_generation = 0;
+  ProjectMark popup_mark;
 };
 
 }  // namespace quivertane
