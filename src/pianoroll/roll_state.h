@@ -22,10 +22,10 @@ inline constexpr WidgetId PIANO_ROLL_RECT_ID = widget_id("pianoroll.rect");
 inline constexpr WidgetId ROLL_GRID_POINTER_ID = widget_id("pianoroll.grid.pointer");
 inline constexpr WidgetId ROLL_KEYS_POINTER_ID = widget_id("pianoroll.keys.pointer");
 
+// The roll's note selection is AppState's (selected_notes, the focused note last).
 struct PianoRollState {
-  std::vector<size_t> working_selection;  // rebuilt from AppState at the start of each frame
-  std::vector<size_t> marquee_base;       // kept when a Shift rectangle drag began
-  std::optional<Point> marquee_start;     // set while a selection rectangle is dragged
+  std::vector<size_t> marquee_base;    // kept when a Shift rectangle drag began
+  std::optional<Point> marquee_start;  // set while a selection rectangle is dragged
   uint8_t scale = 0;
   uint8_t root = 0;
 };
