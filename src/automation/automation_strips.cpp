@@ -73,7 +73,8 @@ void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& 
     if (g.hovered && g.pos && !instrument_dragged) {
       const std::optional<size_t> over = hit(*g.pos);
       if (over) st.hover = AutomationEditState::PointRef{r, *over};
-      else if (!drag()) st.ghost = AutomationEditState::Ghost{r, snapped_beat(f, g.pos->x), value_under(f, strip, g.pos->y)};
+      else if (!drag())
+        st.ghost = AutomationEditState::Ghost{r, snapped_beat(f, g.pos->x), value_under(f, strip, g.pos->y)};
       set_cursor(ctx, drag() || g.dragging ? CursorKind::Grabbing : over ? CursorKind::OpenHand : CursorKind::Crosshair);
     } else if (g.dragging) {
       set_cursor(ctx, CursorKind::Grabbing);

@@ -1,6 +1,7 @@
 #include "edit/gesture.h"
 
 #include <utility>
+#include <variant>
 
 #include "edit/undo.h"
 
@@ -14,14 +15,14 @@ void begin_gesture(AppState& app, GestureDrag drag, GestureUndo undo) {
 
 bool open_gesture_current(AppState& app) {
   Gesture& g = app.gesture;
-  if (g.abandoned) return false;
+  if (g.abandoned || std::holds_alternative<std::monostate>(g.drag)) return false;
   if (g.generation == app.project_generation) return true;
   g.abandoned = true;
   return false;
 }
 
 bool gesture_current(AppState& app, const GestureDrag& drag) {
-  return !app.gesture.abandoned && app.gesture.drag == drag && open_gesture_current(app);
+  return app.gesture.drag == drag && open_gesture_current(app);
 }
 
 void end_gesture(AppState& app, const GestureDrag& drag) {

@@ -1,8 +1,10 @@
 #pragma once
-// The one pointer gesture in progress, whatever view it runs in, and everything its drag needs
-// from one frame to the next: the gesture is the only record of a drag. edit/gesture.h
-// begins, updates, ends and abandons it; a view keeps nothing of a drag and finds it again
-// by its kind.
+// The one pointer gesture in progress, whatever view it runs in (a drag that edits the song,
+// the live loop or the track order, or a continuous control), and everything it needs from
+// one frame to the next: it is the only record of such a drag. edit/gesture.h begins,
+// updates, ends and abandons it; a view keeps nothing of the drag and finds it again by its
+// kind. (The roll's selection rectangle and the playhead's grab edit neither, and stay the
+// views' own.)
 #include <cstddef>
 #include <cstdint>
 #include <variant>
