@@ -12,6 +12,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
+source tests/scripts/lib/jack.sh  # jack_leftovers, free_dead_jack_slots
 ./scripts/install-deps.sh
 
 BUILD=${QUIVERTANE_BUILD:-$here/build-test}
@@ -57,28 +58,6 @@ stop_jack() {
     kill -9 "$pid" 2>/dev/null || true
   fi
   wait "$pid" 2>/dev/null || true
-}
-# The registry and semaphores of this run's server, left in shared memory.
-jack_leftovers() {
-  ls /dev/shm 2>/dev/null | grep -F -- "_${JACK_DEFAULT_SERVER}_" || true
-  # A slot holds "jack-UID:NAME:" while its server is registered.
-  if [ -e /dev/shm/jack-shm-registry ] && grep -qaF -- ":$JACK_DEFAULT_SERVER:" /dev/shm/jack-shm-registry; then
-    echo "jack-shm-registry (a slot named $JACK_DEFAULT_SERVER)"
-  fi
-}
-# The registry (JACK 2) starts with its magic number ("KCAJ" as bytes), its header length at byte 16 (2136 for eight
-# slots), then eight slots of 264 bytes from byte 24: the server's PID, then its name.
-free_dead_jack_slots() {
-  local reg=${1:-/dev/shm/jack-shm-registry} i off pid
-  [ -w "$reg" ] && [ "$(head -c4 "$reg")" = KCAJ ] || return 0
-  [ "$(od -An -tu4 -j16 -N4 "$reg" | tr -d ' ')" = 2136 ] || return 0
-  for i in 0 1 2 3 4 5 6 7; do
-    off=$((24 + 264 * i))
-    pid=$(od -An -td4 -j"$off" -N4 "$reg" | tr -d ' ')
-    [ "$pid" -gt 0 ] && ! kill -0 "$pid" 2>/dev/null || continue
-    [ "$(od -An -td4 -j"$off" -N4 "$reg" | tr -d ' ')" = "$pid" ] || continue
-    dd if=/dev/zero of="$reg" bs=1 seek="$off" count=264 conv=notrunc status=none
-  done
 }
 cleanup() {
   # A stage runs in a process group of its own: whatever it left running goes with it.

@@ -1,7 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "big_project.h"
@@ -40,21 +44,49 @@ void BM_engine_callback(benchmark::State& state) {
 }
 BENCHMARK(BM_engine_callback)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// How long publish_project holds the engine mutex for a 100,000-note song: only the handle
-// swap, timed on its own; the copy before it and the free after it run outside the lock.
+// How long a publish of a 100,000-note song keeps the audio thread waiting: a second thread takes
+// the engine mutex again and again, as the callback would, while publish_project runs, and its
+// longest wait for the lock in each publish is taken (the copy before the lock and the free after
+// it run outside it); the figure is their median, over the publishes the prober ran through.
 void BM_publish_lock_100k(benchmark::State& state) {
   const Project song = big_project();
   EngineShared engine;
   publish_project(engine, song);
-  double locked_us = 0;
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> probes{0};
+  std::atomic<int64_t> longest_ns{0};
+  std::thread audio([&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      const auto t0 = std::chrono::steady_clock::now();
+      { std::lock_guard lock(engine.mutex); }
+      const auto waited = std::chrono::steady_clock::now() - t0;
+      const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(waited).count();
+      int64_t seen = longest_ns.load(std::memory_order_relaxed);
+      while (ns > seen && !longest_ns.compare_exchange_weak(seen, ns, std::memory_order_relaxed)) {}
+      probes.fetch_add(1, std::memory_order_release);
+    }
+  });
+  // Returns once the prober has taken the lock twice more: it runs, and a wait it was in is in.
+  const auto probed = [&] {
+    const uint64_t from = probes.load(std::memory_order_acquire);
+    while (probes.load(std::memory_order_acquire) < from + 2) std::this_thread::yield();
+    return from;
+  };
+  std::vector<double> waits_us;
   for (auto _ : state) {
-    auto fresh = std::make_shared<const Project>(clone_project(song));
-    const auto t0 = std::chrono::steady_clock::now();
-    std::shared_ptr<const Project> old = swap_snapshot(engine, std::move(fresh));
-    locked_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    old.reset();
+    probed();
+    longest_ns.store(0, std::memory_order_relaxed);
+    const uint64_t before = probes.load(std::memory_order_acquire);
+    publish_project(engine, song);
+    // A publish the prober slept through says nothing of the wait.
+    if (probed() > before + 2)
+      waits_us.push_back(static_cast<double>(longest_ns.load(std::memory_order_relaxed)) / 1e3);
   }
-  state.counters["lock_us"] = benchmark::Counter(locked_us, benchmark::Counter::kAvgIterations);
+  stop.store(true, std::memory_order_relaxed);
+  audio.join();
+  std::sort(waits_us.begin(), waits_us.end());
+  state.counters["lock_us"] = waits_us.empty() ? 0.0 : waits_us[waits_us.size() / 2];
+  state.counters["probed_share"] = static_cast<double>(waits_us.size()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_publish_lock_100k)->UseRealTime()->Unit(benchmark::kMillisecond);
 

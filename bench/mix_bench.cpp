@@ -10,6 +10,7 @@
 #include "engine/worker_pool.h"
 #include "support/effects_demo.h"
 #include "support/hundred_tracks.h"
+#include "support/many_tracks.h"
 
 namespace quivertane {
 namespace {
@@ -64,6 +65,16 @@ void mixdown_worker_counts(benchmark::internal::Benchmark* b) {
   for (int64_t n : counts) b->Arg(n);
 }
 BENCHMARK(BM_mixdown_100_tracks)->Apply(mixdown_worker_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The mixdown of many one-clip tracks (the argument: how many), which should cost the same per
+// track and frame at any count: "ns_per_track_frame" is the wall time over tracks x frames.
+void BM_mixdown_many_tracks(benchmark::State& state) {
+  const Project project = test::many_tracks(static_cast<size_t>(state.range(0)));
+  const double wall = bench_mixdown(state, project);
+  const double track_frames = static_cast<double>(project.tracks.size()) * static_cast<double>(mixdown_frame_count(project));
+  state.counters["ns_per_track_frame"] = wall * 1e9 / track_frames;
+}
+BENCHMARK(BM_mixdown_many_tracks)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Volume and pan of one audio track read per frame from a 10,000-point volume lane, one 512-frame
 // block per iteration, walking through the song (items = frames).

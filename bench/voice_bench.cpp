@@ -54,7 +54,7 @@ BENCHMARK(BM_voice)
 void BM_voice_tail(benchmark::State& state) {
   const auto id = static_cast<InstrumentId>(state.range(0));
   const bool kit = is_drum_kit(id);
-  const uint8_t key = kit ? 49 : 48;  // the kits' longest pad (a crash)
+  const uint8_t key = kit ? FIRST_PAD_KEY + pads::CRASH_1 : 48;  // a crash, among the kits' longest pads
   const uint64_t hold = static_cast<uint64_t>(0.3f * RATE);
   Voice v = make_voice(id, key, 0.8f, 0, 0, hold, false);
   if (state.range(1) == 1) {
@@ -67,7 +67,9 @@ void BM_voice_tail(benchmark::State& state) {
   run_voice(state, v, 4096);
 }
 BENCHMARK(BM_voice_tail)
-    ->ArgsProduct({{0, 6, 14, 17, 18, 24, 29}, {0, 1}})
+    ->ArgsProduct({{instruments::GRAND_PIANO, instruments::STRINGS_PAD, instruments::ACID_BASS, instruments::WARM_PAD,
+                    instruments::CHOIR_AHH, instruments::DRUM_KIT, instruments::SYNTH_PLUCK},
+                   {0, 1}})
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 

@@ -7,6 +7,7 @@
 #include "analyzer/spectrum.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"
+#include "widgets/imgui_points.h"
 #include "meters/peak_meter.h"
 #include "platform/gui_context.h"
 
@@ -20,8 +21,6 @@ constexpr float ROW_SPACING = 3;
 constexpr float METER_COLUMN = 48;  // two meters, the scale and the spacing beside the plot
 constexpr float SCALE_WIDTH = 20;
 using namespace spectrum_colors;  // the palette's colours of this view
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 struct Plot {
   float left, top, right, bottom;

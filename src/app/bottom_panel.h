@@ -4,13 +4,18 @@
 // "Clip length" field.
 #include <cfloat>
 #include <optional>
+#include <string>
 
+#include "commands/command_table.h"
 #include "state/app_state.h"
 #include "widgets/colors.h"
 #include "model/project.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {
+
+inline const std::string PEN_TOOLTIP =
+    with_keys("Pen: draw and edit ({}). Click again or press {} to leave.", {CommandId::TogglePen, CommandId::Escape});
 
 // What the panel body works out for the header every frame.
 struct BottomHeaderInputs {

@@ -6,13 +6,15 @@
 #include <cstdio>
 
 #include "edit/command.h"
-#include "edit/pen.h"
 #include "app/bottom_panel.h"
 #include "chrome/browser_ui.h"
+#include "commands/command_table.h"
 #include "widgets/fitted_combo.h"
 #include "widgets/fonts.h"
 #include "widgets/hide_button_room.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
+#include "widgets/text_items.h"
 #include "chrome/menus.h"
 #include "chrome/menus_ui.h"
 #include "edit/clip_ops.h"
@@ -29,21 +31,10 @@ constexpr float PEN_W = 40, PEN_H = 24;
 // keeps from the frame's ends.
 constexpr float FIELD_W = 96, MIN_FIELD_W = 48, FIELD_TEXT_PAD = 4;
 constexpr const char* CLIP_LENGTH_FORMAT = "%.2f beats";
-constexpr const char* PEN_TOOLTIP = "Pen: draw and edit (P). Click again or press Esc to leave.";
 
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 ImVec2 operator+(ImVec2 a, ImVec2 b) { return v2(a.x + b.x, a.y + b.y); }
 ImVec2 operator-(ImVec2 a, ImVec2 b) { return v2(a.x - b.x, a.y - b.y); }
 ImVec2 operator*(float k, ImVec2 a) { return v2(k * a.x, k * a.y); }
-
-void grey_label(const char* text) {
-  ImFont* font = text_font(LABEL_SIZE);
-  const float h = ImGui::GetFrameHeight();
-  const ImVec2 e = font->CalcTextSizeA(LABEL_SIZE, FLT_MAX, 0, text);
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(v2(e.x, h));
-  ImGui::GetWindowDrawList()->AddText(font, LABEL_SIZE, v2(p.x, p.y + (h - e.y) / 2), to_u32(TEXT_GREY), text);
-}
 
 bool pen_button(bool on) {
   const float h = ImGui::GetFrameHeight();
@@ -52,9 +43,9 @@ bool pen_button(bool on) {
   ImGui::SetCursorScreenPos(p);
   const bool clicked = ImGui::InvisibleButton("##pen", v2(PEN_W, PEN_H));
   const bool hovered = ImGui::IsItemHovered();
-  if (hovered) ImGui::SetTooltip("%s", PEN_TOOLTIP);
+  if (hovered) ImGui::SetTooltip("%s", PEN_TOOLTIP.c_str());
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  const Rgba fill = on ? ACCENT : hovered ? Rgba{228, 228, 234} : HEADER_FILL;
+  const Rgba fill = on ? ACCENT : hovered ? bottom_panel_colors::PEN_HOVERED : HEADER_FILL;
   dl->AddRectFilled(p, v2(p.x + PEN_W, p.y + PEN_H), to_u32(fill), 12);
   const ImVec2 c = v2(p.x + PEN_W / 2, p.y + PEN_H / 2);
   const float s = 1 / std::sqrt(2.0f);
@@ -119,7 +110,7 @@ void clip_length_field(AppState& app, GuiContext& ctx, std::optional<Beat> midi_
   ImGui::PopStyleVar();
   ImGui::PopFont();
   ImGui::SetCursorScreenPos(v2(right - field_w - spacing - label_w, top));
-  grey_label("Clip length");
+  grey_label(LABEL_SIZE, "Clip length");
   if (changed && length != *midi_clip_length) {
     set_selected_clip_length(app, ctx, std::clamp(length, lo, hi));
   }
@@ -144,11 +135,11 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
   ImGui::SameLine(0, app.pen_mode ? 5 + 6 + 5 : 5);
   ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, start.y));
   if (app.pen_mode) {
-    grey_label("Grid");
+    grey_label(LABEL_SIZE, "Grid");
     ImGui::SameLine();
     value_combo("##grid", app.grid);
     ImGui::SameLine();
-    grey_label("Size");
+    grey_label(LABEL_SIZE, "Size");
     ImGui::SameLine();
     const Beat before = app.pen_length;
     value_combo("##size", app.pen_length);
@@ -163,7 +154,7 @@ void bottom_panel_header(AppState& app, GuiContext& ctx, const BottomHeaderInput
       ImGui::EndPopup();
     }
   } else {
-    grey_label("Click the pen to edit");
+    grey_label(LABEL_SIZE, "Click the pen to edit");
   }
   const float left_end = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
   // The panel's hide button floats over the row's right end: the field ends clear of it.

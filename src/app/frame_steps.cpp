@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/engine_shared.h"
+#include "engine/engine_stream.h"
 #include "engine/live_notes.h"
 #include "model/numeric.h"
 
@@ -24,6 +25,21 @@ struct EngineRecord {
 };
 
 }  // namespace
+
+void take_lost_streams(AppState& app) {
+  AudioOutput& out = app.audio_output;
+  if (std::optional<std::string> text = out.loss ? out.loss->take() : std::nullopt) {
+    out.stream.reset();  // no callback runs after this
+    if (out.engine && out.analyzer) silence_lost_engine(*out.engine, *out.analyzer);
+    out.error = *text;
+    app.status = std::move(*text);
+  }
+  MetronomeControl& m = app.metronome;
+  if (std::optional<std::string> text = m.loss ? m.loss->take() : std::nullopt) {
+    m.stream.reset();
+    m.error = std::move(*text);
+  }
+}
 
 void read_engine_state(AppState& app) {
   EngineRecord record;
@@ -107,7 +123,8 @@ void sync_metronome(AppState& app) {
 void request_repaint_unless_idle(const AppState& app, RepaintHandle& repaint) {
   const bool loud = std::any_of(app.meter_levels.begin(), app.meter_levels.end(),
                                 [](float l) { return l > 0.002f; });
-  const bool idle = !app.playing && !loud;
+  // Without a stream "playing" moves nothing: frames then would only lay out the same picture.
+  const bool idle = !app.audio_output.stream || (!app.playing && !loud);
   if (!idle || !app.held_keys.empty()) repaint.request_repaint();
 }
 

@@ -14,6 +14,11 @@
 
 namespace quivertane {
 
+// Before step 1: a stream that failed since the last frame is dropped and its text kept where
+// a stream that failed at start-up keeps it: the engine's in `audio_output.error` and the status
+// line, with the transport stopped; the metronome's in `metronome.error`, shown with its button.
+void take_lost_streams(AppState& app);
+
 // Step 1: copies playhead, playing flag and levels from the engine (one short lock, in which
 // it copies a fixed-size record and allocates nothing); sets `playing`, `playhead` and
 // `meter_levels`.
@@ -30,8 +35,9 @@ void push_loop_region(AppState& app, bool enabled, Beat start, Beat end);
 // on the first running frame, when forced, and after three frames of drift over 45 ms.
 void sync_metronome(AppState& app);
 
-// Step 4: asks for the next frame at once unless the frame is idle (stopped, no level above
-// 0.002) and no key is held.
+// Step 4: asks for the next frame at once unless the frame is idle and no key is held. Idle:
+// without an engine stream (nothing moves the playhead or the levels), or stopped with no level
+// above 0.002.
 void request_repaint_unless_idle(const AppState& app, RepaintHandle& repaint);
 
 // What a MIDI note does: the live-note operations.

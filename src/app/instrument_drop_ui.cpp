@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/instrument_drop.h"
+#include "widgets/anchored_text.h"
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -15,21 +16,15 @@ using namespace drop_colors;  // the palette's colours of this view
 ImVec2 corner_min(const Rect& r) { return ImVec2(r.min_x, r.min_y); }
 ImVec2 corner_max(const Rect& r) { return ImVec2(r.max_x, r.max_y); }
 
-// Text with its left edge at `at.x`, centred vertically on `at.y`.
-void left_centred_text(ImDrawList* dl, float size, Point at, Rgba color, std::string_view text) {
-  ImFont* font = text_font(size);
-  const float h = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size()).y;
-  dl->AddText(font, size, ImVec2(at.x, at.y - h / 2), to_u32(color), text.data(), text.data() + text.size());
-}
-
 void paint_drag_card(ImDrawList* dl, Point pointer, InstrumentId id) {
   const DragCardLayout l = drag_card_layout(pointer);
   dl->AddRectFilled(corner_min(l.shadow), corner_max(l.shadow), to_u32(CARD_SHADOW), 16);
   dl->AddRectFilled(corner_min(l.card), corner_max(l.card), to_u32(WHITE), 14);
   dl->AddRect(corner_min(l.card), corner_max(l.card), to_u32(ACCENT), 14, 0, 1.5f);
   paint_category_icon(dl, l.icon, id);
-  left_centred_text(dl, 13.5f, l.name_left_centre, TEXT_DARK, instrument_name(id));
-  left_centred_text(dl, 11, l.category_left_centre, TEXT_GREY, category_name(instrument_category(id)));
+  text_left_centred(dl, 13.5f, l.name_left_centre.x, l.name_left_centre.y, TEXT_DARK, instrument_name(id));
+  text_left_centred(dl, 11, l.category_left_centre.x, l.category_left_centre.y, TEXT_GREY,
+                    category_name(instrument_category(id)));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "arrangement/arrangement_view.h"
 #include "app/bottom_panel.h"
 #include "chrome/browser_ui.h"
+#include "commands/command_table.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 #include "chrome/menus_ui.h"
 #include "chrome/panel_layout.h"
 #include "chrome/transport_bar.h"
@@ -28,8 +30,6 @@ constexpr ImGuiWindowFlags PANEL_FLAGS =
     ImGuiWindowFlags_NoScrollWithMouse |
     // A strip replacing a panel is a new window; taking focus would close an open menu.
     ImGuiWindowFlags_NoFocusOnAppearing;
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 // Which edge of a panel faces the rest of the window (where the separator line goes).
 enum class Facing { Down, Up, Right, None };
@@ -83,15 +83,18 @@ void status_line_body(const AppState& app) {
 }
 
 void keyboard_hidden_strip(AppState& app) {
-  if (panel_title_row("Keyboard", "Show keyboard (Ctrl+Shift+K)")) app.show_keyboard = true;
+  static const std::string tooltip = with_keys("Show keyboard ({})", {CommandId::ToggleKeyboard});
+  if (panel_title_row("Keyboard", tooltip)) app.show_keyboard = true;
 }
 
 void show_instruments_button(AppState& app) {
-  if (icon_toggle_button(false, false, "Show instruments (Ctrl+B)")) app.show_browser = true;
+  static const std::string tooltip = with_keys("Show instruments ({})", {CommandId::ToggleBrowser});
+  if (icon_toggle_button(false, false, tooltip)) app.show_browser = true;
 }
 
 void show_bottom_panel_button(AppState& app) {
-  if (panel_title_row("Piano roll & Mixer", "Show piano roll & mixer (Ctrl+J)")) app.show_detail = true;
+  static const std::string tooltip = with_keys("Show piano roll & mixer ({})", {CommandId::ToggleDetail});
+  if (panel_title_row("Piano roll & Mixer", tooltip)) app.show_detail = true;
 }
 
 // The mixer tab: the page over the rest of the panel body, or the text for no tracks.
@@ -137,19 +140,20 @@ struct OptionalPanel {
   Facing facing;
   const char* hide_id;
   bool vertical, backdrop;
-  const char* hide_tooltip;
+  const char* hide_tooltip;  // "{}" stands for the key of `toggle`, which shows and hides it
+  CommandId toggle;
   Rect (*hide_button)(const Rect& panel);
 };
 
 constexpr OptionalPanel KEYBOARD_PANEL{"##keyboard_panel", "##keyboard_strip", PanelKind::Keyboard,
                                        PanelKind::KeyboardStrip, Facing::Up, "eye_keys", true, true,
-                                       "Hide keyboard (Ctrl+Shift+K)", keyboard_hide_button};
+                                       "Hide keyboard ({})", CommandId::ToggleKeyboard, keyboard_hide_button};
 constexpr OptionalPanel BROWSER_PANEL{"##browser_panel", "##browser_strip", PanelKind::Browser,
                                       PanelKind::BrowserStrip, Facing::Right, "eye_browser", false, false,
-                                      "Hide instruments (Ctrl+B)", browser_hide_button};
+                                      "Hide instruments ({})", CommandId::ToggleBrowser, browser_hide_button};
 constexpr OptionalPanel BOTTOM_PANEL{"##bottom_panel", "##bottom_strip", PanelKind::Bottom,
                                      PanelKind::BottomStrip, Facing::Up, "eye_detail", true, true,
-                                     "Hide piano roll & mixer (Ctrl+J)", bottom_hide_button};
+                                     "Hide piano roll & mixer ({})", CommandId::ToggleDetail, bottom_hide_button};
 
 // The panel and its hide button while `shown`, else its strip. A hide click clears the
 // switch, which the layout follows from the next frame.
@@ -160,7 +164,8 @@ void optional_panel(bool& shown, const Rect& r, const OptionalPanel& p, Body bod
     body();
     end_panel();
     const Rect b = p.hide_button(r);
-    if (floating_hide_button(p.hide_id, b.min_x, b.min_y, p.vertical, p.hide_tooltip, p.backdrop))
+    if (floating_hide_button(p.hide_id, b.min_x, b.min_y, p.vertical, with_keys(p.hide_tooltip, {p.toggle}),
+                             p.backdrop))
       shown = false;
   } else {
     begin_panel(p.strip_id, r, p.strip_kind, p.facing);
@@ -272,7 +277,8 @@ void layout_panels_step(AppState& app, GuiContext& ctx) {
   end_panel();
 
   // Hiding the keys while the pointer holds one must still end its note.
-  optional_panel(app.show_keyboard, l.keyboard, KEYBOARD_PANEL, [&] { onscreen_keyboard(app); },
+  static const std::string octave_keys = with_keys("{} / {}", {CommandId::OctaveDown, CommandId::OctaveUp});
+  optional_panel(app.show_keyboard, l.keyboard, KEYBOARD_PANEL, [&] { onscreen_keyboard(app, octave_keys); },
                  [&] { release_keyboard_key(app); keyboard_hidden_strip(app); });
   optional_panel(app.show_browser, l.browser, BROWSER_PANEL, [&] { browser_panel_body(app, ctx); },
                  [&] { show_instruments_button(app); });

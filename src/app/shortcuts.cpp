@@ -31,10 +31,10 @@ void handle_keys(AppState& app, GuiContext& ctx) {
     if (!c->clipboard || !clipboard_used) c->run({app, &ctx, e.mods});
     clipboard_used = clipboard_used || c->clipboard;
   }
-  // "?" is a character, made by whatever keys the layout asks for (Shift+/ on a US one).
+  // A character is made by whatever keys the layout asks for ("?" by Shift+/ on a US one).
   if (typing) return;
   for (const TextEvent& t : ctx.input.text)
-    if (t.ch == U'?' && !t.repeat) command(CommandId::Help).run({app, &ctx});
+    if (const Command* c = command_for_typed(t.ch); c && !t.repeat) c->run({app, &ctx});
 }
 
 }  // namespace quivertane

@@ -10,9 +10,9 @@
 
 namespace quivertane {
 
-// Runs this frame's key events in order, then its typed "?" (the help window). Call it every
-// frame: while a text field is being edited only the releases of note letters are handled,
-// so no note is left sounding.
+// Runs this frame's key events in order, then its typed characters that run a command ("?",
+// the help window). Call it every frame: while a text field is being edited only the releases
+// of note letters are handled, so no note is left sounding.
 void handle_keys(AppState& app, GuiContext& ctx);
 
 }  // namespace quivertane

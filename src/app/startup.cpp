@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/command_table.h"
 #include "engine/engine_stream.h"
 #include "engine/transport.h"
 #include "mcp/stdio_server.h"
@@ -21,7 +22,9 @@ bool mcp_requested(const std::vector<std::string>& args) {
 std::string first_status_text(const std::optional<std::string>& engine_error, bool mcp_on) {
   if (engine_error) return *engine_error;
   if (mcp_on) return "MCP server active (stdio). An AI assistant can now control this project.";
-  return "Welcome to Quivertane. Press Space to play, R to record, or press ? for help.";
+  using enum CommandId;
+  return with_keys("Welcome to Quivertane. Press {} to play, {} to record, or press ", {PlayPause, Record}) +
+         typed_text(Help) + " for help.";
 }
 
 int32_t initial_roll_top_key(const Project& project) {
@@ -37,12 +40,14 @@ namespace {
 
 float probe_output_rate(AudioHost* host) { return host ? default_output_rate(*host) : 44100.0f; }
 
-void open_engine_output(AudioHost* host, AudioOutput& out) {
+// A failure of the running stream is printed, handed to the next frame and wakes the GUI for it.
+void open_engine_output(AudioHost* host, AudioOutput& out, const RepaintHandlePtr& wake) {
   if (!host) {
     out.error = "No audio output device found";
     return;
   }
-  auto stream = open_engine_stream(*host, out.engine, out.analyzer);
+  auto stream =
+      open_engine_stream(*host, out.engine, out.analyzer, handing_over_loss(&audio_error_callback, out.loss, wake));
   if (stream) {
     out.stream = std::move(*stream);
   } else {
@@ -50,12 +55,12 @@ void open_engine_output(AudioHost* host, AudioOutput& out) {
   }
 }
 
-void open_metronome_output(AudioHost* host, MetronomeControl& m) {
+void open_metronome_output(AudioHost* host, MetronomeControl& m, const RepaintHandlePtr& wake) {
   if (!host) {
     m.error = "No audio output device";
     return;
   }
-  auto stream = open_metronome_stream(*host, m.shared);
+  auto stream = open_metronome_stream(*host, m.shared, handing_over_loss(&metronome_error_callback, m.loss, wake));
   if (stream) {
     m.stream = std::move(*stream);
   } else {
@@ -96,7 +101,7 @@ std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& de
   publish_project(*app->audio_output.engine, app->project);
   app->audio_output.analyzer = std::make_shared<AnalyzerBuffer>();
   // 5. The engine output stream.
-  open_engine_output(deps.audio, app->audio_output);
+  open_engine_output(deps.audio, app->audio_output, ctx.repaint);
   // 6. The MCP server, when asked for.
   std::optional<std::string> mcp_failure;
   if (mcp_requested(deps.args)) mcp_failure = start_mcp(deps, *app, ctx.repaint);
@@ -110,7 +115,7 @@ std::unique_ptr<AppState> build_app_state(GuiContext& ctx, const StartupDeps& de
   // 9. Metronome state: 100 bpm, 0.6, four beats, off, accent on.
   app->metronome.shared = std::make_shared<MetronomeShared>();
   // 10. The metronome stream.
-  open_metronome_output(deps.audio, app->metronome);
+  open_metronome_output(deps.audio, app->metronome, ctx.repaint);
   // 11. MIDI input: the channel, then the first port.
   auto [tx, rx] = make_midi_channel();
   app->midi_input.gui_context = ctx.repaint;

@@ -49,6 +49,8 @@ bool text_field_focused_now() { return GImGui->WantTextInputNextFrame == 1; }
 
 void update_app(AppState& app, GuiContext& ctx) {
   RepaintHandle* repaint = ctx.repaint.get();
+  // A stream lost since the last frame: dropped, its error shown, the transport stopped.
+  take_lost_streams(app);
   // 1-2. Engine state in, loop region out.
   read_engine_state(app);
   const LoopState loop = load_loop_state(ctx);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "widgets/colors.h"
+
 namespace quivertane {
 namespace {
 
@@ -15,6 +17,15 @@ bool near_rect(float px, float py, float x0, float x1, float y0, float y1, float
 
 uint8_t channel(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
 
+// The background at height t (0 at the image's top edge, 1 at its bottom edge), each channel
+// truncated.
+Rgba gradient(float t) {
+  using namespace icon_colors;
+  auto along = [t](int top, int bottom) { return channel(top - (top - bottom) * t); };
+  return {along(GRADIENT_TOP.r, GRADIENT_BOTTOM.r), along(GRADIENT_TOP.g, GRADIENT_BOTTOM.g),
+          along(GRADIENT_TOP.b, GRADIENT_BOTTOM.b)};
+}
+
 }  // namespace
 
 std::vector<uint8_t> draw_window_icon() {
@@ -27,18 +38,12 @@ std::vector<uint8_t> draw_window_icon() {
       const float px = static_cast<float>(x) + 0.5f;
       const float py = static_cast<float>(y) + 0.5f;
       if (!near_rect(px, py, 64, 192, 64, 192, 3136)) continue;
-      const float t = py / 256.0f;
-      uint8_t r = channel(10 - 10 * t), g = channel(132 - 42 * t), b = channel(255 - 25 * t);
       bool dark = false, white = false;
       for (float x0 : dark_x) dark = dark || near_rect(px, py, x0, x0 + 16, 101, 155, 25);
       for (float x0 : white_x) white = white || near_rect(px, py, x0, x0 + 23, 104, 198, 64);
-      if (dark) {
-        r = 28, g = 28, b = 30;
-      } else if (white) {
-        r = g = b = 255;
-      }
+      const Rgba c = dark ? icon_colors::DARK_KEY : white ? icon_colors::WHITE_KEY : gradient(py / 256.0f);
       uint8_t* p = &rgba[(static_cast<size_t>(y) * n + x) * 4];
-      p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
     }
   }
   return rgba;

@@ -12,7 +12,6 @@
 #include "arrangement/timeline_geometry.h"
 #include "arrangement/track_header_view.h"
 #include "automation/automation_strips.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "edit/clip_drag.h"
@@ -22,6 +21,7 @@
 #include "widgets/anchored_text.h"
 #include "widgets/pixel_lines.h"
 #include "widgets/position_text.h"
+#include "widgets/imgui_points.h"
 
 namespace quivertane {
 namespace {
@@ -32,7 +32,6 @@ constexpr float WHEEL_STEP = 40;
 constexpr float ZOOM_PER_NOTCH = 1.1f;
 constexpr float BAR_NUMBER_GAP = 4;  // the least room between two bar numbers
 
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 ImVec2 lo(const Rect& r) { return v2(r.min_x, r.min_y); }
 ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
 Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
@@ -307,7 +306,7 @@ void paint_playhead(ImDrawList* dl, const AppState& app, const Frame& f) {
   if (lit) {
     const float x = bubble_left(px, R.max_x);
     dl->AddRectFilled(v2(x, R.min_y + 22), v2(x + 58, R.min_y + 40), to_u32(TEXT_DARK), 9);
-    text_centred(dl, mono_font(11), 11, x + 29, R.min_y + 31, WHITE, position_text(beat));
+    centred_text(dl, mono_font(11), 11, x + 29, R.min_y + 31, WHITE, position_text(beat));
   }
   dl->PopClipRect();
 }
@@ -373,7 +372,7 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   pixel_row_line(dl, R.min_x, R.max_x, R.min_y + RULER_BOTTOM, to_u32(BORDER));
   text_left_centred(dl, 11, R.min_x + 18, R.min_y + 31, TEXT_GREY, "TRACKS");
   if (app.project.tracks.empty()) {
-    text_centred(dl, 15, (f.rects.lanes.min_x + R.max_x) / 2, (f.rects.lanes.min_y + R.max_y) / 2,
+    centred_text(dl, 15, (f.rects.lanes.min_x + R.max_x) / 2, (f.rects.lanes.min_y + R.max_y) / 2,
             TEXT_GREY, "Add an instrument from the left to begin");
   }
   loop_bar_step(app, ctx, dl, f.rects, f.view, f.alt);

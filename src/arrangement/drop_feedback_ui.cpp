@@ -7,12 +7,12 @@
 #include "arrangement/track_header.h"
 #include "arrangement/track_header_view.h"
 #include "widgets/anchored_text.h"
-#include "widgets/category_icons.h"
+#include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 
 namespace quivertane {
 namespace {
 
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 constexpr float LABEL_RING = 2;
 
 }  // namespace
@@ -32,7 +32,7 @@ void draw_track_drop_indicator(ImDrawList* dl, const Rect& view, float lanes_lef
   dl->AddRectFilled(v2(bx - LABEL_RING, by - LABEL_RING), v2(bx + 150 + LABEL_RING, by + 18 + LABEL_RING),
                     to_u32(WHITE), 9 + LABEL_RING);
   dl->AddRectFilled(v2(bx, by), v2(bx + 150, by + 18), blue, 9);
-  text_centred(dl, 11, bx + 75, by + 9, WHITE, label);
+  centred_text(dl, 11, bx + 75, by + 9, WHITE, label);
   dl->PopClipRect();
 }
 

@@ -7,18 +7,16 @@
 #include "commands/command_table.h"
 #include "edit/gesture.h"
 #include "pointer/pointer_widget.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/menu_item.h"
+#include "widgets/imgui_points.h"
 
 namespace quivertane {
 namespace {
 using namespace loop_bar_colors;  // the palette's colours of this view
 
 constexpr const char* MENU_ID = "##loop_bar_menu";
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 CursorKind zone_cursor(uint8_t zone, bool dragging) {
   switch (zone) {

@@ -8,10 +8,12 @@
 
 #include "arrangement/track_header.h"
 #include "arrangement/track_header_view.h"
+#include "commands/command_table.h"
 #include "edit/gesture.h"
 #include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
-#include "widgets/category_icons.h"
+#include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 
 namespace quivertane {
 namespace {
@@ -19,12 +21,12 @@ namespace {
 using K = TrackHeaderAction::Kind;
 using namespace header_colors;  // the palette's colours of this view
 
-
 // Channels of the column's draw list: the cards lie under their widgets, which are submitted
 // first (so they take the pointer), and the fade of a dragged card lies over both.
 enum Channel { CARDS = 0, WIDGETS = 1, FADE = 2, CHANNELS = 3 };
 
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+const std::string REMOVE_TOOLTIP = with_keys("Delete track ({} to undo)", {CommandId::Undo});
+
 ImVec2 lo(const Rect& r) { return v2(r.min_x, r.min_y); }
 ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
 Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
@@ -42,7 +44,7 @@ bool track_toggle_button(GuiContext& ctx, const char* salt, const Rect& r, const
   const PointerEvents g = sensed(ctx, salt, r, clip, hover_text);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(lo(r), hi(r), to_u32(on ? color : g.hovered ? TOGGLE_HOVERED : TOGGLE_IDLE), 6);
-  text_centred(dl, 11.5f, (r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2,
+  centred_text(dl, 11.5f, (r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2,
                on ? WHITE : g.hovered ? TEXT_DARK : TEXT_GREY, label);
   return g.clicked;
 }
@@ -133,9 +135,9 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   dl->ChannelsSetCurrent(WIDGETS);
   const bool mute = track_toggle_button(ctx, "m", l.mute, column, "M", t.mute, MUTE_ON, "Mute");
   const bool solo = track_toggle_button(ctx, "s", l.solo, column, "S", t.solo, SOLO_ON, "Solo");
-  const PointerEvents remove = sensed(ctx, "x", l.remove, column, "Delete track (Ctrl+Z to undo)");
+  const PointerEvents remove = sensed(ctx, "x", l.remove, column, REMOVE_TOOLTIP.c_str());
   if (remove.hovered) dl->AddRectFilled(lo(l.remove), hi(l.remove), to_u32(with_alpha(DELETE_RED, 30)), 6);
-  text_centred(dl, 17, l.remove_glyph.x, l.remove_glyph.y, remove.hovered ? DELETE_RED : TEXT_GREY, "\u00d7");
+  centred_text(dl, 17, l.remove_glyph.x, l.remove_glyph.y, remove.hovered ? DELETE_RED : TEXT_GREY, "\u00d7");
   const float level = level_bar_width(app.meter_levels, i);
   if (level > 0)
     dl->AddRectFilled(v2(l.level_left, l.level_top), v2(l.level_left + level, l.level_bottom), to_u32(LEVEL_GREEN),

@@ -8,16 +8,13 @@
 #include "edit/automation_edit.h"
 #include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 
 namespace quivertane {
 namespace {
 using namespace automation_colors;  // the palette's colours of this view
-
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 // A dashed horizontal line from `x0` to `x1`: 3 px dashes, 4 px gaps, a dash first.
 void dashed_line(ImDrawList* dl, float x0, float x1, float y, ImU32 color) {
@@ -31,7 +28,7 @@ void value_badge(ImDrawList* dl, float x, float y, float value, float top) {
   dl->AddRectFilled(v2(x + 9, box_top), v2(x + 47, box_top + 16), to_u32(TEXT_DARK), 8);
   char text[16];
   std::snprintf(text, sizeof text, "%.0f%%", static_cast<double>(value) * 100);
-  text_centred(dl, mono_font(10), 10, x + 28, box_top + 8, WHITE, text);
+  centred_text(dl, mono_font(10), 10, x + 28, box_top + 8, WHITE, text);
 }
 
 void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, const AutomationStrip& s,
@@ -112,7 +109,7 @@ void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, cons
     const float y = automation_y_of_value(s, g.value);
     dashed_line(dl, left, right, y, to_u32(with_alpha(TEXT_GREY, g.alpha)));
     dl->AddRectFilled(v2(left + 4, y - 6), v2(left + 32, y + 6), to_u32(with_alpha(WHITE, 215)), 3);
-    text_centred(dl, small, 9, left + 18, y, with_alpha(TEXT_GREY, 210), g.label);
+    centred_text(dl, small, 9, left + 18, y, with_alpha(TEXT_GREY, 210), g.label);
   }
 
   const AutomationLane* lane = volume_lane(track);

@@ -10,6 +10,7 @@
 #include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 #include "chrome/panel_layout.h"
 #include "edit/clip_ops.h"
 #include "files/audio_actions.h"
@@ -21,9 +22,6 @@ using namespace browser_colors;  // the palette's colours of this view
 
 constexpr float ROW_HEIGHT = 52;
 constexpr WidgetId LIST_CONTENT_HEIGHT = widget_id("chrome.browser.list_content_height");
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-ImVec2 v2(Point p) { return ImVec2(p.x, p.y); }
 
 void space(float h) { ImGui::Dummy(v2(0, h)); }
 
@@ -69,9 +67,9 @@ bool search_box(std::string& search, float right) {
   ImGui::SameLine();
   const float avail = right - ImGui::GetCursorScreenPos().x;
   const float room = std::max(22.0f, CLEAR_GAP + ImGui::CalcTextSize(CLEAR_LABEL).x + 2 * CLEAR_PADDING);
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, to_u32(INVISIBLE));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, to_u32(INVISIBLE));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, to_u32(INVISIBLE));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
   ImGui::SetNextItemWidth(std::max(avail - room, 40.0f));
   ImGui::InputTextWithHint("##search", "Search", &search);

@@ -20,17 +20,26 @@ MenuEntry table_entry(AppState& app, GuiContext* ctx, CommandId id) {
   return e;
 }
 
-// The same command under a menu's own label and without its key text.
-MenuEntry relabelled(MenuEntry e, std::string label) {
-  e.label = std::move(label);
-  e.shortcut.clear();
+// The same in a menu of a button, the Export and clip menus: its shorter label.
+MenuEntry short_entry(AppState& app, CommandId id) {
+  MenuEntry e = table_entry(app, nullptr, id);
+  if (!e.command->short_label.empty()) e.label = std::string(e.command->short_label);
   return e;
 }
 
-// A check or command entry of the View menu: the key is part of its label, eight spaces after
-// the name.
-std::string with_key(CommandId id) {
-  return std::string(command(id).label) + "        " + std::string(key_text(id));
+// The View menu's label of a command: the key is part of it, eight spaces after the name.
+std::string label_with_key(CommandId id) {
+  const Command& c = command(id);
+  return c.key_text.empty() ? std::string(c.label) : std::string(c.label) + "        " + std::string(c.key_text);
+}
+
+// An entry of the View or Help menu: it runs the command's menu action on the switches the
+// menu is handed. Always enabled: the menus are handed no state to judge a rule by.
+MenuEntry switch_entry(CommandId id, const MenuSwitches& switches, std::string label, std::string shortcut) {
+  const Command& c = command(id);
+  MenuEntry e = command_entry(std::move(label), std::move(shortcut), true, [switches, &c] { c.menu_run(switches); });
+  e.command = &c;
+  return e;
 }
 
 // The instrument submenus of "Add Instrument": one per category, instruments by ascending id.
@@ -122,66 +131,63 @@ std::vector<MenuEntry> track_menu_entries(AppState& app, std::function<bool()> m
 }
 
 std::vector<MenuEntry> view_menu_entries(bool& show_browser, bool& show_detail, bool& show_keyboard) {
+  const MenuSwitches switches{.show_browser = &show_browser, .show_detail = &show_detail,
+                              .show_keyboard = &show_keyboard};
+  auto e = [&](CommandId id) { return switch_entry(id, switches, label_with_key(id), ""); };
   return {
-      check_entry(with_key(ToggleBrowser), show_browser),
-      check_entry(with_key(ToggleDetail), show_detail),
-      check_entry(with_key(ToggleKeyboard), show_keyboard),
+      check_entry(label_with_key(ToggleBrowser), show_browser),
+      check_entry(label_with_key(ToggleDetail), show_detail),
+      check_entry(label_with_key(ToggleKeyboard), show_keyboard),
       separator_entry(),
-      // Unlike its key, which shows all three again when all are hidden, this always hides.
-      command_entry(with_key(FocusTimeline), "", true,
-                    [&] { show_browser = show_detail = show_keyboard = false; }),
-      command_entry("Show everything", "", true, [&] { show_browser = show_detail = show_keyboard = true; }),
+      e(FocusTimeline),
+      e(ShowEverything),
   };
 }
 
 std::vector<MenuEntry> help_menu_entries(bool& help_open) {
-  // Both set rather than toggle (unlike the key): choosing one with the window open leaves it open.
-  MenuEntry help = command_entry(std::string(command(Help).label), std::string(key_text(Help)), true,
-                                 [&] { help_open = true; });
-  help.command = &command(Help);
-  return {
-      std::move(help),
-      command_entry("About Quivertane", "", true, [&] { help_open = true; }),
+  const MenuSwitches switches{.help_open = &help_open};
+  auto e = [&](CommandId id) {
+    return switch_entry(id, switches, std::string(command(id).label), std::string(key_text(id)));
   };
+  return {e(Help), e(About)};
 }
 
 std::vector<MenuEntry> export_menu_entries(AppState& app) {
-  // The File menu's exports under shorter labels.
-  return {
-      relabelled(table_entry(app, nullptr, ExportMixdown), "Mixdown (WAV)…"),
-      relabelled(table_entry(app, nullptr, ExportStems), "Stems (one WAV per track)…"),
-      relabelled(table_entry(app, nullptr, ExportMidi), "MIDI file…"),
-  };
+  // The File menu's exports, without their keys.
+  std::vector<MenuEntry> entries{short_entry(app, ExportMixdown), short_entry(app, ExportStems),
+                                 short_entry(app, ExportMidi)};
+  for (MenuEntry& e : entries) e.shortcut.clear();
+  return entries;
 }
 
 ClipMenuFlags clip_menu_flags(const AppState& app) {
-  auto on = [&](CommandId id) { return command_enabled(command(id), app); };
-  return {on(Split), on(CompressClip), on(Paste), on(NormalizeAudio)};
+  using enum EnabledWhen;
+  return {rule_holds(ClipSelected, app), rule_holds(MidiClip, app), rule_holds(ClipboardFull, app),
+          rule_holds(AudioClip, app)};
 }
 
-std::vector<MenuEntry> clip_menu_entries(AppState& app, const ClipMenuFlags& f) {
-  // Sentence-case labels, enabled by the bottom panel's flags of this frame.
-  auto e = [&](CommandId id, std::string label, bool enabled) {
-    MenuEntry entry = table_entry(app, nullptr, id);
-    entry.label = std::move(label);
-    entry.enabled = enabled;
+bool ClipMenuFlags::allow(EnabledWhen rule) const {
+  switch (rule) {
+    case EnabledWhen::ClipSelected: return clip_selected;
+    case EnabledWhen::MidiClip: return midi_clip;
+    case EnabledWhen::ClipboardFull: return clipboard_full;
+    case EnabledWhen::AudioClip: return audio_clip;
+    default: return true;
+  }
+}
+
+std::vector<MenuEntry> clip_menu_entries(AppState& app, const ClipMenuFlags& flags) {
+  // Enabled by the bottom panel's flags of this frame, each entry by its command's rule.
+  auto e = [&](CommandId id) {
+    MenuEntry entry = short_entry(app, id);
+    entry.enabled = flags.allow(entry.command->enabled);
     return entry;
   };
   return {
-      e(Split, "Split at playhead", f.clip_selected),
-      e(TrimStart, "Trim start to playhead", f.clip_selected),
-      e(TrimEnd, "Trim end to playhead", f.clip_selected),
-      separator_entry(),
-      e(CompressClip, "Compress ½", f.midi_clip),
-      e(StretchClip, "Stretch ×2", f.midi_clip),
-      separator_entry(),
-      e(Cut, "Cut", f.clip_selected),
-      e(Copy, "Copy", f.clip_selected),
-      e(Paste, "Paste", f.clipboard_full),
-      e(DeleteSelection, "Delete", f.clip_selected),
-      separator_entry(),
-      e(NormalizeAudio, "Normalize audio", f.audio_clip),
-      e(ReverseAudio, "Reverse audio", f.audio_clip),
+      e(Split), e(TrimStart), e(TrimEnd), separator_entry(),
+      e(CompressClip), e(StretchClip), separator_entry(),
+      e(Cut), e(Copy), e(Paste), e(DeleteSelection), separator_entry(),
+      e(NormalizeAudio), e(ReverseAudio),
   };
 }
 

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "state/app_state.h"
 #include "platform/gui_context.h"
 
 namespace quivertane {
-
-struct Command;
 
 enum class MenuEntryKind : uint8_t { Command, Check, Submenu, Separator };
 
@@ -46,12 +45,15 @@ std::vector<MenuEntry> view_menu_entries(bool& show_browser, bool& show_detail, 
 std::vector<MenuEntry> help_menu_entries(bool& help_open);
 std::vector<MenuEntry> export_menu_entries(AppState& app);
 
-// What the clip menu's entries depend on, computed once per frame by the bottom panel.
+// What the clip menu's entries depend on, computed once per frame by the bottom panel: the
+// command table's rules of its commands.
 struct ClipMenuFlags {
   bool clip_selected = false;   // the selection is a clip, whether or not it still exists
   bool midi_clip = false;       // the selected clip exists and holds notes
   bool clipboard_full = false;  // the clipboard holds notes or a clip
   bool audio_clip = false;      // the selected clip exists and holds audio
+  // The flag of a command's rule; rules the clip menu does not use allow.
+  bool allow(EnabledWhen rule) const;
 };
 ClipMenuFlags clip_menu_flags(const AppState& app);
 

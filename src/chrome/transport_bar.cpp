@@ -46,7 +46,7 @@ MetronomeButtonLook metronome_button_look(const MetronomeControl& metronome, boo
 
 std::string metronome_tooltip(const MetronomeControl& metronome) {
   if (metronome.error) return "Metronome unavailable: " + *metronome.error;
-  return "Metronome (M) - right-click for options";
+  return with_keys("Metronome ({}) - right-click for options", {CommandId::Metronome});
 }
 
 }  // namespace quivertane

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/command_table.h"
 #include "edit/transport_commands.h"
 #include "state/app_state.h"
 #include "widgets/colors.h"
@@ -17,11 +18,11 @@ namespace quivertane {
 inline constexpr const char* PRODUCT_NAME = "Quivertane";
 inline constexpr const char* PRODUCT_VERSION = "0.10.0";
 
-inline constexpr const char* RECORD_TOOLTIP =
-    "Record (R) - count-in first, then plays your notes into a new clip";
-inline constexpr const char* LOOP_TOOLTIP =
-    "Loop on / off (Ctrl+L). Set the range in the bar above the timeline.";
-inline constexpr const char* HELP_TOOLTIP = "Help & shortcuts (F1)";
+inline const std::string RECORD_TOOLTIP =
+    with_keys("Record ({}) - count-in first, then plays your notes into a new clip", {CommandId::Record});
+inline const std::string LOOP_TOOLTIP =
+    with_keys("Loop on / off ({}). Set the range in the bar above the timeline.", {CommandId::ToggleLoop});
+inline const std::string HELP_TOOLTIP = with_keys("Help & shortcuts ({})", {CommandId::Help});
 
 // The record button shows white on red during a count-in and a recording.
 bool record_button_lit(const RecordState& record);

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <optional>
 
+#include "widgets/anchored_text.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 #include "chrome/menus_ui.h"
 #include "chrome/transport_bar.h"
 #include "edit/loop.h"
@@ -23,8 +25,6 @@ const ImVec2 PILL_PADDING(8, 4);  // around a pill's glyph or text
 constexpr float TEMPO_FIELD_WIDTH = 96;
 const ImVec2 METRONOME_SIZE(44, 32);
 constexpr WidgetId TEMPO_TYPED = widget_id("transport.tempo.typed");  // a typed tempo not yet confirmed
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 // One left-to-right row whose items are centred vertically on it.
 class Row {
@@ -90,24 +90,18 @@ bool pill_button(Row& row, const char* id, ImVec2 content, const Pill& pill, ImV
 
 ImVec2 centre_of(ImVec2 a, ImVec2 b) { return v2((a.x + b.x) / 2, (a.y + b.y) / 2); }
 
-void centred_text(ImFont* font, float size, ImVec2 centre, ImU32 colour, const char* text) {
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
-  ImGui::GetWindowDrawList()->AddText(font, size, v2(centre.x - extent.x / 2, centre.y - extent.y / 2), colour,
-                                      text);
-}
-
 // One glyph with its inked box, not its line box, centred on `centre`: a sign sits in the
 // middle of its button whatever the font's ascent.
 void centred_glyph(ImFont* font, float size, ImVec2 centre, ImU32 colour, ImWchar c, const char* text) {
   const ImFontGlyph* g = font->FindGlyph(c);
-  if (!g) return centred_text(font, size, centre, colour, text);
+  if (!g) return centred_text(ImGui::GetWindowDrawList(), font, size, centre, colour, text);
   const float k = size / font->FontSize;
   const ImVec2 pos = v2(centre.x - (g->X0 + g->X1) / 2 * k, centre.y - (g->Y0 + g->Y1) / 2 * k);
   ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, text);
 }
 
-void tooltip_on_hover(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+void tooltip_on_hover(const std::string& text) {
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
 }
 
 // The transport signs, painted: the text fonts hold no such glyphs. `s` is the text size.
@@ -161,9 +155,8 @@ void metronome_button(AppState& app, Row& row) {
   dl->AddLine(v2(c.x, c.y + 6), v2(c.x + 15 * sa, c.y + 6 - 15 * ca), ink, 1.6f);
   dl->AddCircleFilled(v2(c.x + 9 * sa, c.y + 6 - 9 * ca), 2.2f, ink);
   if (look.flash) {
-    Rgba dot = look.flash_color;
-    dot.a = static_cast<uint8_t>(std::lround(look.flash_opacity * 255));
-    const ImU32 col = IM_COL32(dot.r, dot.g, dot.b, dot.a);  // straight alpha: the opacity alone
+    // Straight alpha: the opacity alone, the colour's channels untouched.
+    const ImU32 col = to_u32_at_alpha(look.flash_color, static_cast<uint8_t>(std::lround(look.flash_opacity * 255)));
     dl->AddCircleFilled(v2(b.x - 7, a.y + 7), 3, col);
   }
   if (hovered) ImGui::SetTooltip("%s", metronome_tooltip(m).c_str());
@@ -185,7 +178,8 @@ void top_bar_actions_in(AppState& app, GuiContext& ctx, const Row& row) {
   const ImVec2 help_size = pill_size(help_font->CalcTextSizeA(15, FLT_MAX, 0, "?"), help_pill);
   const ImVec2 a = row.at_right(right, help_size);
   const bool help = pill_at("##help", a, help_size, help_pill);
-  centred_text(help_font, 15, centre_of(a, v2(a.x + help_size.x, a.y + help_size.y)), to_u32(STRONG_TEXT), "?");
+  centred_text(ImGui::GetWindowDrawList(), help_font, 15, centre_of(a, v2(a.x + help_size.x, a.y + help_size.y)),
+               to_u32(STRONG_TEXT), "?");
   tooltip_on_hover(HELP_TOOLTIP);
   if (help) app.help_open = true;
   right = a.x - style.ItemSpacing.x;
@@ -265,7 +259,7 @@ void transport_bar_in(AppState& app, GuiContext& ctx, Row& row) {
   ImFont* loop_font = text_font(12.5f);
   const ImVec2 loop_text = loop_font->CalcTextSizeA(12.5f, FLT_MAX, 0, "Loop");
   const bool loop = pill_button(row, "##loop", loop_text, Pill{v2(52, 28), 14, loop_on ? LOOP_ORANGE : BUTTON_GREY}, a, b);
-  centred_text(loop_font, 12.5f, centre_of(a, b), to_u32(loop_on ? WHITE : TEXT_DARK), "Loop");
+  centred_text(ImGui::GetWindowDrawList(), loop_font, 12.5f, centre_of(a, b), to_u32(loop_on ? WHITE : TEXT_DARK), "Loop");
   tooltip_on_hover(LOOP_TOOLTIP);
   if (loop) toggle_loop(app, ctx);
   row.gap(6);

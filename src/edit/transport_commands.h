@@ -11,8 +11,9 @@ inline constexpr double MAX_TEMPO = 240.0;
 // A tempo in the field's range; a value that is not a number keeps `current`.
 double clamp_tempo(double bpm, double current);
 
-// The tempo field's change: the playhead stays on its beat at the new (clamped) tempo. No
-// undo step, during a drag of the field or after it; the engine gets the project at once.
+// The tempo field's change: the playhead stays on its beat at the new (clamped) tempo. It takes
+// no undo snapshot, neither per change nor per drag: a tempo changed in the field is not an
+// undo step (set_tempo is). The engine gets the project at once.
 void change_tempo(AppState& app, double bpm);
 
 // The undoable tempo command: one snapshot, the clamped tempo, the playhead kept on its beat

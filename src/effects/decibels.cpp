@@ -1,6 +1,5 @@
 #include "effects/decibels.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -148,31 +147,16 @@ __attribute__((target("avx2"), flatten)) void db_to_gain_avx2(float* db, size_t 
 
 void peak_db(const float* left, const float* right, float* db, size_t n) {
 #if defined(__x86_64__)
-  if (effect_lanes_active()) return peak_db_avx2(left, right, db, n);
+  if (vector_math_active()) return peak_db_avx2(left, right, db, n);
 #endif
   peak_db_body(left, right, db, n);
 }
 
 void db_to_gain(float* db, size_t n) {
 #if defined(__x86_64__)
-  if (effect_lanes_active()) return db_to_gain_avx2(db, n);
+  if (vector_math_active()) return db_to_gain_avx2(db, n);
 #endif
   db_to_gain_body(db, n);
 }
-
-namespace {
-std::atomic<bool> scalar_forced{false};
-}  // namespace
-
-bool effect_lanes_active() {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && !scalar_forced.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
-}
-
-void force_scalar_effects(bool scalar) { scalar_forced.store(scalar, std::memory_order_relaxed); }
 
 }  // namespace quivertane

@@ -1,11 +1,13 @@
 #include "effects/track_effects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "effects/decibels.h"
 #include "model/numeric.h"
 #include "platform/denormals.h"
+#include "platform/math_path.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -525,6 +527,85 @@ void run_delay(TrackEffects& fx, const DelayParams& p, float* left, float* right
   fx.delay_write = w;
 }
 
+// Whether all n samples are finite: x - x is +0 for every finite x and NaN for NaN and the
+// infinities, so the differences' bits OR-ed together stay 0 only when every sample is finite.
+bool finite_samples_scalar(const float* x, size_t n) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < n; ++i) bits |= std::bit_cast<uint32_t>(x[i] - x[i]);
+  return bits == 0;
+}
+
+#if QUIVERTANE_FX_LANES
+FX_AVX2 bool finite_samples_lanes(const float* x, size_t n) {
+  __m256 acc = _mm256_setzero_ps();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 v = _mm256_loadu_ps(x + i);
+    acc = _mm256_or_ps(acc, _mm256_sub_ps(v, v));
+  }
+  const __m256i bits = _mm256_castps_si256(acc);
+  return _mm256_testz_si256(bits, bits) && finite_samples_scalar(x + i, n - i);
+}
+#endif
+
+bool finite_samples(const float* x, size_t n) {
+#if QUIVERTANE_FX_LANES
+  if (vector_math_active()) return finite_samples_lanes(x, n);
+#endif
+  return finite_samples_scalar(x, n);
+}
+
+bool finite_line(const std::vector<float>& line) { return finite_samples(line.data(), line.size()); }
+
+bool finite_state(const StereoBiquad& f) {
+  return std::isfinite(f.z1_left) && std::isfinite(f.z1_right) && std::isfinite(f.z2_left) &&
+         std::isfinite(f.z2_right);
+}
+
+void silence(StereoBiquad& f) { f.z1_left = f.z1_right = f.z2_left = f.z2_right = 0.0f; }
+
+bool finite_reverb(const TrackEffects& fx) {
+  for (const auto* combs : {&fx.comb_left, &fx.comb_right})
+    for (const CombFilter& c : *combs)
+      if (!std::isfinite(c.store) || !finite_line(c.line)) return false;
+  for (const auto* allpasses : {&fx.allpass_left, &fx.allpass_right})
+    for (const AllpassFilter& a : *allpasses)
+      if (!finite_line(a.line)) return false;
+  return true;
+}
+
+void silence_reverb(TrackEffects& fx) {
+  for (auto* combs : {&fx.comb_left, &fx.comb_right})
+    for (CombFilter& c : *combs) {
+      std::fill(c.line.begin(), c.line.end(), 0.0f);
+      c.store = 0.0f;
+    }
+  for (auto* allpasses : {&fx.allpass_left, &fx.allpass_right})
+    for (AllpassFilter& a : *allpasses) std::fill(a.line.begin(), a.line.end(), 0.0f);
+}
+
+// The chain's state stays finite for every input it takes (held within SAMPLE_LIMIT) and every
+// setting in range. Should a state stop being finite all the same, that effect starts again from
+// silence, instead of sounding at full scale for as long as the track exists, and no non-finite
+// sample leaves the chain. The filters' and the compressor's state is looked at every block; the
+// reverb's and the delay's lines (half a megabyte) only when a sample of the block is not finite,
+// which any non-finite value in them becomes within one pass of the line.
+void recover_non_finite(TrackEffects& fx, float* left, float* right, size_t n) {
+  for (StereoBiquad* f : {&fx.low_shelf, &fx.peaking, &fx.high_shelf})
+    if (!finite_state(*f)) silence(*f);
+  if (!std::isfinite(fx.comp_envelope)) fx.comp_envelope = 0.0f;
+  if (finite_samples(left, n) && finite_samples(right, n)) return;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(left[i])) left[i] = 0.0f;
+    if (!std::isfinite(right[i])) right[i] = 0.0f;
+  }
+  if (has_reverb_lines(fx) && !finite_reverb(fx)) silence_reverb(fx);
+  if (has_delay_lines(fx) && !(finite_line(fx.delay_left) && finite_line(fx.delay_right))) {
+    std::fill(fx.delay_left.begin(), fx.delay_left.end(), 0.0f);
+    std::fill(fx.delay_right.begin(), fx.delay_right.end(), 0.0f);
+  }
+}
+
 }  // namespace
 
 TrackEffects make_track_effects(float sample_rate) {
@@ -575,10 +656,11 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
   // mixdown runs this chain outside the audio callbacks, so it sets the flush itself.
   const ScopedFlushDenormals flush;
   // A NaN or infinite sample, from wherever it came, would stay in the lines and filter states
-  // and silence the track for good; only finite input reaches them.
+  // for good, and a huge finite one would overflow them into infinities: only samples within
+  // the sample limit reach them, the others as silence.
   for (size_t i = 0; i < n; ++i) {
-    left[i] = finite_or(left[i], 0.0f);
-    right[i] = finite_or(right[i], 0.0f);
+    left[i] = sound_sample(left[i]);
+    right[i] = sound_sample(right[i]);
   }
   const EffectSettings s = finite_settings(settings);
   // Defaulted == compares every switch and number; a changed one recomputes everything.
@@ -587,7 +669,7 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
   // other over the block gives exactly the per-frame chain, with tighter loops.
   // The lane paths do the scalar formulas' operations in the same order on each value, so both
   // give the same bits; the lanes only run more of them at once.
-  const bool lanes = effect_lanes_active();
+  const bool lanes = vector_math_active();
 #if QUIVERTANE_FX_LANES
   if (s.eq.on) (lanes ? run_equalizer_lanes : run_equalizer)(fx, left, right, n);
 #else
@@ -600,6 +682,7 @@ void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* 
   if (s.reverb.on && has_reverb_lines(fx)) run_reverb(fx, s.reverb, left, right, n);
 #endif
   if (s.delay.on && has_delay_lines(fx)) run_delay(fx, s.delay, left, right, n);
+  recover_non_finite(fx, left, right, n);
 }
 
 }  // namespace quivertane

@@ -70,7 +70,9 @@ bool any_effect_on(const EffectSettings& settings);
 
 // Runs the chain over `n` frames of `left` and `right` in place, first recomputing the
 // coefficients when the settings differ from the cached ones. Allocates nothing: a reverb or
-// delay whose lines are missing (add_effect_lines was not called) stays silent.
+// delay whose lines are missing (add_effect_lines was not called) stays silent. Samples that are
+// not finite or beyond SAMPLE_LIMIT enter as silence, an effect whose state is no longer finite
+// starts again from silence, and every sample that leaves is finite.
 void run_track_effects(TrackEffects& fx, const EffectSettings& settings, float* left, float* right,
                        size_t n);
 

@@ -1,6 +1,8 @@
 #include "engine/engine_stream.h"
 
-#include "engine/engine_callback.h"
+#include <algorithm>
+
+#include "engine/transport.h"
 
 namespace quivertane {
 
@@ -13,7 +15,7 @@ float default_output_rate(AudioHost& host) {
 }
 
 Result<AudioStreamPtr> open_engine_stream(AudioHost& host, const EngineSharedPtr& engine,
-                                          const AnalyzerBufferPtr& analyzer) {
+                                          const AnalyzerBufferPtr& analyzer, AudioErrorCallback on_error) {
   AudioDevicePtr device = host.default_output_device();
   if (!device) return Error{"No audio output device found"};
   Result<OutputConfig> config = device->default_output_config();
@@ -26,7 +28,22 @@ Result<AudioStreamPtr> open_engine_stream(AudioHost& host, const EngineSharedPtr
   AudioDataCallback data = [engine, analyzer, channels](void* samples, size_t count) {
     engine_audio_callback(*engine, *analyzer, static_cast<float*>(samples), count, channels);
   };
-  return start_output_stream(*device, *config, std::move(data), &audio_error_callback);
+  return start_output_stream(*device, *config, std::move(data), std::move(on_error));
+}
+
+void silence_lost_engine(EngineShared& engine, AnalyzerBuffer& analyzer) {
+  {
+    std::lock_guard lock(engine.mutex);
+    if (engine.playing) {
+      engine.playing = false;
+      release_sequenced_voices(engine.renderer);
+    }
+    std::fill(engine.renderer.levels.begin(), engine.renderer.levels.end(), 0.0f);
+  }
+  constexpr auto relaxed = std::memory_order_relaxed;
+  for (std::atomic<float>& s : analyzer.samples) s.store(0.0f, relaxed);
+  analyzer.peak_left.store(0, relaxed);
+  analyzer.peak_right.store(0, relaxed);
 }
 
 }  // namespace quivertane

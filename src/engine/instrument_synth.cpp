@@ -1,16 +1,20 @@
-// The melodic instruments: additive partial sums, organs, FM, formant choir, flute, and
-// band-limited oscillators through swept one-pole low-pass filters.
+// The melodic instruments frame by frame: their plans (the partials an additive voice sounds),
+// additive partial sums, organs, FM, formant choir, flute, and band-limited oscillators through
+// swept one-pole low-pass filters; and the hand-off of a chunk to the vector recipes.
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "engine/lanes.h"  // QUIVERTANE_VECTOR_RECIPES
+#include "engine/melodic_chunks.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "model/numeric.h"
 
 namespace quivertane {
+
+using namespace instruments;
+
 namespace {
 
 constexpr float TAU = TWO_PI_F;
@@ -192,21 +196,21 @@ constexpr float DRAWBAR_WEIGHT[] = {1, 0.8f, 0.5f, 0.4f, 0.25f, 0.2f};
 constexpr float CHURCH_RATIO[] = {1, 0.5f, 2, 3, 4, 5, 8};
 constexpr float CHURCH_WEIGHT[] = {1, 0.6f, 0.7f, 0.4f, 0.5f, 0.2f, 0.2f};
 
-constexpr SeriesShape PIANO{10, 1.2f, 1.3f, 0.75f, 16000.0f};
-constexpr SeriesShape PLUCK{12, 1.0f, 3.8f, 1.8f, 16000.0f};
-constexpr SeriesShape CLAVINET{8, 0.7f, 5.5f, 2.5f, 16000.0f};
-constexpr SeriesShape HARPSICHORD{14, 1.0f, 2.9f, 0.4f, 16000.0f};
-constexpr SeriesShape NYLON{14, 1.1f, 2.1f, 0.9f, 16000.0f};
-constexpr SeriesShape HARP{8, 1.3f, 1.5f, 0.5f, 16000.0f};
-constexpr SeriesShape GUITAR{10, 0.9f, 1.15f, 0.45f, 12000.0f};
+constexpr SeriesShape PIANO_SERIES{10, 1.2f, 1.3f, 0.75f, 16000.0f};
+constexpr SeriesShape PLUCK_SERIES{12, 1.0f, 3.8f, 1.8f, 16000.0f};
+constexpr SeriesShape CLAVINET_SERIES{8, 0.7f, 5.5f, 2.5f, 16000.0f};
+constexpr SeriesShape HARPSICHORD_SERIES{14, 1.0f, 2.9f, 0.4f, 16000.0f};
+constexpr SeriesShape NYLON_SERIES{14, 1.1f, 2.1f, 0.9f, 16000.0f};
+constexpr SeriesShape HARP_SERIES{8, 1.3f, 1.5f, 0.5f, 16000.0f};
+constexpr SeriesShape GUITAR_SERIES{10, 0.9f, 1.15f, 0.45f, 12000.0f};
 
-constexpr ListedPartial BELL[] = {{1.0f, 1.0f, 0.5f, false}, {2.76f, 0.6f, 0.9f, false},
+constexpr ListedPartial BELL_PARTIALS[] = {{1.0f, 1.0f, 0.5f, false}, {2.76f, 0.6f, 0.9f, false},
                                   {5.4f, 0.4f, 1.4f, false}, {8.93f, 0.3f, 2.0f, false}};
-constexpr ListedPartial MARIMBA[] = {{1.0f, 1.0f, 6.0f, true}, {4.0f, 0.3f, 14.0f, false},
+constexpr ListedPartial MARIMBA_PARTIALS[] = {{1.0f, 1.0f, 6.0f, true}, {4.0f, 0.3f, 14.0f, false},
                                      {9.2f, 0.1f, 25.0f, false}};
-constexpr ListedPartial MUSIC_BOX[] = {{1.0f, 1.0f, 2.0f, false}, {2.0f, 0.3f, 3.5f, false},
+constexpr ListedPartial MUSIC_BOX_PARTIALS[] = {{1.0f, 1.0f, 2.0f, false}, {2.0f, 0.3f, 3.5f, false},
                                        {4.1f, 0.25f, 5.0f, false}};
-constexpr ListedPartial VIBRAPHONE[] = {{1.0f, 1.0f, 0.9f, true}, {4.0f, 0.15f, 3.0f, false}};
+constexpr ListedPartial VIBRAPHONE_PARTIALS[] = {{1.0f, 1.0f, 0.9f, true}, {4.0f, 0.15f, 3.0f, false}};
 
 // --- Oscillator recipes ---
 
@@ -220,142 +224,7 @@ float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
   return sum;
 }
 
-// --- How the vector paths correct each sine (see bank_sum16 in instrument_chunks.cpp) ---
-
-// The phasors turn at the exact time; the formulas take the sine of w x t rounded to a float,
-// at t rounded to a float. The two arguments differ by delta, at most half a unit in the last
-// place of w x t plus w times half a unit of t: below d12, the bound at 12 s (no voice sounds
-// longer), and below w t 2^-23 at any t. Corrected to first order, a sine of amplitude a is off
-// by at most a (delta^2 / 2 + |delta|^3 / 6); to second order by a (|delta|^3 / 6 +
-// delta^4 / 24); exactly, by nothing. A decaying sine's amplitude falls as its delta grows, so
-// its bounds take the largest of e^(-kt) delta(t)^m over the note instead. Every sine starts at
-// first order, and the one whose bound is largest is raised one order at a time until the
-// bounds together, at the instrument's output scale and full velocity, are within this budget:
-// half the tolerance the paths are held to against the formulas.
-constexpr double CORRECTION_BUDGET = 5e-6;
-
-double argument_error_bound(float omega) {
-  const double w = std::fabs(static_cast<double>(omega));
-  // The exponent of the largest product, taken a little high so that one rounding up to the
-  // next power of two is covered.
-  const double top = w * static_cast<double>(VOICE_TIME_LIMIT) * (1.0 + 1e-6);
-  const int exponent = static_cast<int>((std::bit_cast<uint64_t>(top) >> 52) & 0x7ff) - 1023;
-  return std::ldexp(1.0, exponent - 24) + w * std::ldexp(1.0, -21);
-}
-
-// The largest of e^(-kt) delta(t)^m, m = 2, 3, 4, over a note, for a sine at w rad/s decaying at
-// rate k.
-std::array<double, 3> error_peaks(float omega, float rate) {
-  const double d12 = argument_error_bound(omega);
-  std::array<double, 3> peaks{d12 * d12, d12 * d12 * d12, d12 * d12 * d12 * d12};
-  const double k = static_cast<double>(rate);
-  if (!(k > 0.0)) return peaks;
-  const double c = std::fabs(static_cast<double>(omega)) * std::ldexp(1.0, -23);
-  const double limit = static_cast<double>(VOICE_TIME_LIMIT);
-  const double at_limit = 4.0 / k > limit ? std::exp(-k * limit) : 0.0;  // used only for a slow decay
-  constexpr double FALL[] = {0.1353352832366127, 0.049787068367863944, 0.01831563888873418};  // e^-2, e^-3, e^-4
-  for (int m = 2; m <= 4; ++m) {
-    // (c t)^m e^(-kt) rises until t = m / k.
-    const double t = std::min(static_cast<double>(m) / k, limit);
-    const double fall = t < limit ? FALL[m - 2] : at_limit;
-    const double ct = c * t;
-    double power = ct * ct;
-    for (int i = 2; i < m; ++i) power *= ct;
-    peaks[static_cast<size_t>(m - 2)] = std::min(peaks[static_cast<size_t>(m - 2)], power * fall);
-  }
-  return peaks;
-}
-
-// The sixteen-lane sum carries its phasors from chunk to chunk by the recurrence
-// x(g + 1) = 2 Re(s) x(g) - |s|^2 x(g - 1) in floats (phi the sine's turn over one step of
-// sixteen frames). A rounding of about 2^-24 of the sine's amplitude at one step has grown n
-// steps later by |sin((n + 1) phi) / sin phi|, at most min(n + 1, 1 / |sin phi|): slow sines, and
-// those near half a turn, grow most, but never past the steps taken. The carried chunks between
-// two fresh starts from the double-precision phasors are as many as keep the roundings of all
-// their steps, over all sines at the instrument's output scale, within this budget (up to eight).
-constexpr double CARRY_BUDGET = 1.5e-6;
-constexpr int MOST_CARRIED_CHUNKS = 8;
-
-int carried_chunks(const VoicePlan& plan, double scale, float dt) {
-  std::array<double, MAX_PARTIAL_SINES> amp{}, growth{};
-  for (int j = 0; j < plan.sines; ++j) {
-    const double turn = std::fabs(static_cast<double>(plan.omega[j])) * 16.0 * static_cast<double>(dt);
-    growth[static_cast<size_t>(j)] = 1.0 + 1.0 / std::max(std::fabs(std::sin(turn)), 1e-9);
-    amp[static_cast<size_t>(j)] = std::fabs(static_cast<double>(plan.amp[j])) * scale;
-  }
-  for (int chunks = MOST_CARRIED_CHUNKS; chunks > 0; --chunks) {
-    const double steps = 4.0 * (chunks + 1);  // the fresh chunk's and the carried ones'
-    double bound = 0.0;
-    for (int j = 0; j < plan.sines; ++j)
-      bound += amp[static_cast<size_t>(j)] * steps * std::min(steps, growth[static_cast<size_t>(j)]);
-    if (bound * std::ldexp(1.0, -24) <= CARRY_BUDGET) return chunks;
-  }
-  return 0;
-}
-
-void choose_corrections(VoicePlan& plan, double scale) {
-  const int n = plan.sines;
-  std::array<uint8_t, MAX_PARTIAL_SINES> order{};  // 0 first, 1 second, 2 exact
-  std::array<double, MAX_PARTIAL_SINES> bound1{}, bound2{};
-  double total = 0.0;
-  for (int j = 0; j < n; ++j) {
-    const auto [d2, d3, d4] = error_peaks(plan.omega[j], plan.decays ? plan.rate[j] : 0.0f);
-    const double a = std::fabs(static_cast<double>(plan.amp[j])) * scale;
-    bound1[j] = a * (d2 / 2.0 + d3 / 6.0);
-    bound2[j] = a * (d3 / 6.0 + d4 / 24.0);
-    total += bound1[j];
-  }
-  while (total > CORRECTION_BUDGET) {
-    int worst = -1;
-    double most = 0.0;
-    for (int j = 0; j < n; ++j) {
-      const double left = order[j] == 0 ? bound1[j] : order[j] == 1 ? bound2[j] : 0.0;
-      if (left > most) most = left, worst = j;
-    }
-    if (worst < 0) break;
-    total += (order[worst] == 0 ? bound2[worst] : 0.0) - most;
-    ++order[worst];
-  }
-  int k = 0;
-  for (uint8_t level = 0; level < 3; ++level) {
-    for (int j = 0; j < n; ++j)
-      if (order[j] == level) plan.bank_order[k++] = static_cast<uint8_t>(j);
-    if (level == 0) plan.first_order = k;
-    if (level == 1) plan.second_order = k - plan.first_order;
-  }
-}
-
-// The largest factor from a batched sum to the instrument's raw sample (the sum's own weights
-// aside), for the bound above.
-double sum_output_scale(const VoicePlan& plan, InstrumentId instrument) {
-  switch (instrument) {
-    case 18: return 0.35 * plan.output;  // choir
-    case 28: return 2.2;                 // tanh(2.2 x sum), then a low-pass
-    case 10: return 1.03;                // the church organ's tremolo
-    default: return plan.output;         // 1, or the harpsichord's and the clavinet's factor
-  }
-}
-
 }  // namespace
-
-void plan_corrections(VoicePlan& plan, float dt) {
-  switch (plan.instrument) {
-    // The batched sums: their sines may go in any order.
-    case 0: case 5: case 15: case 16: case 7: case 19: case 20: case 8: case 9: case 2: case 18:
-    case 21: case 10: case 13: case 28: {
-      const double scale = sum_output_scale(plan, plan.instrument) * ENVELOPES[plan.instrument].amplitude;
-      choose_corrections(plan, scale);
-      plan.carried_chunks = carried_chunks(plan, scale, dt);
-      break;
-    }
-    default:  // the recipes that read their sines by position correct them to second order
-      for (int j = 0; j < plan.sines; ++j) plan.bank_order[static_cast<size_t>(j)] = static_cast<uint8_t>(j);
-      plan.first_order = 0;
-      plan.second_order = plan.sines;
-      plan.carried_chunks = 0;
-      break;
-  }
-}
 
 void prepare_melodic_plan(Voice& v) {
   VoicePlan& plan = v.plan;
@@ -366,136 +235,103 @@ void prepare_melodic_plan(Voice& v) {
   plan.frequency = v.frequency;
   const float f = v.frequency;
   switch (v.instrument) {
-    case 0: plan_series(plan, f, PIANO, true); break;
-    case 5: plan_series(plan, f, PLUCK, false); break;
-    case 8: plan_series(plan, f, CLAVINET, false); plan.output = 0.8f; break;
-    case 9: plan_series(plan, f, HARPSICHORD, false); plan.output = 0.9f; break;
-    case 15: plan_series(plan, f, NYLON, false); break;
-    case 16: plan_series(plan, f, HARP, false); break;
-    case 28: plan_series(plan, f, GUITAR, false); break;
-    case 7: plan_listed(plan, f, BELL); break;
-    case 19: plan_listed(plan, f, MARIMBA); break;
-    case 20: plan_listed(plan, f, MUSIC_BOX); break;
-    case 21: plan_listed(plan, f, VIBRAPHONE); break;
-    case 18: plan_choir(plan, f); break;
-    case 2: plan_harmonics(plan, f, DRAWBAR_RATIO, DRAWBAR_WEIGHT, 3.2f); break;
-    case 10: plan_harmonics(plan, f, CHURCH_RATIO, CHURCH_WEIGHT, 3.6f); break;
+    case GRAND_PIANO: plan_series(plan, f, PIANO_SERIES, true); break;
+    case PLUCK: plan_series(plan, f, PLUCK_SERIES, false); break;
+    case CLAVINET: plan_series(plan, f, CLAVINET_SERIES, false); plan.output = 0.8f; break;
+    case HARPSICHORD: plan_series(plan, f, HARPSICHORD_SERIES, false); plan.output = 0.9f; break;
+    case NYLON_GUITAR: plan_series(plan, f, NYLON_SERIES, false); break;
+    case HARP: plan_series(plan, f, HARP_SERIES, false); break;
+    case ELECTRIC_GUITAR: plan_series(plan, f, GUITAR_SERIES, false); break;
+    case BELL: plan_listed(plan, f, BELL_PARTIALS); break;
+    case MARIMBA: plan_listed(plan, f, MARIMBA_PARTIALS); break;
+    case MUSIC_BOX: plan_listed(plan, f, MUSIC_BOX_PARTIALS); break;
+    case VIBRAPHONE: plan_listed(plan, f, VIBRAPHONE_PARTIALS); break;
+    case CHOIR_AHH: plan_choir(plan, f); break;
+    case DRAWBAR_ORGAN: plan_harmonics(plan, f, DRAWBAR_RATIO, DRAWBAR_WEIGHT, 3.2f); break;
+    case CHURCH_ORGAN: plan_harmonics(plan, f, CHURCH_RATIO, CHURCH_WEIGHT, 3.6f); break;
     // Recipes whose sines the 8-lane path takes from the phasor bank; their formulas below
     // compute them directly.
-    case 13:
+    case SUB_BASS:
       add_sine(plan, TAU * f, 1.0f, 0.0f);
       add_sine(plan, 2.0f * (TAU * f), 0.25f, 6.0f);
       plan.decays = true;
       break;
-    case 1:
+    case ELECTRIC_PIANO:
       add_sine(plan, TAU * f, 1.0f, 0.0f);
       add_sine(plan, 7.0f * (TAU * f), 0.12f, 10.0f);
       plan.decays = true;
       break;
-    case 23: add_sine(plan, TAU * f, 1.0f, 0.0f); break;
-    case 17: add_sine(plan, TAU * f, 0.4f, 0.0f); break;
+    case FLUTE: add_sine(plan, TAU * f, 1.0f, 0.0f); break;
+    case WARM_PAD: add_sine(plan, TAU * f, 0.4f, 0.0f); break;
     default: break;
   }
 }
 
-float melodic_sample(Voice& v, float t, float dt) {
-  const VoicePlan& plan = v.plan;
+namespace {
+
+// The band-limited oscillators through their filters, and the 808 Bass: the recipes that keep
+// phases and filter states in the voice.
+float oscillator_sample(Voice& v, float t, float dt) {
   const float f = v.frequency;
   const float w = TAU * f;
   const float inc = f * dt;
   switch (v.instrument) {
-    case 0: return piano_sum(plan, t);
-    case 5: case 15: case 16: case 7: case 19: case 20:
-      return decaying_sum(plan, t);
-    case 8: case 9: return decaying_sum(plan, t) * plan.output;
-    case 21: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
-    case 28: {
-      const float y = std::tanh(2.2f * decaying_sum(plan, t));
-      return lowpass(v, 0, y, plan_fixed_coefficient(v, 3500.0f, dt));
-    }
-    case 18: return 0.35f * choir_sum(plan, t) * plan.output;
-    case 2:
-      if (vector_math_active()) return batched(plan, t);
-      return (std::sin(w * t) + 0.8f * std::sin(2.0f * w * t) + 0.5f * std::sin(3.0f * w * t) +
-              0.4f * std::sin(4.0f * w * t) + 0.25f * std::sin(6.0f * w * t) +
-              0.2f * std::sin(8.0f * w * t)) /
-             3.2f;
-    case 10:
-      if (vector_math_active()) return batched(plan, t) * (1.0f + 0.03f * sine_at(5.0f, t));
-      return (std::sin(w * t) + 0.6f * std::sin(0.5f * w * t) + 0.7f * std::sin(2.0f * w * t) +
-              0.4f * std::sin(3.0f * w * t) + 0.5f * std::sin(4.0f * w * t) +
-              0.2f * std::sin(5.0f * w * t) + 0.2f * std::sin(8.0f * w * t)) /
-             3.6f * (1.0f + 0.03f * sine_at(5.0f, t));
-    case 13: return std::sin(w * t) + 0.25f * std::sin(2.0f * w * t) * decay(6.0f, t);
-    case 1: {
-      const float index = 1.6f * decay(3.0f, t);
-      const float carrier = std::sin(w * t + index * std::sin(w * t));
-      const float bell = 0.12f * std::sin(7.0f * w * t) * decay(10.0f, t);
-      return (carrier + bell) * decay(1.4f, t);
-    }
-    case 23: {
-      const float depth = 0.25f * (1.0f - decay(2.0f, t));
-      const float phi = w * t + depth * sine_at(5.0f, t);
-      const float h = std::sin(12345.678f * t) * 43758.547f;
-      const float breath = h - std::trunc(h) - 0.5f;
-      return std::sin(phi) + 0.15f * std::sin(2.0f * phi) + 0.05f * std::sin(3.0f * phi) + 0.06f * breath;
-    }
-    case 3: {
+    case SYNTH_LEAD: {
       const float p0 = step_phase(v, 0, 0.997f, inc), p1 = step_phase(v, 1, 1.003f, inc);
       const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
       return lowpass(v, 0, x, lowpass_coefficient(900.0f + 4000.0f * decay(3.0f, t), dt));
     }
-    case 4: {
+    case SYNTH_BASS: {
       const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 0.5f, inc);
       const float x = 0.7f * saw(p0, inc) + 0.6f * square(p1, 0.5f * inc);
       const float y = lowpass(v, 0, x, lowpass_coefficient(250.0f + 1600.0f * decay(9.0f, t), dt));
       return y * (0.75f + 0.25f * decay(5.0f, t));
     }
-    case 6: {
+    case STRINGS_PAD: {
       static constexpr float R[] = {0.995f, 1.0f, 1.005f};
       const float x = saw_stack(v, R, inc, 3.0f);
       return lowpass(v, 0, x, plan_fixed_coefficient(v, 2000.0f, dt));
     }
-    case 11: {
+    case SQUARE_LEAD: {
       const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);
       const float x = (square(p0, inc) + square(p1, 1.004f * inc)) * 0.5f;
       return lowpass(v, 0, x, lowpass_coefficient(1500.0f + 3500.0f * decay(4.0f, t), dt));
     }
-    case 12: {
+    case SUPER_SAW: {
       static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
       const float x = saw_stack(v, R, inc, 5.0f);
       return lowpass(v, 0, x, lowpass_coefficient(3000.0f + 5000.0f * decay(2.0f, t), dt));
     }
-    case 14: {
+    case ACID_BASS: {
       const float p0 = step_phase(v, 0, 1.0f, inc);
       const float a = lowpass_coefficient(200.0f + 2800.0f * decay(7.0f, t), dt);
       const float y = lowpass(v, 1, lowpass(v, 0, saw(p0, inc), a), a);
       return y * 1.8f;
     }
-    case 17: {
+    case WARM_PAD: {
       static constexpr float R[] = {0.997f, 1.0f, 1.003f};
       const float x = saw_stack(v, R, inc, 3.0f) + 0.4f * std::sin(w * t);
       return lowpass(v, 0, x, lowpass_coefficient(600.0f + 900.0f * (1.0f - decay(0.8f, t)), dt));
     }
-    case 22: {
+    case BRASS_SECTION: {
       const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.002f, inc);
       const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
       return lowpass(v, 0, x, lowpass_coefficient(400.0f + 3000.0f * (1.0f - decay(8.0f, t)), dt));
     }
-    case 27: {
+    case FINGERED_BASS: {
       const float p0 = step_phase(v, 0, 1.0f, inc);
       const float x = 0.5f * std::sin(TAU * p0) + 0.6f * saw(p0, inc);
       const float y = lowpass(v, 0, x, lowpass_coefficient(300.0f + 1800.0f * decay(8.0f, t), dt));
       return y * (0.35f + 0.65f * decay(2.5f, t));
     }
-    case 29: {
+    case SYNTH_PLUCK: {
       const float p0 = step_phase(v, 0, 0.996f, inc), p1 = step_phase(v, 1, 1.004f, inc);
       const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
       const float a = lowpass_coefficient(500.0f + 7000.0f * decay(14.0f, t), dt);
       const float y = lowpass(v, 1, lowpass(v, 0, x, a), a);
       return y * (0.25f + 0.75f * decay(5.0f, t));
     }
-    case 26: {
+    case BASS_808: {
       float p = v.phases[0] + f * (1.0f + 0.5f * decay(40.0f, t)) * dt;
       p = p - std::trunc(p);
       v.phases[0] = p;
@@ -504,6 +340,69 @@ float melodic_sample(Voice& v, float t, float dt) {
     }
     default: return 0.0f;
   }
+}
+
+}  // namespace
+
+float melodic_sample(Voice& v, float t, float dt) {
+  const VoicePlan& plan = v.plan;
+  const float f = v.frequency;
+  const float w = TAU * f;
+  switch (v.instrument) {
+    case GRAND_PIANO: return piano_sum(plan, t);
+    case PLUCK: case NYLON_GUITAR: case HARP: case BELL: case MARIMBA: case MUSIC_BOX:
+      return decaying_sum(plan, t);
+    case CLAVINET: case HARPSICHORD: return decaying_sum(plan, t) * plan.output;
+    case VIBRAPHONE: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
+    case ELECTRIC_GUITAR: {
+      const float y = std::tanh(2.2f * decaying_sum(plan, t));
+      return lowpass(v, 0, y, plan_fixed_coefficient(v, 3500.0f, dt));
+    }
+    case CHOIR_AHH: return 0.35f * choir_sum(plan, t) * plan.output;
+    case DRAWBAR_ORGAN:
+      if (vector_math_active()) return batched(plan, t);
+      return (std::sin(w * t) + 0.8f * std::sin(2.0f * w * t) + 0.5f * std::sin(3.0f * w * t) +
+              0.4f * std::sin(4.0f * w * t) + 0.25f * std::sin(6.0f * w * t) +
+              0.2f * std::sin(8.0f * w * t)) /
+             3.2f;
+    case CHURCH_ORGAN:
+      if (vector_math_active()) return batched(plan, t) * (1.0f + 0.03f * sine_at(5.0f, t));
+      return (std::sin(w * t) + 0.6f * std::sin(0.5f * w * t) + 0.7f * std::sin(2.0f * w * t) +
+              0.4f * std::sin(3.0f * w * t) + 0.5f * std::sin(4.0f * w * t) +
+              0.2f * std::sin(5.0f * w * t) + 0.2f * std::sin(8.0f * w * t)) /
+             3.6f * (1.0f + 0.03f * sine_at(5.0f, t));
+    case SUB_BASS: return std::sin(w * t) + 0.25f * std::sin(2.0f * w * t) * decay(6.0f, t);
+    case ELECTRIC_PIANO: {
+      const float index = 1.6f * decay(3.0f, t);
+      const float carrier = std::sin(w * t + index * std::sin(w * t));
+      const float bell = 0.12f * std::sin(7.0f * w * t) * decay(10.0f, t);
+      return (carrier + bell) * decay(1.4f, t);
+    }
+    case FLUTE: {
+      const float depth = 0.25f * (1.0f - decay(2.0f, t));
+      const float phi = w * t + depth * sine_at(5.0f, t);
+      const float h = std::sin(12345.678f * t) * 43758.547f;
+      const float breath = h - std::trunc(h) - 0.5f;
+      return std::sin(phi) + 0.15f * std::sin(2.0f * phi) + 0.05f * std::sin(3.0f * phi) + 0.06f * breath;
+    }
+    default: return oscillator_sample(v, t, dt);
+  }
+}
+
+bool melodic_chunk(Voice& v, const float* t, const float* offsets, size_t n, float dt, float* out,
+                   PhasorCarry& carry) {
+#if QUIVERTANE_VECTOR_RECIPES
+  if (v.plan.bank.dt != dt || v.plan.bank.clock != v.clock_frames) {
+    build_phasor_bank(v, dt);
+    carry.chunks = 0;
+  }
+  const bool done = additive_chunk(v, t, offsets, n, dt, out, carry) || oscillator_chunk(v, t, offsets, n, dt, out);
+  v.plan.bank.clock = v.clock_frames + n;
+  return done;
+#else
+  (void)v, (void)t, (void)offsets, (void)n, (void)dt, (void)out, (void)carry;
+  return false;
+#endif
 }
 
 }  // namespace quivertane

@@ -13,7 +13,7 @@
 
 namespace quivertane::lanes {
 // Internal to each file that includes it: a file may compile these helpers for its own target
-// (see instrument_chunks.cpp), and the copies must not be merged with another file's.
+// (see avx2_begin.inc), and the copies must not be merged with another file's.
 namespace {
 
 #define QUIVERTANE_LANES_INLINE inline __attribute__((always_inline))

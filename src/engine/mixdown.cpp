@@ -1,17 +1,8 @@
 #include "engine/mixdown.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <thread>
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
+#include "engine/mixdown_schedule.h"
 #include "engine/renderer.h"
 #include "engine/soft_clip.h"
 #include "engine/worker_pool.h"
@@ -43,32 +34,6 @@ size_t run_blocks(size_t tracks) {
 size_t ring_slots(size_t tracks, size_t run) {
   return std::clamp<size_t>(RING_SAMPLES / (2 * run * std::max<size_t>(tracks, 1)), 1, RING_SLOTS);
 }
-
-// A thread with nothing to take waits for another's run or the sum: spinning at first, then
-// yielding, then sleeping, so that one long track does not keep every other core busy waiting.
-void pause_briefly(unsigned& idle) {
-  ++idle;
-  if (idle > 4096) {
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  } else if (idle % 64 == 0) {
-    std::this_thread::yield();
-  } else {
-#if defined(__SSE__) || defined(__x86_64__)
-    _mm_pause();
-#endif
-  }
-}
-
-// Whose turn a track is: the runs it has rendered, and whether a thread is rendering it now.
-struct alignas(64) TrackTurn {
-  std::atomic<uint64_t> next{0};
-  std::atomic<bool> busy{false};
-};
-
-// Tracks still to render into a slot's run.
-struct alignas(64) SlotCount {
-  std::atomic<size_t> left{0};
-};
 
 }  // namespace
 
@@ -109,118 +74,24 @@ Status stream_mixdown(const Project& project, const MixdownSink& sink, size_t wo
     TrackRuns state;
     prepare_track_runs(renderer, project, MIXDOWN_BLOCK, state);
     const size_t run = MIXDOWN_BLOCK * run_blocks(tracks);
-    const uint64_t runs = (frames + run - 1) / run;
-    const size_t slots = pool.size() == 1 ? 1 : ring_slots(tracks, run);
-    const size_t slot_size = tracks * run;
-    // Not cleared: a heard track writes every frame of its run before the sum reads it, and the
-    // sum skips the others. Clearing would fall to the calling thread alone before any track
-    // starts (and fault in every page there).
-    const auto ring_left = std::make_unique_for_overwrite<float[]>(slots * slot_size);
-    const auto ring_right = std::make_unique_for_overwrite<float[]>(slots * slot_size);
+    MixdownSchedule schedule(tracks, frames, run, pool.size() == 1 ? 1 : ring_slots(tracks, run));
     std::vector<float> master_left(run), master_right(run), out(2 * run);
-    std::vector<TrackTurn> turns(tracks);
-    std::vector<SlotCount> pending(slots);
-    for (SlotCount& c : pending) c.left.store(tracks, std::memory_order_relaxed);
-    std::atomic<uint64_t> summed{0};  // runs summed and handed to the sink
-    std::atomic<bool> stop{false};
     Status failed = ok_status();
-    std::exception_ptr thrown;
-    std::mutex thrown_mutex;
-    const auto frames_of = [&](uint64_t k) { return static_cast<size_t>(std::min<uint64_t>(run, frames - k * run)); };
-    const auto fail = [&](std::exception_ptr e) {
-      std::lock_guard lock(thrown_mutex);
-      if (!thrown) thrown = e;
-      stop.store(true, std::memory_order_relaxed);
-    };
-
-    // Renders the next run of track t if it is free and that run has a slot; false otherwise.
-    const auto take = [&](size_t t, uint64_t limit) {
-      TrackTurn& turn = turns[t];
-      if (turn.next.load(std::memory_order_relaxed) >= limit || turn.busy.load(std::memory_order_relaxed)) return false;
-      bool expected = false;
-      if (!turn.busy.compare_exchange_strong(expected, true, std::memory_order_acquire)) return false;
-      const uint64_t k = turn.next.load(std::memory_order_relaxed);
-      if (k >= limit) {
-        turn.busy.store(false, std::memory_order_release);
-        return false;
-      }
-      const size_t at = (k % slots) * slot_size + t * run;
-      render_track_run(renderer, project, t, k * run, frames_of(k), MIXDOWN_BLOCK, state, ring_left.get() + at,
-                       ring_right.get() + at);
-      turn.next.store(k + 1, std::memory_order_relaxed);
-      turn.busy.store(false, std::memory_order_release);
-      pending[k % slots].left.fetch_sub(1, std::memory_order_acq_rel);
-      return true;
-    };
-    // Sums the oldest run once all its tracks are in, hands it on and frees its slot.
-    const auto sum_ready = [&] {
-      const uint64_t k = summed.load(std::memory_order_relaxed);
-      if (k >= runs || pending[k % slots].left.load(std::memory_order_acquire) != 0) return false;
-      const size_t n = frames_of(k);
-      sum_track_runs(project, ring_left.get() + (k % slots) * slot_size, ring_right.get() + (k % slots) * slot_size,
-                     run, n, master_left.data(), master_right.data());
-      out.resize(2 * n);
-      for (size_t i = 0; i < n; ++i) {
-        out[2 * i] = soft_clip(master_left[i]);
-        out[2 * i + 1] = soft_clip(master_right[i]);
-      }
-      if (Status s = sink(out); !s) {
-        failed = s;
-        stop.store(true, std::memory_order_relaxed);
-        return false;
-      }
-      pending[k % slots].left.store(tracks, std::memory_order_relaxed);
-      summed.store(k + 1, std::memory_order_release);
-      return true;
-    };
-
-    // Every thread keeps to its own tracks while it can, their state warm in its cache, taking
-    // the one furthest behind; then it helps with the others'. The calling thread alone sums
-    // and calls the sink, so the sink sees the runs in order on the thread that called.
-    const std::thread::id caller = std::this_thread::get_id();
-    const size_t parts = pool.size();
-    auto work = [&](size_t self) {
-      const bool summer = std::this_thread::get_id() == caller;
-      const size_t own_first = tracks * self / parts, own_end = tracks * (self + 1) / parts;
-      unsigned idle = 0;
-      try {
-        while (!stop.load(std::memory_order_relaxed) && summed.load(std::memory_order_acquire) < runs) {
-          if (summer && sum_ready()) {
-            idle = 0;
-            continue;
+    schedule.run(
+        pool,
+        [&](size_t t, uint64_t start, size_t n, float* left, float* right) {
+          render_track_run(renderer, project, t, start, n, MIXDOWN_BLOCK, state, left, right);
+        },
+        [&](const float* left, const float* right, size_t n) {
+          sum_track_runs(project, left, right, run, n, master_left.data(), master_right.data());
+          out.resize(2 * n);
+          for (size_t i = 0; i < n; ++i) {
+            out[2 * i] = soft_clip(master_left[i]);
+            out[2 * i + 1] = soft_clip(master_right[i]);
           }
-          const uint64_t limit = std::min<uint64_t>(runs, summed.load(std::memory_order_acquire) + slots);
-          const auto furthest_behind = [&](size_t from, size_t to) {
-            size_t best = SIZE_MAX;
-            uint64_t lowest = limit;
-            for (size_t t = from; t < to; ++t) {
-              const uint64_t k = turns[t].next.load(std::memory_order_relaxed);
-              if (k < lowest && !turns[t].busy.load(std::memory_order_relaxed)) best = t, lowest = k;
-            }
-            return best;
-          };
-          size_t t = furthest_behind(own_first, own_end);
-          if (t == SIZE_MAX) t = furthest_behind(0, tracks);
-          if (t != SIZE_MAX && take(t, limit)) {
-            idle = 0;
-          } else {
-            pause_briefly(idle);
-          }
-        }
-      } catch (...) {
-        fail(std::current_exception());  // out of memory in a voice list or in the sink
-      }
-    };
-    if (tracks == 0) {
-      // No track to wait for: every run is silence.
-      for (uint64_t k = 0; k < runs && !stop.load(std::memory_order_relaxed); ++k) {
-        pending[k % slots].left.store(0, std::memory_order_relaxed);
-        sum_ready();
-      }
-    } else {
-      pool.run(parts, work);
-    }
-    if (thrown) std::rethrow_exception(thrown);
+          failed = sink(out);
+          return failed.ok();
+        });
     return failed;
   });
 }

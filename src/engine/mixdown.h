@@ -1,6 +1,6 @@
 #pragma once
 // The offline mixdown: a whole song rendered into interleaved stereo on a renderer of its own,
-// its tracks spread over a pool of worker threads, handed on block by block.
+// its tracks spread over a pool of worker threads (mixdown_schedule.h), handed on block by block.
 #include <cstdint>
 #include <functional>
 #include <span>

@@ -72,8 +72,8 @@ bool mix_audio_clip(const Clip& clip, double frames_per_beat, uint64_t start, si
   const uint64_t first = std::max(a, start);
   const uint64_t last = a + std::min<uint64_t>(len, end - a);  // exclusive, no overflow
   for (uint64_t f = first; f < last; ++f) {
-    // A NaN sample in an imported file would otherwise stick in the effect lines.
-    const float s = finite_or(samples[f - a], 0.0f);
+    // A file may hold NaN, infinities or absurd values: they play as silence.
+    const float s = sound_sample(samples[f - a]);
     left[f - start] += s;
     right[f - start] += s;
   }
@@ -182,11 +182,18 @@ void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat
 
 bool audible(const Track& t, bool any_solo) { return !t.mute && (!any_solo || t.solo); }
 
-// Effects run on unheard tracks too, so their tails keep evolving.
-void run_effects_if_on(Renderer& r, const Track& track, size_t t, size_t frames) {
-  if (any_effect_on(track.effect_settings))
-    run_track_effects(r.track_effects[t], track.effect_settings, r.track_left[t].data(), r.track_right[t].data(),
-                      frames);
+// A look over every track: once per block or per song, never once per track.
+bool any_solo(const Project& project) {
+  return std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
+}
+
+// Effects run on unheard tracks too, so their tails keep evolving. True when the chain ran,
+// which may leave a tail even in silence.
+bool run_effects_if_on(Renderer& r, const Track& track, size_t t, size_t frames) {
+  if (!any_effect_on(track.effect_settings)) return false;
+  run_track_effects(r.track_effects[t], track.effect_settings, r.track_left[t].data(), r.track_right[t].data(),
+                    frames);
+  return true;
 }
 
 // dst[i] += src[i] over [from, to); each sum is the one the scalar loop takes.
@@ -225,6 +232,7 @@ void fit_renderer(Renderer& r, const Project& project) {
   for (size_t t = 0; t < tracks; ++t) add_effect_lines(r.track_effects[t], project.tracks[t].effect_settings);
   r.track_left.resize(tracks);
   r.track_right.resize(tracks);
+  r.track_written.resize(tracks, 1);  // a new position's buffers are cleared before use
 }
 
 bool rate_differs(float a, float b) { return !(a == b); }  // NaN on either side differs
@@ -323,6 +331,7 @@ RendererParts build_renderer_parts(const RendererShape& shape, const Project& pr
     parts.track_peaks.reserve(tracks);
     parts.track_left.resize(tracks);
     parts.track_right.resize(tracks);
+    parts.track_written.assign(tracks, 1);
     // Written once here, so that the callback's first block faults in none of their pages.
     for (size_t t = 0; t < tracks; ++t) {
       for (std::vector<float>* b : {&parts.track_left[t], &parts.track_right[t]}) {
@@ -354,6 +363,7 @@ bool install_renderer_parts(Renderer& r, const RendererShape& shape, RendererPar
     r.track_peaks.swap(parts.track_peaks);
     r.track_left.swap(parts.track_left);
     r.track_right.swap(parts.track_right);
+    r.track_written.swap(parts.track_written);
   }
   return true;
 }
@@ -399,21 +409,34 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   r.track_peaks.assign(tracks, 0.0f);
   const double frames_per_beat = static_cast<double>(rate) * (60.0 / project.bpm);
   const float dt = 1.0f / rate;
-  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& t) { return t.solo; });
+  const bool soloed = any_solo(project);
+  // Only the buffers the last block wrote are cleared, and only tracks written in this one
+  // are mixed: a silent track costs next to nothing, so that thousands of them leave the
+  // callback time (it holds the engine lock, which every frame of the window waits for). A
+  // buffer left alone holds only zeros, and the master, which starts at +0, never changes
+  // by adding zeros, so the result is the same bit for bit.
   for (size_t t = 0; t < tracks; ++t) {
-    r.track_left[t].assign(frames, 0.0f);
-    r.track_right[t].assign(frames, 0.0f);
+    uint8_t& written = r.track_written[t];
+    if (written) {
+      r.track_left[t].assign(frames, 0.0f);
+      r.track_right[t].assign(frames, 0.0f);
+    } else {
+      r.track_left[t].resize(frames, 0.0f);
+      r.track_right[t].resize(frames, 0.0f);
+    }
+    written = 0;
   }
 
   if (playing) {
     for (size_t t = 0; t < tracks; ++t) {
       const Track& track = project.tracks[t];
-      if (!audible(track, any_solo)) continue;
+      if (!audible(track, soloed)) continue;
       // An id outside the catalogue (a damaged file) has no recipe to play.
       const bool melodic = track.instrument < INSTRUMENT_COUNT;
       for (const Clip& clip : track.clips) {
         if (clip.is_audio()) {
-          mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
+          if (mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]))
+            r.track_written[t] = 1;
         } else if (melodic) {
           start_notes(clip, track, t, frames_per_beat, start, frames, [&](auto&& make) { add_voice_made(r, make); });
         }
@@ -422,12 +445,15 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
   }
 
   const VoiceContext context{frames, dt, std::span(r.track_left), std::span(r.track_right)};
-  r.voices.keep_if([&](size_t, Voice& v) { return render_voice(context, v); });
+  r.voices.keep_if([&](size_t, Voice& v) {
+    if (v.track < tracks) r.track_written[v.track] = 1;
+    return render_voice(context, v);
+  });
 
   for (size_t t = 0; t < tracks; ++t) {
     const Track& track = project.tracks[t];
-    run_effects_if_on(r, track, t, frames);
-    if (audible(track, any_solo))
+    if (run_effects_if_on(r, track, t, frames)) r.track_written[t] = 1;
+    if (r.track_written[t] && audible(track, soloed))
       mix_track<true>(r, track, t, frames_per_beat, start, frames, r.master_left.data(), r.master_right.data());
   }
 
@@ -444,6 +470,7 @@ void prepare_track_runs(Renderer& r, const Project& project, size_t block, Track
   r.track_peaks.assign(tracks, 0.0f);
   runs.voices.resize(tracks);
   runs.dirty.assign(tracks, 0);
+  runs.any_solo = any_solo(project);
   for (size_t t = 0; t < tracks; ++t) {
     r.track_left[t].assign(block, 0.0f);
     r.track_right[t].assign(block, 0.0f);
@@ -455,8 +482,7 @@ void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t st
   const Track& track = project.tracks[t];
   const double frames_per_beat = static_cast<double>(project.sample_rate) * (60.0 / project.bpm);
   const float dt = 1.0f / project.sample_rate;
-  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& x) { return x.solo; });
-  const bool heard = audible(track, any_solo);
+  const bool heard = audible(track, runs.any_solo);
   const bool melodic = track.instrument < INSTRUMENT_COUNT;
   const bool effects = any_effect_on(track.effect_settings);
   VoiceList& voices = runs.voices[t];
@@ -493,11 +519,11 @@ void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t st
 
 void sum_track_runs(const Project& project, const float* tracks_left, const float* tracks_right, size_t stride,
                     size_t frames, float* master_left, float* master_right) {
-  const bool any_solo = std::any_of(project.tracks.begin(), project.tracks.end(), [](const Track& x) { return x.solo; });
+  const bool soloed = any_solo(project);
   std::fill_n(master_left, frames, 0.0f);
   std::fill_n(master_right, frames, 0.0f);
   for (size_t t = 0; t < project.tracks.size(); ++t) {
-    if (!audible(project.tracks[t], any_solo)) continue;
+    if (!audible(project.tracks[t], soloed)) continue;
     add_into(master_left, tracks_left + t * stride, 0, frames);
     add_into(master_right, tracks_right + t * stride, 0, frames);
   }

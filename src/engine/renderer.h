@@ -25,6 +25,7 @@ struct Renderer {
   std::vector<float> master_left, master_right;  // the last block's stereo result, unclipped
   std::vector<float> track_peaks;             // each track's output peak in the last block
   std::vector<std::vector<float>> track_left, track_right;  // tracks' signals before volume and pan
+  std::vector<uint8_t> track_written;         // per track: the last block wrote its signals
   std::vector<TrackEffects> track_effects;    // effect state per track position
   float effects_rate = 0.0f;                  // rate the effect states were built at
   // Most voices at once. The live renderer's pool is reserved before its stream starts, so
@@ -57,6 +58,7 @@ void render_block(Renderer& renderer, const Project& project, uint64_t start, bo
 struct TrackRuns {
   std::vector<VoiceList> voices;  // per track position, in the order they started
   std::vector<uint8_t> dirty;              // per track: its block buffers may hold samples
+  bool any_solo = false;                   // some track is soloed, decided once for the song
 };
 
 // Shapes `renderer` (a mixdown's own) and `runs` for `project` and blocks of `block` frames.
@@ -98,6 +100,7 @@ struct RendererParts {
   std::vector<TrackEffects> track_effects;  // one per position; kept positions hold only lines
   std::vector<float> levels, track_peaks;
   std::vector<std::vector<float>> track_left, track_right;
+  std::vector<uint8_t> track_written;
 };
 RendererParts build_renderer_parts(const RendererShape& shape, const Project& project);
 

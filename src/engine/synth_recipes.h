@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/voice.h"
+#include "model/drum_pads.h"
 #include "model/numeric.h"
 
 namespace quivertane {
@@ -17,7 +18,7 @@ inline float sine_at(float hz, float t) { return std::sin(TWO_PI_F * hz * t); }
 
 // The sixteen-lane phasors of one render's chunks, carried from each chunk to the next, so that
 // a chunk need not make them anew from the bank's double-precision phasors (see bank_sum16 in
-// instrument_chunks.cpp). One per render, on its stack: left unset but for `chunks`.
+// additive_chunks.cpp). One per render, on its stack: left unset but for `chunks`.
 struct PhasorCarry {
   PhasorCarry() {}
   int chunks = 0;  // chunks since the phasors were made from the bank (0: nothing carried)
@@ -31,7 +32,7 @@ struct PhasorCarry {
 
 // Fills `voice.plan` with the constants of its melodic instrument and pitch.
 void prepare_melodic_plan(Voice& voice);
-// The raw sample of a melodic instrument (ids 0..23, 26..29) at elapsed time t.
+// The raw sample of a melodic instrument (any but the kits) at elapsed time t.
 float melodic_sample(Voice& voice, float t, float dt);
 // The raw samples of n consecutive frames at times t[0..n) (t holds VOICE_CHUNK frames' times
 // and out room for as many), on the 8-lane path; false, with nothing done, where it is not
@@ -57,14 +58,12 @@ struct DrumFrame {
   bool alive;
   float sample;
 };
-// Pad 0..23 a kit plays for a MIDI key: (key - 36) mod 24, non-negative.
-int drum_pad(uint8_t key);
-// Length in seconds of a pad on one of the five kits.
+// Length in seconds of a pad on one of the five kits (0 for another instrument).
 float drum_pad_duration(InstrumentId kit, int pad);
 // One frame of a standard pad, acoustic or electronic; draws one noise value.
 DrumFrame drum_sample(bool electronic, uint8_t key, float t, float dt, uint32_t& noise_state,
                       std::array<float, 3>& percussion);
-// The raw frame of a kit voice (ids 24, 25, 30, 31, 32).
+// The raw frame of a kit voice.
 DrumFrame kit_sample(Voice& voice, float t, float dt);
 // The raw samples of n consecutive frames of a kit voice on the 8-lane path (t as for
 // melodic_chunk); returns how many frames sound before the pad ends. `done` false, with

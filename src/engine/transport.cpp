@@ -5,7 +5,10 @@
 namespace quivertane {
 
 void publish_project(EngineShared& engine, const Project& project) {
-  std::shared_ptr<const Project> fresh = std::make_shared<const Project>(clone_project(project));
+  publish_snapshot(engine, std::make_shared<const Project>(clone_project(project)));
+}
+
+void publish_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh) {
   // The renderer's per-track state for the new project is built here, so that the audio thread
   // never allocates for a track count or an effect switched on, nor frees what a removal drops.
   // The shape's lists are made before the lock, for the track count the renderer has after the
@@ -26,12 +29,6 @@ void publish_project(EngineShared& engine, const Project& project) {
   }
   // `fresh` now holds the last reference to the previous snapshot and `parts` what the renderer
   // gave up: both are freed here, outside the lock.
-}
-
-std::shared_ptr<const Project> swap_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh) {
-  std::lock_guard lock(engine.mutex);
-  engine.project.swap(fresh);
-  return fresh;
 }
 
 void toggle_playback(EngineShared& engine) {

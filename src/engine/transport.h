@@ -6,13 +6,14 @@
 
 namespace quivertane {
 
-// Makes the engine play `project`: the copy is made before the lock, only the handle swap
-// happens under it, and the old snapshot is freed here, on the calling thread.
+// Makes the engine play a copy of `project`, made before any lock (publish_snapshot).
 void publish_project(EngineShared& engine, const Project& project);
 
-// The locked part of a publish: puts `fresh` in place and hands back the old snapshot, which
-// the caller frees outside the lock (the audio thread never holds it between callbacks).
-std::shared_ptr<const Project> swap_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh);
+// Makes the engine play `fresh`. The renderer's state for it is built outside the lock, which
+// is taken twice, briefly: to read the renderer's shape, then to put the new state and the
+// snapshot in place without allocating or freeing. The old snapshot (the audio thread never
+// holds it between callbacks) and what the renderer gave up are freed here, after the unlock.
+void publish_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh);
 
 // Play/pause; a stop releases every sounding voice not held on a keyboard.
 void toggle_playback(EngineShared& engine);

@@ -1,6 +1,5 @@
 #include "engine/vector_math.h"
 
-#include <atomic>
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -123,41 +122,27 @@ AVX2 int apply_release_avx2(const float* t, float since, float rate, float floor
   return n;
 }
 
-MathPath processor_path() {
-  __builtin_cpu_init();  // this runs during static initialisation, possibly before libgcc's own
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return MathPath::Scalar;
-  return __builtin_cpu_supports("avx512f") ? MathPath::Lanes16 : MathPath::Lanes8;
-}
-#else
-MathPath processor_path() { return MathPath::Scalar; }
 #endif
-
-const MathPath BEST_PATH = processor_path();
-const bool HAS_VECTOR_PATH = BEST_PATH != MathPath::Scalar;
-std::atomic<bool> forced_scalar{false};
-std::atomic<bool> limited_to_8{false};
 
 }  // namespace
 
 float sine_sum(const float* omega, const float* amp, const float* rate, int n, float t) {
 #if QUIVERTANE_HAVE_AVX2_PATH
-  if (HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed))
-    return sine_sum_avx2(omega, amp, rate, n, t);
+  if (vector_math_active()) return sine_sum_avx2(omega, amp, rate, n, t);
 #endif
   return sine_sum_scalar(omega, amp, rate, n, t);
 }
 
 void sines8(const float* omega, float t, float* out) {
 #if QUIVERTANE_HAVE_AVX2_PATH
-  if (HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed)) return sines8_avx2(omega, t, out);
+  if (vector_math_active()) return sines8_avx2(omega, t, out);
 #endif
   for (int j = 0; j < 8; ++j) out[j] = std::sin(omega[j] * t);
 }
 
 int apply_release(const float* t, float since, float rate, float floor, float* x, int n) {
 #if QUIVERTANE_HAVE_AVX2_PATH
-  if (HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed))
-    return apply_release_avx2(t, since, rate, floor, x, n);
+  if (vector_math_active()) return apply_release_avx2(t, since, rate, floor, x, n);
 #endif
   for (int j = 0; j < n; ++j) {
     const float r = std::exp(-(t[j] - since) * rate);
@@ -166,21 +151,5 @@ int apply_release(const float* t, float since, float rate, float floor, float* x
   }
   return n;
 }
-
-MathPath best_math_path() { return BEST_PATH; }
-
-bool vector_math_active() { return HAS_VECTOR_PATH && !forced_scalar.load(std::memory_order_relaxed); }
-
-bool wide_vector_math_active() {
-  return BEST_PATH == MathPath::Lanes16 && !forced_scalar.load(std::memory_order_relaxed) &&
-         !limited_to_8.load(std::memory_order_relaxed);
-}
-
-void limit_math_path(MathPath most) {
-  forced_scalar.store(most == MathPath::Scalar, std::memory_order_relaxed);
-  limited_to_8.store(most == MathPath::Lanes8, std::memory_order_relaxed);
-}
-
-void force_scalar_math(bool scalar) { limit_math_path(scalar ? MathPath::Scalar : MathPath::Lanes16); }
 
 }  // namespace quivertane

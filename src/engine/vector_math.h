@@ -2,7 +2,10 @@
 // Sums of weighted, decaying sines for all partials of one frame at once. Each partial's
 // argument (omega x t) and decay argument (rate x t) are rounded to 32-bit floats exactly as
 // the scalar formulas round them; on the 8-lane path only the sine and the exponential that
-// follow are approximated (about 1e-7), and the sum is taken in a different order.
+// follow are approximated (about 1e-7), and the sum is taken in a different order. Which path
+// runs is platform/math_path.h's choice.
+#include "platform/math_path.h"
+
 namespace quivertane {
 
 // sum over j < n of amp[j] x exp(-rate[j] x t) x sin(omega[j] x t); without `rate`, no decay.
@@ -15,20 +18,5 @@ void sines8(const float* omega, float t, float* out);
 // The release of frames at times t[0..n): x[j] = x[j] x exp(-(t[j] - since) x rate), up to
 // the first frame whose factor falls below `floor`; returns that frame's index (n if none).
 int apply_release(const float* t, float since, float rate, float floor, float* x, int n);
-
-// The ways the voices can be computed, slowest first: the scalar formulas, eight lanes
-// (AVX2), and sixteen lanes (AVX-512) for the additive sums, where the processor has them.
-enum class MathPath { Scalar, Lanes8, Lanes16 };
-// The fastest path this processor runs (chosen once).
-MathPath best_math_path();
-// Whether sine_sum runs on the 8-lane path (chosen once from the processor).
-bool vector_math_active();
-// Whether the additive sums run sixteen lanes at a time.
-bool wide_vector_math_active();
-// Uses no path faster than `most` (the processor's best still limits it); for tests and for
-// regenerating reference renders, never while a render runs.
-void limit_math_path(MathPath most);
-// limit_math_path(Scalar) (true) or back to the processor's best (false).
-void force_scalar_math(bool scalar);
 
 }  // namespace quivertane

@@ -19,47 +19,67 @@
 
 namespace quivertane {
 
-const std::array<EnvelopeShape, INSTRUMENT_COUNT> ENVELOPES = {{
-    {0.30f, 0.004f},   // 0 Grand Piano
-    {0.35f, 0.003f},   // 1 Electric Piano
-    {0.28f, 0.008f},   // 2 Drawbar Organ
-    {0.28f, 0.006f},   // 3 Synth Lead
-    {0.40f, 0.004f},   // 4 Synth Bass
-    {0.30f, 0.002f},   // 5 Pluck
-    {0.25f, 0.35f},    // 6 Strings Pad
-    {0.30f, 0.002f},   // 7 Bell
-    {0.30f, 0.002f},   // 8 Clavinet
-    {0.30f, 0.001f},   // 9 Harpsichord
-    {0.26f, 0.03f},    // 10 Church Organ
-    {0.22f, 0.005f},   // 11 Square Lead
-    {0.28f, 0.01f},    // 12 Super Saw
-    {0.50f, 0.006f},   // 13 Sub Bass
-    {0.40f, 0.003f},   // 14 Acid Bass
-    {0.32f, 0.002f},   // 15 Nylon Guitar
-    {0.34f, 0.002f},   // 16 Harp
-    {0.25f, 0.6f},     // 17 Warm Pad
-    {0.20f, 0.25f},    // 18 Choir Ahh
-    {0.40f, 0.001f},   // 19 Marimba
-    {0.30f, 0.001f},   // 20 Music Box
-    {0.35f, 0.002f},   // 21 Vibraphone
-    {0.30f, 0.06f},    // 22 Brass Section
-    {0.30f, 0.08f},    // 23 Flute
-    {0.6f, 0.0005f},   // 24 Drum Kit
-    {0.6f, 0.0005f},   // 25 808 Kit
-    {0.55f, 0.002f},   // 26 808 Bass
-    {0.45f, 0.004f},   // 27 Fingered Bass
-    {0.30f, 0.003f},   // 28 Electric Guitar
-    {0.32f, 0.002f},   // 29 Synth Pluck
-    {0.6f, 0.0005f},   // 30 Trap Kit
-    {0.6f, 0.0005f},   // 31 Reggaeton Kit
-    {0.6f, 0.0005f},   // 32 Latin Percussion
-}};
+namespace {
 
-const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES = {
-    14.0f, 10.0f, 40.0f, 14.0f, 30.0f, 12.0f, 3.5f, 6.0f, 25.0f, 40.0f, 18.0f,
-    14.0f, 10.0f, 25.0f, 28.0f, 16.0f, 8.0f,  2.5f, 3.0f, 12.0f, 8.0f,  5.0f,
-    12.0f, 10.0f, 0.0f,  0.0f,  18.0f, 22.0f, 14.0f, 20.0f, 0.0f, 0.0f, 0.0f,
+// Amplitude, attack (seconds) and release rate (1/s) of each instrument; the kits' rate of 0
+// makes their release do nothing.
+struct Envelope {
+  float amplitude, attack, release_rate;
 };
+constexpr std::array<Envelope, INSTRUMENT_COUNT> envelopes() {
+  using namespace instruments;
+  std::array<Envelope, INSTRUMENT_COUNT> e{};
+  e[GRAND_PIANO] = {0.30f, 0.004f, 14.0f};
+  e[ELECTRIC_PIANO] = {0.35f, 0.003f, 10.0f};
+  e[DRAWBAR_ORGAN] = {0.28f, 0.008f, 40.0f};
+  e[SYNTH_LEAD] = {0.28f, 0.006f, 14.0f};
+  e[SYNTH_BASS] = {0.40f, 0.004f, 30.0f};
+  e[PLUCK] = {0.30f, 0.002f, 12.0f};
+  e[STRINGS_PAD] = {0.25f, 0.35f, 3.5f};
+  e[BELL] = {0.30f, 0.002f, 6.0f};
+  e[CLAVINET] = {0.30f, 0.002f, 25.0f};
+  e[HARPSICHORD] = {0.30f, 0.001f, 40.0f};
+  e[CHURCH_ORGAN] = {0.26f, 0.03f, 18.0f};
+  e[SQUARE_LEAD] = {0.22f, 0.005f, 14.0f};
+  e[SUPER_SAW] = {0.28f, 0.01f, 10.0f};
+  e[SUB_BASS] = {0.50f, 0.006f, 25.0f};
+  e[ACID_BASS] = {0.40f, 0.003f, 28.0f};
+  e[NYLON_GUITAR] = {0.32f, 0.002f, 16.0f};
+  e[HARP] = {0.34f, 0.002f, 8.0f};
+  e[WARM_PAD] = {0.25f, 0.6f, 2.5f};
+  e[CHOIR_AHH] = {0.20f, 0.25f, 3.0f};
+  e[MARIMBA] = {0.40f, 0.001f, 12.0f};
+  e[MUSIC_BOX] = {0.30f, 0.001f, 8.0f};
+  e[VIBRAPHONE] = {0.35f, 0.002f, 5.0f};
+  e[BRASS_SECTION] = {0.30f, 0.06f, 12.0f};
+  e[FLUTE] = {0.30f, 0.08f, 10.0f};
+  e[DRUM_KIT] = {0.6f, 0.0005f, 0.0f};
+  e[KIT_808] = {0.6f, 0.0005f, 0.0f};
+  e[BASS_808] = {0.55f, 0.002f, 18.0f};
+  e[FINGERED_BASS] = {0.45f, 0.004f, 22.0f};
+  e[ELECTRIC_GUITAR] = {0.30f, 0.003f, 14.0f};
+  e[SYNTH_PLUCK] = {0.32f, 0.002f, 20.0f};
+  e[TRAP_KIT] = {0.6f, 0.0005f, 0.0f};
+  e[REGGAETON_KIT] = {0.6f, 0.0005f, 0.0f};
+  e[LATIN_PERCUSSION] = {0.6f, 0.0005f, 0.0f};
+  return e;
+}
+
+// One field of every instrument's envelope, as a table by id.
+template <class T, class Field>
+constexpr std::array<T, INSTRUMENT_COUNT> each_instrument(Field field) {
+  const std::array<Envelope, INSTRUMENT_COUNT> all = envelopes();
+  std::array<T, INSTRUMENT_COUNT> out{};
+  for (size_t i = 0; i < INSTRUMENT_COUNT; ++i) out[i] = field(all[i]);
+  return out;
+}
+
+}  // namespace
+
+constinit const std::array<EnvelopeShape, INSTRUMENT_COUNT> ENVELOPES =
+    each_instrument<EnvelopeShape>([](const Envelope& e) { return EnvelopeShape{e.amplitude, e.attack}; });
+constinit const std::array<float, INSTRUMENT_COUNT> RELEASE_RATES =
+    each_instrument<float>([](const Envelope& e) { return e.release_rate; });
 
 namespace {
 
@@ -164,6 +184,69 @@ void mix_into(float* dst, const float* x, size_t n, float scale) {
 QUIVERTANE_AVX2 void multiply_avx2(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
 void multiply_base(float* ss, const float* es, size_t n) { ChunkOps::multiply(ss, es, n); }
 
+// One chunk's frames in the frame loop: how many the recipe renders, how many of those sound, how
+// far the clock moves on, and whether the voice ends in the chunk.
+struct ChunkSpan {
+  size_t count = 0, sounding = 0, clocked = 0;
+  bool ended = false;
+};
+
+// Automatic release: frames_to_release = n starts it at the chunk's frame n. Answers the frame
+// the release is in force from (CHUNK while it has not begun).
+size_t automatic_release(Voice& v, const float* ts, size_t count) {
+  size_t released_from = v.release_time ? 0 : CHUNK;
+  if (v.frames_to_release == HELD_UNTIL_RELEASED) return released_from;
+  if (v.frames_to_release >= count) {
+    v.frames_to_release -= count;
+    return released_from;
+  }
+  if (!v.release_time) {
+    released_from = static_cast<size_t>(v.frames_to_release);
+    v.release_time = ts[released_from];
+  }
+  v.frames_to_release = 0;
+  return released_from;
+}
+
+// No voice sounds longer than the limit; it stops without a fade at the first frame past it.
+void limit_time(const float* ts, ChunkSpan& span) {
+  span.clocked = span.count;
+  // The times step evenly: with both ends within the limit, so is every frame.
+  if (ts[0] <= VOICE_TIME_LIMIT && ts[span.count - 1] <= VOICE_TIME_LIMIT) return;
+  // The first frame past it, by halving (the times never fall).
+  const size_t j = static_cast<size_t>(std::upper_bound(ts, ts + span.count, VOICE_TIME_LIMIT) - ts);
+  if (j < span.count) span.count = j, span.clocked = j + 1, span.ended = true;
+}
+
+// The raw samples of the span's frames into ss: the recipe's chunk form on the vector paths, else
+// (or where it has none) its formula frame by frame. A drum pad that runs out ends the voice.
+void run_recipe(Voice& v, bool kit, bool vector, const float* ts, const float* offs, float dt, float* ss,
+                PhasorCarry& carry, ChunkSpan& span) {
+  span.sounding = span.count;
+  bool done = false;
+  if (vector && span.count > 0) {
+    if (kit) {
+      const size_t alive = kit_chunk(v, ts, span.count, dt, ss, done);
+      if (done && alive < span.count) span.sounding = alive, span.clocked = alive + 1, span.ended = true;
+    } else {
+      done = melodic_chunk(v, ts, offs, span.count, dt, ss, carry);
+    }
+  }
+  if (done) return;
+  for (size_t j = 0; j < span.count; ++j) {
+    if (!kit) {
+      ss[j] = melodic_sample(v, ts[j], dt);
+      continue;
+    }
+    const DrumFrame f = kit_sample(v, ts[j], dt);
+    if (!f.alive) {
+      span.sounding = j, span.clocked = j + 1, span.ended = true;
+      return;
+    }
+    ss[j] = f.sample;
+  }
+}
+
 // The frame loop, a chunk at a time: the frames' times, the automatic release and the time
 // limit for the whole chunk, then one call of the recipe for the chunk (or its formula frame by
 // frame where it has no 8-lane form), then the envelope and release. `add(first, values, count,
@@ -190,88 +273,37 @@ bool run_frames(Voice& v, size_t frames, float dt, Add add) {
   for (; i < frames && v.start_delay > 0; ++i) --v.start_delay;  // silent, advances nothing
   while (i < frames) {
     const size_t first = i;
-    size_t count = std::min(CHUNK, frames - i);
-    i += count;
+    ChunkSpan span;
+    span.count = std::min(CHUNK, frames - i);
+    i += span.count;
     // Times: the first frame's is the stored clock, the others follow from the frame count.
     ts[0] = v.elapsed;
     times(ts, offsets ? offs : nullptr, v.clock_frames, dt);
-    // Automatic release: frames_to_release = n starts it at the chunk's frame n.
-    size_t released_from = v.release_time ? 0 : CHUNK;
-    if (v.frames_to_release != HELD_UNTIL_RELEASED) {
-      if (v.frames_to_release >= count) {
-        v.frames_to_release -= count;
-      } else {
-        if (!v.release_time) {
-          released_from = static_cast<size_t>(v.frames_to_release);
-          v.release_time = ts[released_from];
-        }
-        v.frames_to_release = 0;
-      }
-    }
-    // No voice sounds longer than the limit; it stops without a fade at the first frame past it.
-    bool ended = false;
-    size_t clocked = count;
-    // The times step evenly: with both ends within the limit, so is every frame.
-    const bool within = ts[0] <= VOICE_TIME_LIMIT && ts[count - 1] <= VOICE_TIME_LIMIT;
-    if (!within) {
-      // The first frame past it, by halving (the times never fall).
-      const size_t j = static_cast<size_t>(std::upper_bound(ts, ts + count, VOICE_TIME_LIMIT) - ts);
-      if (j < count) {
-        count = j;
-        clocked = j + 1;
-        ended = true;
-      }
-    }
-    // Recipes.
-    size_t sounding = count;
-    bool done = false;
-    if (vector && count > 0) {
-      if (kit) {
-        const size_t alive = kit_chunk(v, ts, count, dt, ss, done);
-        if (done && alive < count) sounding = alive, clocked = alive + 1, ended = true;
-      } else {
-        done = melodic_chunk(v, ts, offs, count, dt, ss, carry);
-      }
-    }
-    if (!done) {
-      for (size_t j = 0; j < count; ++j) {
-        if (kit) {
-          const DrumFrame f = kit_sample(v, ts[j], dt);
-          if (!f.alive) {
-            sounding = j, clocked = j + 1, ended = true;
-            break;
-          }
-          ss[j] = f.sample;
-        } else {
-          ss[j] = melodic_sample(v, ts[j], dt);
-        }
-      }
-    }
-    v.clock_frames += clocked;
+    const size_t released_from = automatic_release(v, ts, span.count);
+    limit_time(ts, span);
+    run_recipe(v, kit, vector, ts, offs, dt, ss, carry, span);
+    v.clock_frames += span.clocked;
     v.elapsed = static_cast<float>(static_cast<double>(v.clock_frames) * static_cast<double>(dt));
     // Envelope: the attack ramp times gain and amplitude; from the frame the release began, times
     // the release factor, and the voice ends at the first factor below the floor, which adds
     // nothing. Drums ignore their release (a rate of 0 gives a factor of 1).
+    const size_t sounding = span.sounding;
     const bool released = released_from < sounding && rate != 0.0f;
     if (vector && !released && sounding > 0 && ts[0] / shape.attack >= 1.0f) {
       add(first, ss, sounding, v.gain * shape.amplitude);
-      if (ended) return false;
+      if (span.ended) return false;
       continue;
     }
     (vector ? envelope_avx2 : envelope_base)(ts, es, sounding, shape.attack, v.gain, shape.amplitude);
     size_t audible = sounding;
     if (released) {
-      const size_t from = released_from;
-      const int n = static_cast<int>(sounding - from);
-      const int kept = apply_release(ts + from, *v.release_time, rate, RELEASE_FLOOR, es + from, n);
-      if (kept < n) {
-        audible = from + static_cast<size_t>(kept);
-        ended = true;
-      }
+      const int n = static_cast<int>(sounding - released_from);
+      const int kept = apply_release(ts + released_from, *v.release_time, rate, RELEASE_FLOOR, es + released_from, n);
+      if (kept < n) audible = released_from + static_cast<size_t>(kept), span.ended = true;
     }
     (vector ? multiply_avx2 : multiply_base)(ss, es, audible);
     add(first, ss, audible, 1.0f);
-    if (ended) return false;
+    if (span.ended) return false;
   }
   return true;
 }

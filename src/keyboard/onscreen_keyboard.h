@@ -3,6 +3,7 @@
 // octave stepper, and four octaves of keys played with the pointer as live notes.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "model/instruments.h"
 
@@ -19,13 +20,15 @@ void keyboard_pointer_step(AppState& app, std::optional<uint8_t> pointed);
 // Ends the note the pointer holds, if any (also for frames in which the keys are not drawn).
 void release_keyboard_key(AppState& app);
 
-// The whole keyboard panel body, every frame while the panel is shown.
-void onscreen_keyboard(AppState& app);
-// The header row: title, instrument name or a hint, and the octave stepper at its right end.
-void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave);
+// The whole keyboard panel body, every frame while the panel is shown. `octave_keys` names the
+// computer keys that step the octave too, as the command table has them ("Z / X").
+void onscreen_keyboard(AppState& app, std::string_view octave_keys);
+// The header row: title, instrument name or a hint, and the octave stepper at its right end,
+// which names `octave_keys` after the octave.
+void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave, std::string_view octave_keys);
 // The octave stepper, laid out from the current cursor leftwards: minus, label, plus. The label
 // is `prefix`, the octave, then `suffix`; `id` tells the buttons of two steppers apart.
-void keyboard_octave_stepper(int32_t& keyboard_octave, const char* prefix = "Octave ",
-                             const char* suffix = "  (Z / X)", const char* id = "");
+void keyboard_octave_stepper(int32_t& keyboard_octave, const char* prefix = "Octave ", const char* suffix = "",
+                             const char* id = "");
 
 }  // namespace quivertane

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "state/app_state.h"
+#include "widgets/anchored_text.h"
 #include "widgets/fonts.h"
 #include "widgets/hide_button_room.h"
 #include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 #include "keyboard/keyboard_layout.h"
 #include "keyboard/onscreen_keyboard.h"
 
@@ -25,15 +27,6 @@ constexpr const char* MINUS_SIGN = "\u2212";
 
 // The keyboard's own colours carry straight opacity.
 using namespace keyboard_colors;  // the palette's colours of this view
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-
-// Text of `size` centred on `centre`.
-void centred_text(ImDrawList* dl, float size, ImVec2 centre, ImU32 colour, const char* text) {
-  ImFont* font = text_font(size);
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
-  dl->AddText(font, size, v2(centre.x - extent.x / 2, centre.y - extent.y / 2), colour, text);
-}
 
 // A label item of `size` whose left edge is at `x`, centred on the row from `top` of `height`.
 void row_label(float x, float top, float height, float size, ImU32 colour, const char* text) {
@@ -110,7 +103,7 @@ void keyboard_octave_stepper(int32_t& keyboard_octave, const char* prefix, const
     keyboard_octave = octave_down(keyboard_octave);
 }
 
-void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave) {
+void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave, std::string_view octave_keys) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float height = ImGui::GetFrameHeight();
@@ -124,14 +117,15 @@ void keyboard_header(InstrumentId instrument, int32_t& keyboard_octave) {
   }
   // The panel's hide button floats over the row's right end: the stepper ends clear of it.
   ImGui::SetCursorScreenPos(v2(body_right() - HIDE_BUTTON_ROOM, start.y));
-  keyboard_octave_stepper(keyboard_octave);
+  const std::string suffix = "  (" + std::string(octave_keys) + ")";
+  keyboard_octave_stepper(keyboard_octave, "Octave ", suffix.c_str());
   // The next row starts below this one, at the left edge.
   ImGui::SetCursorScreenPos(v2(start.x, start.y + height + style.ItemSpacing.y));
 }
 
-void onscreen_keyboard(AppState& app) {
+void onscreen_keyboard(AppState& app, std::string_view octave_keys) {
   const InstrumentId instrument = keyboard_instrument(app);
-  keyboard_header(instrument, app.keyboard_octave);
+  keyboard_header(instrument, app.keyboard_octave, octave_keys);
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();

@@ -15,7 +15,9 @@ struct Zone {
   float lo, hi;
   Rgba colour;
 };
-constexpr Zone ZONES[] = {{-60, -12, {52, 199, 89}}, {-12, -3, {255, 204, 0}}, {-3, 0, {255, 59, 48}}};
+constexpr Zone ZONES[] = {{-60, -12, meter_colors::ZONE_GREEN},
+                          {-12, -3, meter_colors::ZONE_YELLOW},
+                          {-3, 0, meter_colors::ZONE_RED}};
 }  // namespace
 
 MeterPeakMap& meter_peak_map(WidgetStore& store) {

@@ -4,6 +4,8 @@
 
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"
+#include "widgets/anchored_text.h"
+#include "widgets/imgui_points.h"
 #include "meters/peak_meter.h"
 #include "platform/gui_context.h"
 
@@ -17,8 +19,6 @@ constexpr float CHIP_WIDTH = 46;
 constexpr float READOUT_WIDTH = 66;
 constexpr float CHIP_TEXT_SIZE = 11.5f;
 using namespace meter_colors;  // the palette's colours of this view
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 void paint_meter(const MeterPeak& p, ImVec2 a, ImVec2 b) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -58,7 +58,7 @@ bool toggle_chip(const char* label, bool on, const char* hover_text) {
   const ImU32 fill = on ? (hovered ? CHIP_ON_HOVERED : CHIP_ON) : (hovered ? CHIP_OFF_HOVERED : to_u32(HEADER_FILL));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(a, v2(a.x + CHIP_WIDTH, a.y + ROW_HEIGHT), fill, 11);
-  paint_text_centred(dl, CHIP_TEXT_SIZE, v2(a.x + CHIP_WIDTH / 2, a.y + ROW_HEIGHT / 2),
+  centred_text(dl, CHIP_TEXT_SIZE, v2(a.x + CHIP_WIDTH / 2, a.y + ROW_HEIGHT / 2),
                      to_u32(on ? ACCENT : TEXT_GREY), label);
   if (hovered) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -91,7 +91,7 @@ void master_meter_header(GuiContext& ctx, bool& tilt, bool& hold, float right) {
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
       ImGui::SetTooltip("Highest peak. Click to reset");
     }
-    paint_text_centred(dl, CHIP_TEXT_SIZE, v2(a.x + READOUT_WIDTH / 2, a.y + ROW_HEIGHT / 2),
+    centred_text(dl, CHIP_TEXT_SIZE, v2(a.x + READOUT_WIDTH / 2, a.y + ROW_HEIGHT / 2),
                        to_u32(c >= 0.0f ? RED : TEXT_GREY), highest_peak_text(c).c_str());
     if (clicked) meter_peak_map(ctx.temp).clear();
   }

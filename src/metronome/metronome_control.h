@@ -7,6 +7,7 @@
 
 #include "metronome/metronome_shared.h"
 #include "platform/audio_device.h"
+#include "platform/stream_loss.h"
 
 namespace quivertane {
 
@@ -14,6 +15,8 @@ struct MetronomeControl {
   MetronomeSharedPtr shared;
   AudioStreamPtr stream;
   std::optional<std::string> error;
+  // Where the running stream's failure waits for the next frame (shared with its error callback).
+  StreamLossPtr loss = std::make_shared<StreamLoss>();
   float volume = 0.6f;
   uint32_t beats_per_bar = 4;
   float latency_ms = 0.0f;

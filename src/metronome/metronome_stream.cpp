@@ -1,7 +1,5 @@
 #include "metronome/metronome_stream.h"
 
-#include "metronome/metronome_clock.h"
-
 namespace quivertane {
 
 namespace {
@@ -15,7 +13,8 @@ AudioDataCallback clock_callback(MetronomeClock clock) {
 
 }  // namespace
 
-Result<AudioStreamPtr> open_metronome_stream(AudioHost& host, const MetronomeSharedPtr& shared) {
+Result<AudioStreamPtr> open_metronome_stream(AudioHost& host, const MetronomeSharedPtr& shared,
+                                             AudioErrorCallback on_error) {
   AudioDevicePtr device = host.default_output_device();
   if (!device) return Error{"No audio output device"};
   Result<OutputConfig> config = device->default_output_config();
@@ -30,7 +29,7 @@ Result<AudioStreamPtr> open_metronome_stream(AudioHost& host, const MetronomeSha
     default: return Error{std::string("Unsupported sample format: ") + sample_format_name(config->format)};
   }
 
-  return start_output_stream(*device, *config, std::move(data), &metronome_error_callback);
+  return start_output_stream(*device, *config, std::move(data), std::move(on_error));
 }
 
 }  // namespace quivertane

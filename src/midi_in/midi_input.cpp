@@ -9,13 +9,16 @@ namespace quivertane {
 std::optional<MidiInEvent> parse_midi_message(const uint8_t* bytes, size_t size) {
   if (size < 3 || !bytes) return std::nullopt;
   const uint8_t kind = bytes[0] & 0xF0;  // the low nibble is the channel: every one is taken
+  if (kind != 0x80 && kind != 0x90) return std::nullopt;
+  // Data bytes have the top bit clear. One that has it set is no key or velocity (it would
+  // become key 200 or a velocity above 1): the message is damaged and plays nothing.
+  if ((bytes[1] | bytes[2]) & 0x80) return std::nullopt;
   const uint8_t key = bytes[1];
   if (kind == 0x90) {
     if (bytes[2] == 0) return MidiNoteOff{key};
     return MidiNoteOn{key, static_cast<float>(bytes[2]) / 127.0f};
   }
-  if (kind == 0x80) return MidiNoteOff{key};
-  return std::nullopt;
+  return MidiNoteOff{key};
 }
 
 void midi_input_callback(const MidiEventSender& events, RepaintHandle* repaint, double,

@@ -14,7 +14,8 @@ namespace quivertane {
 
 struct MidiInputState;
 
-// The note event a message carries, if any: Note On/Off on every channel, velocity 0 as off.
+// The note event a message carries, if any: Note On/Off on every channel, velocity 0 as off;
+// none for a message whose key or velocity byte has the top bit set (no MIDI data byte).
 std::optional<MidiInEvent> parse_midi_message(const uint8_t* bytes, size_t size);
 
 // Runs on the device layer's thread for every message (with JACK, inside the sound server's

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "widgets/anchored_text.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"
+#include "widgets/imgui_points.h"
 #include "edit/track_settings.h"
 #include "mixer/knob.h"
 #include "mixer/mixer_page.h"
@@ -26,8 +26,6 @@ constexpr float KNOB_GAP = 2;
 constexpr float CHIP_MIN_WIDTH = 34, CHIP_HEIGHT = 18;
 constexpr float KNOB_RADIUS = 18;
 using namespace mixer_colors;  // the palette's colours of this view
-
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
 void polyline(ImDrawList* dl, const std::array<Point, 33>& pts, ImU32 colour, float width) {
   ImVec2 v[33];
@@ -54,8 +52,8 @@ bool knob(const KnobSpec& k, float& value, Rgba colour) {
   if (f > 0.003f) polyline(dl, knob_arc_points(KNOB_START_ANGLE, angle, c, KNOB_RADIUS), to_u32(colour), 3.5f);
   const float cs = std::cos(angle), sn = std::sin(angle);
   dl->AddLine(v2(c.x + 8 * cs, c.y + 8 * sn), v2(c.x + 15 * cs, c.y + 15 * sn), to_u32(TEXT_DARK), 2);
-  paint_text_centred(dl, 11, v2(c.x, a.y + 52), to_u32(TEXT_DARK), knob_value_text(k, value).c_str());
-  paint_text_centred(dl, 10, v2(c.x, a.y + 66), to_u32(TEXT_GREY), k.label);
+  centred_text(dl, 11, v2(c.x, a.y + 52), to_u32(TEXT_DARK), knob_value_text(k, value).c_str());
+  centred_text(dl, 10, v2(c.x, a.y + 66), to_u32(TEXT_GREY), k.label);
   return changed;
 }
 
@@ -78,7 +76,7 @@ bool effect_section_header(bool& on, Rgba colour, const char* title) {
   const bool clicked = ImGui::InvisibleButton("##switch", v2(w, CHIP_HEIGHT));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(a, v2(a.x + w, a.y + CHIP_HEIGHT), to_u32(on ? colour : HEADER_FILL), 8);
-  paint_text_centred(dl, 10.5f, v2(a.x + w / 2, a.y + CHIP_HEIGHT / 2), to_u32(on ? WHITE : TEXT_GREY), text);
+  centred_text(dl, 10.5f, v2(a.x + w / 2, a.y + CHIP_HEIGHT / 2), to_u32(on ? WHITE : TEXT_GREY), text);
   ImGui::SameLine();
   const float title_h = text_extent(13, title).y;
   ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, a.y + (CHIP_HEIGHT - title_h) / 2));

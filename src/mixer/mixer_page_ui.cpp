@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "analyzer/spectrum.h"
-#include "widgets/category_icons.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/text_items.h"
+#include "widgets/imgui_points.h"
 #include "edit/track_settings.h"
 #include "meters/peak_meter.h"
 #include "mixer/mixer_page.h"
@@ -35,8 +35,6 @@ constexpr float BUTTON_SIZE = 20, BUTTON_GAP = 3;
 constexpr float ROW_WHEEL_STEP = 40;  // px of scroll per wheel notch, as on the timeline
 using namespace mixer_colors;  // the palette's colours of this view
 
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-
 // Moves the cursor right by `dx` within the current row.
 void indent_row(float dx) {
   const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -51,7 +49,7 @@ bool strip_button(const char* text, bool on, Rgba on_fill) {
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
   // The toolkit centres the text's line box, which sets a capital right of centre and low: the
   // button keeps its label as its id, and the letter is drawn centred on its own ink.
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(INVISIBLE));
   const bool clicked = ImGui::Button(text, v2(BUTTON_SIZE, BUTTON_SIZE));
   ImGui::PopStyleColor(4);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
@@ -167,18 +165,43 @@ void channel_strips(AppState& app, GuiContext& ctx, size_t n) {
   // The strips report what the pointer did; the song changes after the row is drawn.
   std::optional<size_t> named;
   std::vector<std::pair<size_t, TrackMixChange>> changes;
+  n = std::min(n, app.project.tracks.size());
   float name_height = 0;
-  for (size_t i = 0; i < n && i < app.project.tracks.size(); ++i)
-    name_height = std::max(name_height, strip_name_height(app.project.tracks[i].name));
-  for (size_t i = 0; i < n && i < app.project.tracks.size(); ++i) {
-    if (i > 0) ImGui::SameLine();
+  for (size_t i = 0; i < n; ++i) name_height = std::max(name_height, strip_name_height(app.project.tracks[i].name));
+  const auto level = [&](size_t i) { return i < app.meter_levels.size() ? app.meter_levels[i] : 0.0f; };
+  // Only the strips in view are laid out and drawn: a row of a thousand strips passes the
+  // 65,536 vertices the toolkit allows one window (it aborts), and costs every frame. The row
+  // keeps its width, and the meters of the strips out of view go on stepping, so that one
+  // scrolled into view shows its true held peak.
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float pitch = STRIP_CONTENT + 2 * STRIP_MARGIN + spacing;
+  const float scroll = std::max(ImGui::GetScrollX(), 0.0f);
+  const size_t first = std::min(n, static_cast<size_t>(scroll / pitch));
+  const size_t end = std::min(n, static_cast<size_t>((scroll + ImGui::GetWindowWidth()) / pitch) + 1);
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(v2(origin.x + static_cast<float>(first) * pitch, origin.y));
+  for (size_t i = first; i < end; ++i) {
+    if (i > first) ImGui::SameLine();
     ImGui::PushID(static_cast<int>(i));
-    const float level = i < app.meter_levels.size() ? app.meter_levels[i] : 0.0f;
-    const StripWork w = channel_strip(ctx, app.project.tracks[i], i, level, i == app.current_track, name_height);
+    const StripWork w = channel_strip(ctx, app.project.tracks[i], i, level(i), i == app.current_track, name_height);
     ImGui::PopID();
     if (w.name_clicked) named = i;
     if (w.change.any()) changes.emplace_back(i, w.change);
   }
+  if (end < n) {
+    ImGui::SameLine();
+    ImGui::Dummy(v2(static_cast<float>(n - end) * pitch - spacing, 0));
+  }
+  MeterPeakMap& meters = meter_peak_map(ctx.temp);
+  const auto step_meters = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      MeterPeak& m = meters[static_cast<int64_t>(i)];
+      meter_step(m, level(i), false, ImGui::GetTime(), ImGui::GetIO().DeltaTime);
+      if (meter_wants_frame(m) && ctx.repaint) ctx.repaint->request_repaint();
+    }
+  };
+  step_meters(0, first);
+  step_meters(end, n);
   if (named) app.current_track = *named;
   for (const auto& [i, change] : changes) control_track_mix(app, ctx, i, change);
 }

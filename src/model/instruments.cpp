@@ -1,42 +1,57 @@
 #include "model/instruments.h"
 
+#include <algorithm>
+
 namespace quivertane {
 
-const std::array<InstrumentInfo, INSTRUMENT_COUNT> INSTRUMENTS = {{
-    {"Grand Piano", 0, "Warm, two-string piano"},
-    {"Electric Piano", 0, "FM tine, mellow"},
-    {"Drawbar Organ", 1, "Classic drawbars"},
-    {"Synth Lead", 2, "Detuned saws, bright"},
-    {"Synth Bass", 3, "Saw + sub, punchy"},
-    {"Pluck", 4, "Short, plucked string"},
-    {"Strings Pad", 5, "Slow, lush ensemble"},
-    {"Bell", 6, "Glassy inharmonic bell"},
-    {"Clavinet", 0, "Funky, bright and snappy"},
-    {"Harpsichord", 0, "Baroque, crisp and dry"},
-    {"Church Organ", 1, "Big pipe organ, slow attack"},
-    {"Square Lead", 2, "Hollow chiptune-style lead"},
-    {"Super Saw", 2, "Five fat detuned saws"},
-    {"Sub Bass", 3, "Deep, clean sine sub"},
-    {"Acid Bass", 3, "Squelchy resonant saw"},
-    {"Nylon Guitar", 4, "Soft nylon-string pluck"},
-    {"Harp", 4, "Airy, long ringing strings"},
-    {"Warm Pad", 5, "Slow, dark, evolving pad"},
-    {"Choir Ahh", 5, "Vocal 'ahh' formants"},
-    {"Marimba", 6, "Woody mallet, short"},
-    {"Music Box", 6, "Tiny, sparkling comb"},
-    {"Vibraphone", 6, "Metal bars with tremolo"},
-    {"Brass Section", 7, "Swelling brass stack"},
-    {"Flute", 7, "Breathy, soft wind"},
-    {"Drum Kit", 8, "Acoustic-style kit, GM note map"},
-    {"808 Kit", 8, "Electronic kit, long 808 kick"},
-    {"808 Bass", 3, "Booming saturated sub"},
-    {"Fingered Bass", 3, "Round fingered bass"},
-    {"Electric Guitar", 4, "Overdriven plucked guitar"},
-    {"Synth Pluck", 4, "Short, bright saw pluck"},
-    {"Trap Kit", 8, "Hard trap drums, 808 boom on B3"},
-    {"Reggaeton Kit", 8, "Quivra kick, gated snare, congas"},
-    {"Latin Percussion", 8, "Congas, bongos, timbales, shakers"},
-}};
+namespace {
+
+// Each entry beside its id's name, so that the names and the table cannot disagree.
+constexpr std::array<InstrumentInfo, INSTRUMENT_COUNT> catalogue() {
+  using namespace instruments;
+  using namespace categories;
+  std::array<InstrumentInfo, INSTRUMENT_COUNT> c{};
+  c[GRAND_PIANO] = {"Grand Piano", KEYS, "Warm, two-string piano"};
+  c[ELECTRIC_PIANO] = {"Electric Piano", KEYS, "FM tine, mellow"};
+  c[DRAWBAR_ORGAN] = {"Drawbar Organ", ORGANS, "Classic drawbars"};
+  c[SYNTH_LEAD] = {"Synth Lead", LEADS, "Detuned saws, bright"};
+  c[SYNTH_BASS] = {"Synth Bass", BASSES, "Saw + sub, punchy"};
+  c[PLUCK] = {"Pluck", PLUCKED, "Short, plucked string"};
+  c[STRINGS_PAD] = {"Strings Pad", PADS_AND_STRINGS, "Slow, lush ensemble"};
+  c[BELL] = {"Bell", MALLETS_AND_BELLS, "Glassy inharmonic bell"};
+  c[CLAVINET] = {"Clavinet", KEYS, "Funky, bright and snappy"};
+  c[HARPSICHORD] = {"Harpsichord", KEYS, "Baroque, crisp and dry"};
+  c[CHURCH_ORGAN] = {"Church Organ", ORGANS, "Big pipe organ, slow attack"};
+  c[SQUARE_LEAD] = {"Square Lead", LEADS, "Hollow chiptune-style lead"};
+  c[SUPER_SAW] = {"Super Saw", LEADS, "Five fat detuned saws"};
+  c[SUB_BASS] = {"Sub Bass", BASSES, "Deep, clean sine sub"};
+  c[ACID_BASS] = {"Acid Bass", BASSES, "Squelchy resonant saw"};
+  c[NYLON_GUITAR] = {"Nylon Guitar", PLUCKED, "Soft nylon-string pluck"};
+  c[HARP] = {"Harp", PLUCKED, "Airy, long ringing strings"};
+  c[WARM_PAD] = {"Warm Pad", PADS_AND_STRINGS, "Slow, dark, evolving pad"};
+  c[CHOIR_AHH] = {"Choir Ahh", PADS_AND_STRINGS, "Vocal 'ahh' formants"};
+  c[MARIMBA] = {"Marimba", MALLETS_AND_BELLS, "Woody mallet, short"};
+  c[MUSIC_BOX] = {"Music Box", MALLETS_AND_BELLS, "Tiny, sparkling comb"};
+  c[VIBRAPHONE] = {"Vibraphone", MALLETS_AND_BELLS, "Metal bars with tremolo"};
+  c[BRASS_SECTION] = {"Brass Section", BRASS_AND_WINDS, "Swelling brass stack"};
+  c[FLUTE] = {"Flute", BRASS_AND_WINDS, "Breathy, soft wind"};
+  c[DRUM_KIT] = {"Drum Kit", DRUMS_AND_PERCUSSION, "Acoustic-style kit, GM note map"};
+  c[KIT_808] = {"808 Kit", DRUMS_AND_PERCUSSION, "Electronic kit, long 808 kick"};
+  c[BASS_808] = {"808 Bass", BASSES, "Booming saturated sub"};
+  c[FINGERED_BASS] = {"Fingered Bass", BASSES, "Round fingered bass"};
+  c[ELECTRIC_GUITAR] = {"Electric Guitar", PLUCKED, "Overdriven plucked guitar"};
+  c[SYNTH_PLUCK] = {"Synth Pluck", PLUCKED, "Short, bright saw pluck"};
+  c[TRAP_KIT] = {"Trap Kit", DRUMS_AND_PERCUSSION, "Hard trap drums, 808 boom on B3"};
+  c[REGGAETON_KIT] = {"Reggaeton Kit", DRUMS_AND_PERCUSSION, "Quivra kick, gated snare, congas"};
+  c[LATIN_PERCUSSION] = {"Latin Percussion", DRUMS_AND_PERCUSSION, "Congas, bongos, timbales, shakers"};
+  return c;
+}
+static_assert(std::ranges::none_of(catalogue(), [](const InstrumentInfo& i) { return i.name.empty(); }),
+              "every id has its entry");
+
+}  // namespace
+
+constinit const std::array<InstrumentInfo, INSTRUMENT_COUNT> INSTRUMENTS = catalogue();
 
 const std::array<std::string_view, CATEGORY_COUNT> CATEGORY_NAMES = {
     "Keys", "Organs", "Leads", "Basses", "Plucked", "Pads & Strings", "Mallets & Bells",

@@ -81,6 +81,16 @@ constexpr F finite_or(F x, F fallback) {
   return std::isfinite(x) ? x : fallback;
 }
 
+// The loudest sample the engine takes from a clip or hands to an effect: 2^16, 96 dB above full
+// scale, which no recording holds. Through the effect chain's largest gain (every knob at its
+// end, about 1e8) such samples keep the effects' state far inside the float range.
+inline constexpr float SAMPLE_LIMIT = 65536.0f;
+
+// A sample as the engine takes it: sound only when within ±SAMPLE_LIMIT. Anything else (NaN,
+// the infinities, a finite value no recording holds) is damage and plays as silence, so that it
+// neither overflows a sum or an effect's state nor makes an effect's tail any longer.
+inline float sound_sample(float x) { return std::fabs(x) <= SAMPLE_LIMIT ? x : 0.0f; }  // NaN fails the test
+
 // Clamp where NaN gives the minimum, so that no NaN reaches a stored setting.
 template <class F>
 constexpr F clamp_nan_low(F x, F lo, F hi) {

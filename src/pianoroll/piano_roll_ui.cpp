@@ -30,10 +30,10 @@ void empty_roll() {
   const ImVec2 body_max = ImGui::GetWindowDrawList()->GetClipRectMax();
   const ImVec2 q = v2(std::max(body_max.x, p.x + 1), std::max(body_max.y, p.y + 1));
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddRectFilled(p, q, col(WHITE), CARD_RADIUS);
-  dl->AddRect(p, q, col(BORDER), CARD_RADIUS, 0, 1);
+  dl->AddRectFilled(p, q, to_u32(WHITE), CARD_RADIUS);
+  dl->AddRect(p, q, to_u32(BORDER), CARD_RADIUS, 0, 1);
   const ImVec2 e = text_extent(BODY_TEXT_SIZE, EMPTY_ROLL_TEXT);
-  text_at(dl, BODY_TEXT_SIZE, v2((p.x + q.x - e.x) / 2, (p.y + q.y - e.y) / 2), col(TEXT_GREY), EMPTY_ROLL_TEXT);
+  text_at(dl, BODY_TEXT_SIZE, v2((p.x + q.x - e.x) / 2, (p.y + q.y - e.y) / 2), to_u32(TEXT_GREY), EMPTY_ROLL_TEXT);
   ImGui::Dummy(v2(q.x - p.x, q.y - p.y));
 }
 

@@ -8,16 +8,13 @@
 
 #include "pianoroll/roll_geometry.h"
 #include "platform/rect.h"
-#include "widgets/colors.h"
 #include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
+#include "widgets/imgui_points.h"
 
 namespace quivertane::roll_draw {
 
 inline constexpr float CARD_RADIUS = 14;
-
-inline ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-// The roll's alphas are straight: the toolkit's packed colour takes them as they are.
-inline ImU32 col(Rgba c, uint8_t alpha = 255) { return IM_COL32(c.r, c.g, c.b, alpha); }
 
 inline void text_at(ImDrawList* dl, float size, ImVec2 pos, ImU32 colour, const char* text) {
   dl->AddText(text_font(size), size, pos, colour, text);

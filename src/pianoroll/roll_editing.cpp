@@ -156,39 +156,15 @@ std::pair<Beat, Beat> resized_start(Beat b, Beat note_end, Beat minimum) {
   return {start, note_end - start};
 }
 
-std::vector<RollKey> take_roll_keys(FrameInput& input, bool has_selection) {
-  // A command with Ctrl needs it; one with Shift needs it; one without Ctrl fires only while
-  // Ctrl is up, whatever Shift and Alt do.
-  const auto ctrl = [](const Modifiers& m) { return m.command(); };
-  const auto plain = [](const Modifiers& m) { return !m.command(); };
-  const auto shift = [](const Modifiers& m) { return !m.command() && m.shift; };
-  struct Entry {
-    Key key;
-    bool (*match)(const Modifiers&);
-    RollKey command;
-  };
-  using Group = std::vector<Entry>;
-  const std::vector<std::pair<bool, Group>> groups{
-      {false, {{Key::A, ctrl, RollKey::SelectAll}}},
-      {false, {{Key::Escape, plain, RollKey::ClearSelection}}},
-      {true, {{Key::U, ctrl, RollKey::Quantize}}},
-      {true,
-       {{Key::Up, shift, RollKey::OctaveUp},
-        {Key::Down, shift, RollKey::OctaveDown},
-        {Key::Up, plain, RollKey::Up},
-        {Key::Down, plain, RollKey::Down}}},
-      {true,
-       {{Key::Right, shift, RollKey::Lengthen},
-        {Key::Left, shift, RollKey::Shorten},
-        {Key::Right, plain, RollKey::Later},
-        {Key::Left, plain, RollKey::Earlier}}},
-  };
-  std::vector<RollKey> out;
-  for (const auto& [needs_selection, group] : groups) {
-    if (needs_selection && !has_selection) continue;
-    for (const Entry& e : group) {
-      if (input.take_press(e.key, e.match)) {
-        out.push_back(e.command);
+std::vector<CommandId> take_roll_keys(FrameInput& input, bool has_selection) {
+  std::vector<CommandId> out;
+  uint8_t acted = 0;  // the group whose command acted
+  for (const Command& c : COMMANDS) {
+    if (c.scope != KeyScope::Roll || c.group == acted || (c.needs_notes && !has_selection)) continue;
+    for (const KeyChord& chord : c.keys) {
+      if (input.take_press(chord.key, [&](const Modifiers& m) { return chord_matches(chord, chord.key, m); })) {
+        out.push_back(c.id);
+        acted = c.group;
         break;
       }
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "model/project.h"
 #include "pianoroll/roll_geometry.h"
 #include "pianoroll/roll_state.h"
@@ -78,15 +79,10 @@ NoteMove note_move(const std::vector<Note>& notes, const std::vector<size_t>& mo
 // Start and length of a note whose start is dragged to the snapped beat `b`; the end stays.
 std::pair<Beat, Beat> resized_start(Beat b, Beat note_end, Beat minimum);
 
-// The roll's keyboard commands, at most one per group, in the groups' order.
-enum class RollKey : uint8_t {
-  SelectAll, ClearSelection, Quantize,
-  OctaveUp, OctaveDown, Up, Down,
-  Lengthen, Shorten, Later, Earlier,
-};
-// Takes this frame's matching key presses out of `input`. The commands that need a
-// selection are looked for only when `has_selection`.
-std::vector<RollKey> take_roll_keys(FrameInput& input, bool has_selection);
+// The roll's commands of the command table whose keys were pressed this frame, at most one per
+// group, in the groups' order; takes their presses out of `input`. The commands that need
+// selected notes are looked for only when `has_selection`.
+std::vector<CommandId> take_roll_keys(FrameInput& input, bool has_selection);
 
 // The badge list: the selection, the hovered note and the popup's note, ascending, once each.
 std::vector<size_t> badge_notes(const std::vector<size_t>& selection, std::optional<size_t> hovered,

@@ -21,15 +21,6 @@ constexpr float HINT_SIZE = 10.5f;
 constexpr const char* MINUS_SIGN = "\u2212";
 
 // A grey label of `size`, centred on the row's frame height.
-void grey_label(float size, const char* text) {
-  ImFont* font = text_font(size);
-  const float h = ImGui::GetFrameHeight();
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text);
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(extent.x, h));
-  ImGui::GetWindowDrawList()->AddText(font, size, ImVec2(p.x, p.y + (h - extent.y) / 2), to_u32(TEXT_GREY), text);
-}
-
 }  // namespace
 
 void root_key_entries(uint8_t& root) {

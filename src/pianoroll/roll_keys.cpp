@@ -15,19 +15,20 @@ void run_roll_keys(AppState& app, size_t track, size_t clip, std::vector<size_t>
   const std::vector<size_t> sel = working;
   const Beat grid = app.grid;
   const auto notes = [&]() -> const std::vector<Note>& { return *clip_notes(app, track, clip); };
-  for (const RollKey k : take_roll_keys(input, !sel.empty())) {
+  using enum CommandId;
+  for (const CommandId k : take_roll_keys(input, !sel.empty())) {
     switch (k) {
-      case RollKey::SelectAll:
+      case SelectAllNotes:
         working.resize(notes().size());
         for (size_t i = 0; i < notes().size(); ++i) working[i] = i;
         break;
-      case RollKey::ClearSelection: working.clear(); break;
-      case RollKey::Quantize: quantize_notes(app, track, clip, sel, grid); break;
-      case RollKey::OctaveUp:
-      case RollKey::OctaveDown:
-      case RollKey::Up:
-      case RollKey::Down: {
-        const int32_t step = k == RollKey::OctaveUp ? 12 : k == RollKey::OctaveDown ? -12 : k == RollKey::Up ? 1 : -1;
+      case ClearNoteSelection: working.clear(); break;
+      case QuantizeNotes: quantize_notes(app, track, clip, sel, grid); break;
+      case TransposeOctaveUp:
+      case TransposeOctaveDown:
+      case TransposeUp:
+      case TransposeDown: {
+        const int32_t step = k == TransposeOctaveUp ? 12 : k == TransposeOctaveDown ? -12 : k == TransposeUp ? 1 : -1;
         if (transpose_notes(app, track, clip, sel, bounded_key_step(step, sel, notes()))) {
           for (auto it = sel.rbegin(); it != sel.rend(); ++it) {
             if (*it < notes().size()) {
@@ -38,10 +39,10 @@ void run_roll_keys(AppState& app, size_t track, size_t clip, std::vector<size_t>
         }
         break;
       }
-      case RollKey::Lengthen: change_note_lengths(app, track, clip, sel, grid, -INFINITY); break;
-      case RollKey::Shorten: change_note_lengths(app, track, clip, sel, -grid, grid); break;
-      case RollKey::Later: shift_notes_later(app, track, clip, sel, grid); break;
-      case RollKey::Earlier: {
+      case LengthenNotes: change_note_lengths(app, track, clip, sel, grid, -INFINITY); break;
+      case ShortenNotes: change_note_lengths(app, track, clip, sel, -grid, grid); break;
+      case NudgeLater: shift_notes_later(app, track, clip, sel, grid); break;
+      case NudgeEarlier: {
         Beat earliest = INFINITY;
         for (size_t i : sel)
           if (i < notes().size()) earliest = std::min(earliest, notes()[i].start);
@@ -50,6 +51,7 @@ void run_roll_keys(AppState& app, size_t track, size_t clip, std::vector<size_t>
         if (d > 0) shift_notes_earlier(app, track, clip, sel, d);
         break;
       }
+      default: break;  // the window's commands, which take no key here
     }
   }
 }

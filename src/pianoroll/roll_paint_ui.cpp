@@ -8,7 +8,6 @@
 #include "pianoroll/roll_frame.h"
 #include "pianoroll/roll_stamps.h"
 #include "pianoroll/roll_tables.h"
-#include "widgets/category_icons.h"
 #include "widgets/pixel_lines.h"
 
 namespace quivertane {
@@ -29,8 +28,8 @@ void paint_card(ImDrawList* dl, const RollView& view) {
   const float covered = T + ROLL_ROW_HEIGHT * static_cast<float>(std::max(drawn, 0));
   if (covered >= r.max_y) return;
   dl->PushClipRect(v2(r.min_x + ROLL_MARGIN, covered), v2(r.max_x, r.max_y), true);
-  dl->AddRectFilled(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), col(WHITE), CARD_RADIUS);
-  dl->AddRect(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), col(BORDER), CARD_RADIUS, 0, 1);
+  dl->AddRectFilled(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), to_u32(WHITE), CARD_RADIUS);
+  dl->AddRect(v2(r.min_x + ROLL_MARGIN, T), v2(r.max_x, r.max_y), to_u32(BORDER), CARD_RADIUS, 0, 1);
   dl->PopClipRect();
 }
 
@@ -45,17 +44,17 @@ void paint_rows(ImDrawList* dl, const RollFrame& f) {
     const int32_t key = view.top_key - i;
     if (key < 0) break;
     const float y = T + ROLL_ROW_HEIGHT * static_cast<float>(i);
-    dl->AddRectFilled(v2(L, y), v2(right, y + ROLL_ROW_HEIGHT), col(row_fill(key, f.st.scale, f.st.root)));
+    dl->AddRectFilled(v2(L, y), v2(right, y + ROLL_ROW_HEIGHT), to_u32(row_fill(key, f.st.scale, f.st.root)));
     // The row's bottom line on its last pixel row: the next row's fill would cover the row below.
-    pixel_row_line(dl, L, right, y + ROLL_ROW_HEIGHT - 1, col(key % 12 == 0 ? C_ROW_LINE : ROW_LINE));
+    pixel_row_line(dl, L, right, y + ROLL_ROW_HEIGHT - 1, to_u32(key % 12 == 0 ? C_ROW_LINE : ROW_LINE));
     if (!drums) continue;
     const std::string_view pad = pad_name(inst, key);
     if (!pad.empty()) {
       const std::string text(pad);
       const ImVec2 e = text_extent(10.5f, text.c_str());
-      text_at(dl, 10.5f, v2(L + 8, y + (ROLL_ROW_HEIGHT - e.y) / 2), col(TEXT_GREY), text.c_str());
+      text_at(dl, 10.5f, v2(L + 8, y + (ROLL_ROW_HEIGHT - e.y) / 2), to_u32(TEXT_GREY), text.c_str());
     } else {
-      dl->AddRectFilled(v2(L, y), v2(right, y + ROLL_ROW_HEIGHT), col(VEIL, 6));
+      dl->AddRectFilled(v2(L, y), v2(right, y + ROLL_ROW_HEIGHT), to_u32_at_alpha(VEIL, 6));
     }
   }
 }
@@ -71,11 +70,11 @@ void paint_beat_lines(ImDrawList* dl, const RollView& view, Beat grid) {
   for (double b = first; b <= last; b += 1) {
     const float x = view.x_of_beat(b);
     const bool bar = std::fmod(b, 4.0) == 0;
-    pixel_column_line(dl, x, T, r.max_y, col(bar ? BAR_LINE : BEAT_LINE));
+    pixel_column_line(dl, x, T, r.max_y, to_u32(bar ? BAR_LINE : BEAT_LINE));
     if (!subdivide) continue;
     for (int64_t i = 1; i < n; ++i) {
       const float xs = view.x_of_beat(b + static_cast<double>(i) * grid);
-      pixel_column_line(dl, xs, T, r.max_y, col(SUB_LINE));
+      pixel_column_line(dl, xs, T, r.max_y, to_u32(SUB_LINE));
     }
   }
 }
@@ -101,10 +100,11 @@ void paint_notes(ImDrawList* dl, const RollFrame& f) {
     // half a pixel: a note that narrow is a plain rectangle, drawn as one.
     const float radius = x1 - x0 < 3 ? 0 : NOTE_RADIUS;
     if (selected[i]) {
-      if (!selected_note) selected_note.emplace(dl, col(track_colour), col(TEXT_DARK), NOTE_RADIUS);
+      if (!selected_note) selected_note.emplace(dl, to_u32(track_colour), to_u32(TEXT_DARK), NOTE_RADIUS);
       selected_note->paint(dl, v2(x0, y + 1), v2(x1, y + 14), radius);
     } else {
-      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), col(track_colour, note_alpha(note.velocity)), radius);
+      const ImU32 fill = to_u32_at_alpha(track_colour, note_alpha(note.velocity));
+      dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), fill, radius);
     }
   }
 }
@@ -113,8 +113,8 @@ void paint_notes(ImDrawList* dl, const RollFrame& f) {
 void paint_marquee(ImDrawList* dl, Point from, Point to) {
   const ImVec2 a = v2(std::min(from.x, to.x), std::min(from.y, to.y));
   const ImVec2 b = v2(std::max(from.x, to.x), std::max(from.y, to.y));
-  dl->AddRectFilled(a, b, col(ACCENT, 35));
-  dl->AddRect(a, b, col(ACCENT), 0, 0, 1);
+  dl->AddRectFilled(a, b, to_u32_at_alpha(ACCENT, 35));
+  dl->AddRect(a, b, to_u32(ACCENT), 0, 0, 1);
 }
 
 // The key column: held, in-scale, black and white keys, and their labels.
@@ -131,22 +131,22 @@ void paint_key_column(ImDrawList* dl, const RollFrame& f) {
     const float y = T + ROLL_ROW_HEIGHT * static_cast<float>(i);
     const bool held = f.app.held_keys.contains(static_cast<uint8_t>(key));
     const bool black = is_black_key(key);
-    const ImU32 fill = col(key_fill(key, held, scale, root));
+    const ImU32 fill = to_u32(key_fill(key, held, scale, root));
     if (black) {
       // White beside the black key, then the key (the same pixels as white under it).
-      dl->AddRectFilled(v2(kx + ROLL_BLACK_KEY_WIDTH, y), v2(L, y + ROLL_ROW_HEIGHT), col(WHITE));
+      dl->AddRectFilled(v2(kx + ROLL_BLACK_KEY_WIDTH, y), v2(L, y + ROLL_ROW_HEIGHT), to_u32(WHITE));
       dl->AddRectFilled(v2(kx, y), v2(kx + ROLL_BLACK_KEY_WIDTH, y + ROLL_ROW_HEIGHT), fill);
     } else {
       dl->AddRectFilled(v2(kx, y), v2(L, y + ROLL_ROW_HEIGHT), fill);
-      pixel_row_line(dl, kx, L, y + ROLL_ROW_HEIGHT - 1, col(BORDER));
+      pixel_row_line(dl, kx, L, y + ROLL_ROW_HEIGHT - 1, to_u32(BORDER));
     }
     if (scale != 0) {
       const std::string label = key_label(key);
-      const Rgba c = held ? WHITE : black ? Rgba{180, 180, 185} : Rgba{90, 90, 95};
-      row_text_centred(dl, 9.5f, black ? kx + ROLL_BLACK_KEY_WIDTH / 2 : L - 20, y, col(c), label.c_str());
+      const Rgba c = held ? LABEL_HELD_KEY : black ? LABEL_BLACK_KEY : LABEL_WHITE_KEY;
+      row_text_centred(dl, 9.5f, black ? kx + ROLL_BLACK_KEY_WIDTH / 2 : L - 20, y, to_u32(c), label.c_str());
     } else if (key % 12 == 0) {
       const std::string label = key_label(key);
-      row_text_centred(dl, 10, L - 15, y, col(TEXT_GREY), label.c_str());
+      row_text_centred(dl, 10, L - 15, y, to_u32(TEXT_GREY), label.c_str());
     }
   }
   dl->PopClipRect();
@@ -166,11 +166,12 @@ void paint_roll(const RollFrame& f, std::optional<Point> pointer) {
   paint_beat_lines(dl, view, f.app.grid);
   // After the clip's end.
   const float end_x = view.x_of_beat(f.clip_ref().length);
-  if (r.max_x > end_x) dl->AddRectFilled(v2(std::max(end_x, L), T), v2(r.max_x, r.max_y), col(VEIL, 12));
+  if (r.max_x > end_x)
+    dl->AddRectFilled(v2(std::max(end_x, L), T), v2(r.max_x, r.max_y), to_u32_at_alpha(VEIL, 12));
   paint_notes(dl, f);
   if (f.st.marquee_start && pointer) paint_marquee(dl, *f.st.marquee_start, *pointer);
   const float px = view.x_of_beat(f.app.playhead - f.clip_ref().start);
-  if (L <= px && px <= r.max_x) dl->AddLine(v2(px, T), v2(px, r.max_y), col(PLAYHEAD), 2);
+  if (L <= px && px <= r.max_x) dl->AddLine(v2(px, T), v2(px, r.max_y), to_u32(PLAYHEAD), 2);
   dl->PopClipRect();
 
   paint_key_column(dl, f);

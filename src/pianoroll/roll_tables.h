@@ -8,6 +8,7 @@
 
 #include "widgets/colors.h"
 #include "keyboard/keyboard_layout.h"  // is_black_key
+#include "model/drum_pads.h"
 #include "model/instruments.h"
 
 namespace quivertane {

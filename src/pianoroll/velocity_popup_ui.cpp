@@ -9,7 +9,6 @@
 #include "pianoroll/roll_frame.h"
 #include "pianoroll/roll_stamps.h"
 #include "pianoroll/roll_tables.h"
-#include "widgets/category_icons.h"
 #include "widgets/imgui_colors.h"
 
 namespace quivertane {
@@ -53,10 +52,12 @@ std::optional<Rect> paint_badges(const RollFrame& r) {
     const ImVec2 a = v2(sq->min_x, sq->min_y), b = v2(sq->max_x, sq->max_y);
     if (hover.popup_note == i) {
       popup_badge = sq;
-      paint_badge_shapes(dl, a, b, 0, {col(track_colour), 0, col(track_colour), col(WHITE)}, letter_font);
+      paint_badge_shapes(dl, a, b, 0, {to_u32(track_colour), 0, to_u32(track_colour), to_u32(WHITE)}, letter_font);
     } else {
       if (!closed)
-        closed.emplace(dl, BadgeColours{col(WHITE), col(track_colour, 90), col(track_colour), col(TEXT_DARK)},
+        closed.emplace(dl,
+                       BadgeColours{to_u32(WHITE), to_u32_at_alpha(track_colour, 90), to_u32(track_colour),
+                                    to_u32(TEXT_DARK)},
                        letter_font);
       closed->paint(dl, a, b, BADGE_SIDE * std::clamp(ns[i].velocity, 0.0f, 1.0f));
     }

@@ -5,7 +5,9 @@
 //  - the default output device of the system, or none;
 //  - that device's default configuration (rate, channel count, sample format);
 //  - an output stream built from a configuration with a data and an error callback;
-//  - starting a stream; dropping it stops it and waits for its thread.
+//  - starting a stream; dropping it stops it and waits for its thread;
+//  - buffering short enough for live notes: JACK's period, about 21 ms on PulseAudio,
+//    RtAudio's default on ALSA.
 // What it does not: input, device lists or choice, latency settings, format conversion.
 // Every failure comes back as a text; no exception leaves this layer.
 #include <cstddef>

@@ -3,9 +3,10 @@
 // Implements: title, inner size, minimum size, icon, application name (the window class),
 // dropped files and an ordered key-event queue handed to each frame, frames drawn only on
 // input or on a repaint request (immediate, or after a delay, from any thread), one frame
-// more after input so the toolkit settles, no settings file; a frame whose draw data equals
-// the last presented frame's is laid out but neither rendered nor swapped (an expose or a
-// resize always presents).
+// more after input so the toolkit settles, requested frames no faster than the display's
+// refresh (60 a second where it is unknown; input is still drawn at once), no settings file;
+// a frame whose draw data equals the last presented frame's is laid out but neither rendered
+// nor swapped (an expose or a resize always presents).
 // Does not: keep window state between runs, offer more than one window, scale for DPI.
 #include <atomic>
 #include <cstdint>

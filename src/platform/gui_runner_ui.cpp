@@ -10,6 +10,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "platform/frame_pacer.h"
 #include "platform/frame_skip.h"
 #include "platform/repaint_scheduler.h"
 #include "platform/wake_relay.h"
@@ -138,6 +139,14 @@ void wait_for_events(const RepaintScheduler& scheduler) {
   } else {
     glfwWaitEventsTimeout(seconds);
   }
+}
+
+// The refresh rate of the display the window opens on, or 0 when the window system does not
+// say (Xvfb reports 0).
+int display_refresh_hz() {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  return mode ? mode->refreshRate : 0;
 }
 
 // The toolkit's own cursor (text fields, window edges) where the frame asked for none.
@@ -278,10 +287,22 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   std::unique_ptr<GuiApp> app = create(ctx);
 
   PresentedFrame presented;
+  FramePacer pacer(display_refresh_hz());
   uint64_t frame = 0;
   bool settle = false;  // one more frame after input, so hover and click results show
   while (!glfwWindowShouldClose(window) && !(probe && probe->quit && probe->quit->load())) {
-    const bool due = scheduler->take_due(RepaintScheduler::Clock::now());
+    const auto now = RepaintScheduler::Clock::now();
+    if (!input.seen && !settle) {
+      // A frame is asked for at once, but the display has not taken the last one yet: wait out
+      // the rest of its time, or until input comes.
+      const auto wait = scheduler->wait_time(now);
+      const auto rest = pacer.rest(now);
+      if (wait && *wait == RepaintScheduler::Clock::duration::zero() && rest > FramePacer::Clock::duration::zero()) {
+        glfwWaitEventsTimeout(std::chrono::duration<double>(rest).count());
+        continue;
+      }
+    }
+    const bool due = scheduler->take_due(now);
     const bool had_input = std::exchange(input.seen, false);
     if (!due && !had_input && !settle) {
       wait_for_events(*scheduler);
@@ -297,6 +318,7 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
     input.keys.clear();
     input.text.clear();
     input.dropped.clear();
+    pacer.frame_started(RepaintScheduler::Clock::now());
     draw_frame(window, *app, ctx, cursors, presented, std::exchange(input.exposed, false));
     if (probe && probe->after_frame) probe->after_frame(frame, cause);
     ++frame;

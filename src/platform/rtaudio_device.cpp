@@ -32,6 +32,13 @@ namespace {
 
 // Asked of the device when a stream is built.
 constexpr unsigned int DEFAULT_BUFFER_FRAMES = 512;
+// PulseAudio: RtAudio 5.2 passes no buffer attributes by default, and the server then buffers
+// about 140 ms, so a live note sounded that long after its key (RTAUDIO_MINIMIZE_LATENCY
+// changes nothing there). Given a buffer count it asks for at most count x frames queued in
+// all and leaves the split to the server: 4 x 256 frames is 21 ms at 48 kHz (5 ms at the sink,
+// the rest in the stream), and key to sound about 20 ms.
+constexpr unsigned int PULSE_BUFFER_FRAMES = 256;
+constexpr unsigned int PULSE_BUFFERS = 4;
 // The stream's name where the sound server shows one.
 constexpr const char* CLIENT_NAME = "Quivertane";
 
@@ -92,6 +99,10 @@ class RtAudioStream final : public AudioStream {
     RtAudio::StreamOptions options;
     options.streamName = CLIENT_NAME;
     unsigned int frames = DEFAULT_BUFFER_FRAMES;
+    if (audio_.getCurrentApi() == RtAudio::LINUX_PULSE) {
+      frames = PULSE_BUFFER_FRAMES;
+      options.numberOfBuffers = PULSE_BUFFERS;
+    }
     try {
       audio_.openStream(&params, nullptr, format, config.sample_rate, &frames, &RtAudioStream::on_data, this,
                         &options, claim_slot());
@@ -121,19 +132,29 @@ class RtAudioStream final : public AudioStream {
 
   template <size_t I>
   static void on_error(RtAudioError::Type type, const std::string& text) {
-    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+    // A PulseAudio server that went away fails every write, which RtAudio reports as a mere
+    // warning before it calls the data callback again at once: a lost stream all the same.
+    const bool lost = type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING;
+    if (!lost && text.rfind(PULSE_WRITE_ERROR, 0) != 0) return;
     RtAudioStream* s = error_slots[I].load(std::memory_order_acquire);
     if (!s || s->quiet_) return;
     if (s->starting_) {
       if (s->start_error_.empty()) s->start_error_ = text;
       return;
     }
+    if (s->failed_.exchange(true, std::memory_order_acq_rel)) return;  // said once
     if (s->error_) s->error_(text);
   }
 
  private:
+  // RtAudio's own text of a failed write to a PulseAudio server, followed by the reason.
+  static constexpr const char* PULSE_WRITE_ERROR = "RtApiPulse::callbackEvent: audio write error, ";
+
   static int on_data(void* output, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {
     auto* s = static_cast<RtAudioStream*>(user);
+    // A failed stream renders nothing more and asks RtAudio to abort it: nothing would hear it,
+    // and the failing writes would otherwise call back as fast as they fail.
+    if (s->failed_.load(std::memory_order_acquire)) return 2;
     s->data_(output, static_cast<size_t>(frames) * s->channels_);
     return 0;
   }
@@ -162,7 +183,7 @@ class RtAudioStream final : public AudioStream {
   AudioDataCallback data_;
   AudioErrorCallback error_;
   int slot_ = -1;
-  std::atomic<bool> starting_{false}, quiet_{false};
+  std::atomic<bool> starting_{false}, quiet_{false}, failed_{false};
   std::string start_error_;  // written only while starting, on the starting thread
 };
 

@@ -9,13 +9,13 @@
 namespace quivertane {
 namespace {
 
-constexpr PremultipliedColor ACCENT{0, 122, 255, 255};
-constexpr PremultipliedColor DOT_OFF{0, 37, 77, 77};
-
 uint8_t channel(double x) {
   const double r = std::floor(x + 0.5);  // nearest, halves upward
   return static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
 }
+
+// A premultiplied colour faded by `k`: every channel, alpha included, times k.
+Rgba faded(Rgba c, double k) { return {channel(c.r * k), channel(c.g * k), channel(c.b * k), channel(c.a * k)}; }
 
 }  // namespace
 
@@ -28,8 +28,8 @@ CountInOverlay count_in_overlay(double beats) {
   CountInOverlay o;
   o.digit = std::to_string(3 - m);
   o.digit_size = static_cast<float>(340.0 - 90.0 * fade);
-  o.digit_color = {0, channel(122.0 * k), channel(255.0 * k), channel(255.0 * k)};
-  for (uint32_t i = 0; i < 3; ++i) o.dots[i] = i <= n ? ACCENT : DOT_OFF;
+  o.digit_color = faded(count_in_colors::DIGIT, k);
+  for (uint32_t i = 0; i < 3; ++i) o.dots[i] = i <= n ? count_in_colors::DOT_LIT : count_in_colors::DOT_OFF;
   return o;
 }
 

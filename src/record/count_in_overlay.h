@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "widgets/colors.h"
 #include "record/recording.h"
 
 namespace quivertane {
@@ -11,8 +12,8 @@ namespace quivertane {
 inline constexpr const char* COUNT_IN_HINT =
     "Get ready - recording starts after the count-in. Click or press Esc to cancel.";
 
-// A colour as red, green, blue and alpha, the colour channels premultiplied by alpha.
-using PremultipliedColor = std::array<uint8_t, 4>;
+// The overlay's colours are the palette's, premultiplied.
+using PremultipliedColor = Rgba;
 
 struct CountInOverlay {
   std::string digit;               // "3", "2", "1"

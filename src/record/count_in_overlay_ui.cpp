@@ -1,27 +1,12 @@
 #include <imgui.h>
 
 #include "state/app_state.h"
+#include "widgets/anchored_text.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "record/count_in_overlay.h"
 
 namespace quivertane {
-namespace {
-
-// The toolkit wants straight alpha; the overlay's colours are premultiplied.
-ImU32 straight(const PremultipliedColor& c) {
-  if (c[3] == 0) return IM_COL32(0, 0, 0, 0);
-  auto un = [&](uint8_t v) { return static_cast<int>(std::min(255.0f, v * 255.0f / c[3] + 0.5f)); };
-  return IM_COL32(un(c[0]), un(c[1]), un(c[2]), c[3]);
-}
-
-void centred_text(ImDrawList* draw, ImFont* font, float size, ImVec2 centre, ImU32 colour,
-                  const char* text) {
-  const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text);
-  draw->AddText(font, size, ImVec2(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f), colour, text);
-}
-
-}  // namespace
 
 void draw_count_in_overlay(AppState& app, RecordClock::time_point now) {
   const auto* count_in = std::get_if<RecordCountIn>(&app.record);
@@ -43,10 +28,10 @@ void draw_count_in_overlay(AppState& app, RecordClock::time_point now) {
     clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 c(screen.x * 0.5f, screen.y * 0.5f);
-    centred_text(draw, digits_font(), view.digit_size, ImVec2(c.x, c.y - 40), straight(view.digit_color),
+    centred_text(draw, digits_font(), view.digit_size, ImVec2(c.x, c.y - 40), to_u32(view.digit_color),
                  view.digit.c_str());
     for (int i = 0; i < 3; ++i)
-      draw->AddCircleFilled(ImVec2(c.x - 30 + 30.0f * i, c.y + 190), 7.0f, straight(view.dots[i]));
+      draw->AddCircleFilled(ImVec2(c.x - 30 + 30.0f * i, c.y + 190), 7.0f, to_u32(view.dots[i]));
     centred_text(draw, text_font(15.0f), 15.0f, ImVec2(c.x, c.y + 235), to_u32(TEXT_GREY), COUNT_IN_HINT);
   }
   ImGui::End();

@@ -10,6 +10,7 @@ AppState::~AppState() {
   audio_output.error.reset();
   audio_output.analyzer.reset();
   audio_output.stream.reset();  // stops the engine stream and waits for its thread
+  audio_output.loss.reset();
   project_path.reset();
   undo_stack.clear();
   redo_stack.clear();
@@ -19,6 +20,7 @@ AppState::~AppState() {
   meter_levels.clear();
   metronome.shared.reset();
   metronome.stream.reset();  // stops the metronome stream
+  metronome.loss.reset();
   metronome.error.reset();
   clipboard = Clipboard{};
   gesture = Gesture{};

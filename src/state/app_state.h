@@ -18,6 +18,7 @@
 #include "model/undo_snapshot.h"
 #include "platform/audio_device.h"
 #include "platform/rect.h"
+#include "platform/stream_loss.h"
 #include "state/gesture.h"
 #include "state/record_state.h"
 
@@ -45,6 +46,8 @@ struct AudioOutput {
   std::optional<std::string> error;
   std::shared_ptr<AnalyzerBuffer> analyzer;
   AudioStreamPtr stream;
+  // Where the running stream's failure waits for the next frame (shared with its error callback).
+  StreamLossPtr loss = std::make_shared<StreamLoss>();
 };
 
 struct AppState {

@@ -47,15 +47,24 @@ inline void text_left_centred_cut(ImDrawList* dl, float size, float x, float y, 
   dl->PopClipRect();
 }
 
-// Text in `font` at `size` centred on (cx, cy).
-inline void text_centred(ImDrawList* dl, ImFont* font, float size, float cx, float cy, Rgba color,
+// Text in `font` at `size` centred on `centre`: its line box, not its ink, so that texts of
+// one size sit on one line whatever their glyphs.
+inline void centred_text(ImDrawList* dl, ImFont* font, float size, ImVec2 centre, ImU32 colour,
                          std::string_view text) {
   const char* end = text.data() + text.size();
   const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), end);
-  dl->AddText(font, size, ImVec2(cx - s.x / 2, cy - s.y / 2), to_u32(color), text.data(), end);
+  dl->AddText(font, size, ImVec2(centre.x - s.x / 2, centre.y - s.y / 2), colour, text.data(), end);
 }
-inline void text_centred(ImDrawList* dl, float size, float cx, float cy, Rgba color, std::string_view text) {
-  text_centred(dl, text_font(size), size, cx, cy, color, text);
+inline void centred_text(ImDrawList* dl, float size, ImVec2 centre, ImU32 colour, std::string_view text) {
+  centred_text(dl, text_font(size), size, centre, colour, text);
+}
+// The same on (cx, cy) in a colour of the palette.
+inline void centred_text(ImDrawList* dl, ImFont* font, float size, float cx, float cy, Rgba color,
+                         std::string_view text) {
+  centred_text(dl, font, size, ImVec2(cx, cy), to_u32(color), text);
+}
+inline void centred_text(ImDrawList* dl, float size, float cx, float cy, Rgba color, std::string_view text) {
+  centred_text(dl, text_font(size), size, ImVec2(cx, cy), to_u32(color), text);
 }
 
 }  // namespace quivertane

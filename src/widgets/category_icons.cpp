@@ -25,11 +25,6 @@ IconShape wave_shape(Point c, float w, float h, float (*wave)(float), Rgba color
 
 Rgba category_color(InstrumentCategory c) { return TRACK_COLORS[c % TRACK_COLORS.size()]; }
 
-Rgba with_alpha(Rgba c, uint8_t alpha) {
-  const float f = static_cast<float>(alpha) / 255.0f;
-  return {scaled(c.r, f), scaled(c.g, f), scaled(c.b, f), alpha};
-}
-
 float wave_sine(float x) { return std::sin(TWO_PI * x); }
 float wave_decay(float x) { return std::sin(TWO_PI * 3 * x) * (1 - x); }
 float wave_slow(float x) { return std::sin(TWO_PI * 1.5f * x); }

@@ -12,21 +12,8 @@ struct ImDrawList;
 
 namespace quivertane {
 
-// The eight interface colours; a track uses entry `color_index` mod 8, a category entry category mod 8.
-inline constexpr std::array<Rgba, 8> TRACK_COLORS{{{0, 122, 255},
-                                                    {52, 199, 89},
-                                                    {255, 149, 0},
-                                                    {255, 45, 85},
-                                                    {175, 82, 222},
-                                                    {90, 200, 250},
-                                                    {255, 204, 0},
-                                                    {88, 86, 214}}};
-
-// The colour of a category (0..8); Drums & Percussion shares the first one with Keys.
+// The colour of a category (0..8), from TRACK_COLORS; Drums & Percussion shares the first one with Keys.
 Rgba category_color(InstrumentCategory c);
-
-// An opaque colour at straight alpha `alpha`, in our premultiplied form.
-Rgba with_alpha(Rgba c, uint8_t alpha);
 
 // One drawing step of an icon.
 struct IconShape {

@@ -3,6 +3,8 @@
 // are premultiplied, as the toolkit the design was drawn with stores them; `straight()` gives
 // what ours expects. Colours with straight alpha, in the toolkit's own form, are in
 // imgui_colors.h.
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace quivertane {
@@ -22,6 +24,16 @@ constexpr Rgba straight(Rgba p) {
   return {un(p.r), un(p.g), un(p.b), p.a};
 }
 
+// An opaque colour at straight alpha `alpha`, in our premultiplied form: each channel times
+// alpha / 255, rounded to the nearest.
+inline Rgba with_alpha(Rgba c, uint8_t alpha) {
+  const float f = static_cast<float>(alpha) / 255.0f;
+  auto scaled = [f](uint8_t channel) {
+    return static_cast<uint8_t>(std::trunc(static_cast<float>(channel) * f + 0.5f));
+  };
+  return {scaled(c.r), scaled(c.g), scaled(c.b), alpha};
+}
+
 inline constexpr Rgba WHITE{255, 255, 255};
 inline constexpr Rgba ACCENT{0, 122, 255};
 inline constexpr Rgba TEXT_DARK{28, 28, 30};
@@ -39,6 +51,17 @@ inline constexpr Rgba WINDOW_STROKE{190, 190, 190};
 inline constexpr Rgba STRONG_TEXT{28, 28, 30};  // titles and headings: the emphasised text
 inline constexpr Rgba SYSTEM_RED{255, 59, 48};   // recording, the playheads, delete, clipping
 inline constexpr Rgba LOOP_ORANGE{255, 159, 10}; // the loop, in the transport bar and on the loop bar
+inline constexpr Rgba INVISIBLE{0, 0, 0, 0};    // what the toolkit would draw and we leave out
+
+// The eight interface colours; a track uses entry `color_index` mod 8, a category entry category mod 8.
+inline constexpr std::array<Rgba, 8> TRACK_COLORS{{{0, 122, 255},
+                                                    {52, 199, 89},
+                                                    {255, 149, 0},
+                                                    {255, 45, 85},
+                                                    {175, 82, 222},
+                                                    {90, 200, 250},
+                                                    {255, 204, 0},
+                                                    {88, 86, 214}}};
 
 // The transport bar.
 inline constexpr Rgba RECORD_RED = SYSTEM_RED;
@@ -89,6 +112,21 @@ inline constexpr Rgba CURVE{240, 70, 130};
 
 namespace roll_colors {  // the piano roll's grid; the veil is drawn at low alpha
 inline constexpr Rgba VEIL{28, 28, 30};
+// Row fills by key colour: without a scale, in the chosen scale, outside it.
+inline constexpr Rgba ROW_WHITE = WHITE;
+inline constexpr Rgba ROW_BLACK{246, 246, 249};
+inline constexpr Rgba ROW_IN_SCALE_WHITE{240, 250, 242};
+inline constexpr Rgba ROW_IN_SCALE_BLACK{230, 245, 235};
+inline constexpr Rgba ROW_OUT_OF_SCALE_WHITE{245, 245, 248};
+inline constexpr Rgba ROW_OUT_OF_SCALE_BLACK{235, 235, 238};
+// The key column's keys and their labels.
+inline constexpr Rgba KEY_HELD = ACCENT;
+inline constexpr Rgba KEY_IN_SCALE{215, 240, 224};
+inline constexpr Rgba KEY_BLACK{45, 45, 50};
+inline constexpr Rgba KEY_WHITE = WHITE;
+inline constexpr Rgba LABEL_HELD_KEY = WHITE;
+inline constexpr Rgba LABEL_BLACK_KEY{180, 180, 185};
+inline constexpr Rgba LABEL_WHITE_KEY{90, 90, 95};
 inline constexpr Rgba C_ROW_LINE{214, 214, 220};
 inline constexpr Rgba ROW_LINE{240, 240, 244};
 inline constexpr Rgba BEAT_LINE{232, 232, 237};
@@ -102,13 +140,34 @@ inline constexpr Rgba MUTE_ON = SYSTEM_RED;
 inline constexpr Rgba KNOB_TRACK{230, 230, 236};
 }  // namespace mixer_colors
 
+namespace bottom_panel_colors {  // the header row above the piano roll and the mixer
+inline constexpr Rgba PEN_HOVERED{228, 228, 234};
+}  // namespace bottom_panel_colors
+
 namespace meter_colors {
 inline constexpr Rgba RED = SYSTEM_RED;  // the clip lamp and a held peak at 0 dB
+// The bar's zones, bottom up: to -12 dB, to -3 dB, to 0 dB.
+inline constexpr Rgba ZONE_GREEN{52, 199, 89};
+inline constexpr Rgba ZONE_YELLOW{255, 204, 0};
+inline constexpr Rgba ZONE_RED = SYSTEM_RED;
 }  // namespace meter_colors
 
 namespace spectrum_colors {
 inline constexpr Rgba PLOT_FILL{248, 248, 251};
 inline constexpr Rgba GRID{238, 238, 243};
 }  // namespace spectrum_colors
+
+namespace count_in_colors {  // the overlay; the digit fades within each beat
+inline constexpr Rgba DIGIT = ACCENT;
+inline constexpr Rgba DOT_LIT = ACCENT;
+inline constexpr Rgba DOT_OFF{0, 37, 77, 77};
+}  // namespace count_in_colors
+
+namespace icon_colors {  // the window icon: a blue gradient square with piano keys
+inline constexpr Rgba GRADIENT_TOP{10, 132, 255};  // at the image's top edge
+inline constexpr Rgba GRADIENT_BOTTOM{0, 90, 230}; // at its bottom edge
+inline constexpr Rgba DARK_KEY = TEXT_DARK;
+inline constexpr Rgba WHITE_KEY = WHITE;
+}  // namespace icon_colors
 
 }  // namespace quivertane

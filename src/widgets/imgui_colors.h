@@ -16,6 +16,9 @@ inline ImU32 to_u32(Rgba p) {
   const Rgba s = straight(p);
   return IM_COL32(s.r, s.g, s.b, s.a);
 }
+// An opaque colour at straight alpha `alpha`, packed as the toolkit takes it: the channels stay
+// whole, where to_u32(with_alpha(c, alpha)) goes through the premultiplied form and rounds them.
+inline ImU32 to_u32_at_alpha(Rgba opaque, uint8_t alpha) { return IM_COL32(opaque.r, opaque.g, opaque.b, alpha); }
 
 // The palette's colours that carry straight alpha, by view as in colors.h.
 namespace meter_colors {

@@ -2,7 +2,9 @@
 
 #include <cfloat>
 
+#include "widgets/colors.h"
 #include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 
 namespace quivertane {
 
@@ -16,11 +18,6 @@ ImVec2 text_extent(float size, const char* text, bool mono) {
 
 void paint_text(ImDrawList* dl, float size, ImVec2 pos, ImU32 colour, const char* text, bool mono) {
   dl->AddText(font_for(size, mono), size, pos, colour, text);
-}
-
-void paint_text_centred(ImDrawList* dl, float size, ImVec2 centre, ImU32 colour, const char* text) {
-  const ImVec2 e = text_extent(size, text);
-  paint_text(dl, size, ImVec2(centre.x - e.x / 2, centre.y - e.y / 2), colour, text);
 }
 
 std::string text_cut_to_fit(const std::string& text, const std::function<bool(const std::string&)>& fits) {
@@ -42,6 +39,15 @@ void row_text(float size, ImU32 colour, const char* text, float row_height) {
   const ImVec2 e = text_extent(size, text);
   ImGui::Dummy(ImVec2(e.x, row_height > e.y ? row_height : e.y));
   paint_text(ImGui::GetWindowDrawList(), size, ImVec2(p.x, p.y + (row_height - e.y) / 2), colour, text);
+}
+
+void grey_label(float size, const char* text) {
+  ImFont* font = text_font(size);
+  const float h = ImGui::GetFrameHeight();
+  const ImVec2 e = font->CalcTextSizeA(size, FLT_MAX, 0, text);
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(e.x, h));
+  ImGui::GetWindowDrawList()->AddText(font, size, ImVec2(p.x, p.y + (h - e.y) / 2), to_u32(TEXT_GREY), text);
 }
 
 }  // namespace quivertane

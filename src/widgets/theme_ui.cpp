@@ -24,7 +24,7 @@ void apply_theme(ImGuiStyle& style) {
   c[ImGuiCol_Text] = to_vec4(TEXT_DARK);
   c[ImGuiCol_TextDisabled] = to_vec4(TEXT_GREY);
   c[ImGuiCol_Border] = to_vec4(BORDER);
-  c[ImGuiCol_BorderShadow] = ImVec4(0, 0, 0, 0);
+  c[ImGuiCol_BorderShadow] = to_vec4(INVISIBLE);
   c[ImGuiCol_Separator] = to_vec4(BORDER);
   c[ImGuiCol_SeparatorHovered] = to_vec4(BORDER);
   c[ImGuiCol_SeparatorActive] = to_vec4(BORDER);
@@ -34,13 +34,13 @@ void apply_theme(ImGuiStyle& style) {
   c[ImGuiCol_SliderGrab] = to_vec4(ACCENT);
   c[ImGuiCol_SliderGrabActive] = to_vec4(ACCENT);
   c[ImGuiCol_WindowBg] = to_vec4(WHITE);
-  c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
+  c[ImGuiCol_ChildBg] = to_vec4(INVISIBLE);
   c[ImGuiCol_PopupBg] = to_vec4(WHITE);
   c[ImGuiCol_MenuBarBg] = to_vec4(WHITE);
   c[ImGuiCol_TitleBg] = to_vec4(PANEL_GREY);
   c[ImGuiCol_TitleBgActive] = to_vec4(PANEL_GREY);
   c[ImGuiCol_TitleBgCollapsed] = to_vec4(PANEL_GREY);
-  c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
+  c[ImGuiCol_ScrollbarBg] = to_vec4(INVISIBLE);
 
   style.WindowRounding = 16;
   style.ChildRounding = 2;

@@ -4,17 +4,13 @@
 #include <limits>
 
 #include "app/frame_steps.h"
+#include "support/counting_repaint.h"
 #include "support/test_app.h"
 
 namespace quivertane {
 namespace {
 
-// Counts what a frame asked for.
-struct CountingRepaint : RepaintHandle {
-  int now = 0, later = 0;
-  void request_repaint() override { ++now; }
-  void request_repaint_after(std::chrono::milliseconds) override { ++later; }
-};
+using test::CountingRepaint;
 
 TEST(FrameSteps, EngineReadConvertsThePlayhead) {
   auto app = test::make_test_app(44100);
@@ -31,22 +27,28 @@ TEST(FrameSteps, EngineReadConvertsThePlayhead) {
 }
 
 TEST(FrameSteps, RepaintOnlyWhenSomethingMoves) {
-  struct Case { bool playing; std::vector<float> levels; bool key_held; bool repaint; };
+  struct Case { bool stream; bool playing; std::vector<float> levels; bool key_held; bool repaint; };
   const Case cases[] = {
-      {false, {}, false, false},
-      {false, {0.002f, 0.0f}, false, false},
-      {false, {0.0021f}, false, true},
-      {false, {0.0f}, true, true},  // a held key keeps frames coming
-      {true, {}, false, true},
+      {true, false, {}, false, false},
+      {true, false, {0.002f, 0.0f}, false, false},
+      {true, false, {0.0021f}, false, true},
+      {true, false, {0.0f}, true, true},  // a held key keeps frames coming
+      {true, true, {}, false, true},
+      // Without a stream nothing moves the playhead or the levels: "playing" is idle.
+      {false, true, {}, false, false},
+      {false, true, {0.5f}, false, false},
+      {false, true, {}, true, true},
   };
+  FakeAudioHost host;
   for (const Case& c : cases) {
     auto app = test::make_test_app();
+    if (c.stream) test::attach_engine_stream(*app, host);
     app->playing = c.playing;
     app->meter_levels = c.levels;
     if (c.key_held) app->held_keys.insert(60);
     CountingRepaint r;
     request_repaint_unless_idle(*app, r);
-    EXPECT_EQ(r.now > 0, c.repaint) << "playing " << c.playing << " held " << c.key_held;
+    EXPECT_EQ(r.now > 0, c.repaint) << "stream " << c.stream << " playing " << c.playing << " held " << c.key_held;
   }
 }
 

@@ -36,6 +36,8 @@ TEST_F(UpdateTest, AnIdleFrameAsksForNoOtherFrame) {
 }
 
 TEST_F(UpdateTest, LevelsHeldKeysAndPlayingKeepFramesComing) {
+  FakeAudioHost host;  // levels and the playhead move only on a stream
+  test::attach_engine_stream(*app, host);
   app->audio_output.engine->renderer.levels = {0.002f, 0.0f, 0.0f};
   frame();
   EXPECT_FALSE(repaint_due());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <span>
@@ -12,7 +13,10 @@
 
 #include "effects/decibels.h"
 #include "effects/track_effects.h"
+#include "model/numeric.h"
 #include "platform/denormals.h"
+#include "platform/math_path.h"
+#include "support/effect_state.h"
 #include "support/signal_measure.h"
 
 namespace quivertane {
@@ -330,7 +334,7 @@ TEST(TrackEffects, ChainMatchesTheFrameByFrameStagesExactly) {
   // The scalar and the vector paths both meet the formulas.
   for (const bool scalar : {false, true}) {
     SCOPED_TRACE(scalar ? "scalar" : "vector");
-    force_scalar_effects(scalar);
+    force_scalar_math(scalar);
     for (const bool comp : {false, true}) {
       SCOPED_TRACE(comp);
       a.comp.on = b.comp.on = comp;
@@ -354,7 +358,7 @@ TEST(TrackEffects, ChainMatchesTheFrameByFrameStagesExactly) {
       }
     }
   }
-  force_scalar_effects(false);
+  force_scalar_math(false);
 }
 
 TEST(TrackEffects, CompressorStaysWithinToleranceOfItsFormulas) {
@@ -427,6 +431,74 @@ TEST(TrackEffects, NonFiniteSettingsKeepTheOutputFinite) {
   EXPECT_EQ(r, clean_r);
 }
 
+// Samples at the loudest the chain takes, with every knob where it gains the most, cannot
+// overflow its state; samples beyond (1e38, the largest float) enter as silence.
+TEST(TrackEffects, LoudestInputAtEveryKnobsEndKeepsTheStateFinite) {
+  EffectSettings s;
+  s.eq = {true, 15.0f, 15.0f, 5000.0f, 15.0f};
+  s.comp = {true, 0.0f, 1.0f, 1.0f, 1000.0f, 24.0f};
+  s.reverb = {true, 1.0f, 1.0f, 0.0f};
+  s.delay = {true, 20.0f, 0.9f, 1.0f};
+  std::vector<float> l(2 * 44100), r(l.size());
+  for (size_t i = 0; i < l.size(); ++i) {
+    // Held, then alternating: the low shelf's and the high shelf's boosts.
+    l[i] = i < l.size() / 2 || i % 2 ? SAMPLE_LIMIT : -SAMPLE_LIMIT;
+    r[i] = i % 97 == 0 ? (i % 2 ? 1e38f : -std::numeric_limits<float>::max()) : l[i];
+  }
+  for (bool scalar : {false, true}) {
+    SCOPED_TRACE(scalar ? "portable" : "vector");
+    force_scalar_math(scalar);
+    std::vector<float> out_l = l, out_r = r;
+    TrackEffects fx = make_track_effects(44100);
+    run_blocks(fx, s, out_l, out_r);
+    for (size_t i = 0; i < out_l.size(); ++i) ASSERT_TRUE(std::isfinite(out_l[i]) && std::isfinite(out_r[i])) << i;
+    EXPECT_TRUE(test::effect_state_finite(fx));
+  }
+  force_scalar_math(false);
+}
+
+// However a state came to hold a value that is not finite, that effect starts again from
+// silence: nothing but silence leaves a chain that had nothing else in it, also when the
+// effect was off at first and is then switched on.
+TEST(TrackEffects, AStateNoLongerFiniteStartsAgainFromSilence) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::pair<const char*, std::function<void(TrackEffects&, float)>> poisons[] = {
+      {"comb line", [](TrackEffects& fx, float v) { fx.comb_left[3].line[100] = v; }},
+      {"comb store", [](TrackEffects& fx, float v) { fx.comb_right[0].store = v; }},
+      {"allpass line", [](TrackEffects& fx, float v) { fx.allpass_right[2].line[5] = v; }},
+      {"delay line", [](TrackEffects& fx, float v) { fx.delay_right[30000] = v; }},
+      {"filter state", [](TrackEffects& fx, float v) { fx.peaking.z1_left = v; }},
+      {"compressor envelope", [](TrackEffects& fx, float v) { fx.comp_envelope = v; }},
+  };
+  for (bool scalar : {false, true}) {
+    force_scalar_math(scalar);
+    for (const auto& [where, poison] : poisons) {
+      for (float v : {nan, inf, -inf}) {
+        for (bool off_first : {false, true}) {
+          SCOPED_TRACE(testing::Message() << where << " " << v << (off_first ? ", off first" : "")
+                                          << (scalar ? ", portable" : ", vector"));
+          EffectSettings s;
+          s.eq.on = s.comp.on = s.reverb.on = s.delay.on = true;
+          TrackEffects fx = make_track_effects(44100);
+          poison(fx, v);
+          std::vector<float> l(2 * 44100, 0.0f), r = l;
+          if (off_first) {
+            EffectSettings off;
+            off.eq.on = true;  // the chain runs, the poisoned effects wait
+            std::vector<float> l1(44100, 0.0f), r1 = l1;
+            run_blocks(fx, off, l1, r1);
+          }
+          run_blocks(fx, s, l, r);
+          EXPECT_TRUE(std::all_of(l.begin(), l.end(), [](float x) { return x == 0.0f; }));
+          EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](float x) { return x == 0.0f; }));
+          EXPECT_TRUE(test::effect_state_finite(fx));
+        }
+      }
+    }
+  }
+  force_scalar_math(false);
+}
+
 TEST(Decibels, FollowTheLibraryOverTheRangeAndBeyond) {
   std::vector<float> levels;
   for (float x = 1e-8f; x < 1e4f; x *= 1.0137f) levels.push_back(x);
@@ -435,9 +507,9 @@ TEST(Decibels, FollowTheLibraryOverTheRangeAndBeyond) {
   std::vector<float> right(levels.size(), 0.0f), db(levels.size()), portable_db(levels.size());
   right[1] = std::numeric_limits<float>::quiet_NaN();  // |left| then counts
   peak_db(levels.data(), right.data(), db.data(), levels.size());
-  force_scalar_effects(true);
+  force_scalar_math(true);
   peak_db(levels.data(), right.data(), portable_db.data(), levels.size());
-  force_scalar_effects(false);
+  force_scalar_math(false);
   for (size_t i = 0; i < levels.size(); ++i) {
     const float want = 20.0f * std::log10(std::max(std::fabs(levels[i]), 0.000001f));
     ASSERT_NEAR(db[i], want, 2e-5f + 1e-7f * std::fabs(want)) << levels[i];
@@ -447,9 +519,9 @@ TEST(Decibels, FollowTheLibraryOverTheRangeAndBeyond) {
   gains.insert(gains.end(), {-800.0f, 800.0f, std::numeric_limits<float>::quiet_NaN()});
   std::vector<float> g = gains, portable_g = gains;
   db_to_gain(g.data(), g.size());
-  force_scalar_effects(true);
+  force_scalar_math(true);
   db_to_gain(portable_g.data(), portable_g.size());
-  force_scalar_effects(false);
+  force_scalar_math(false);
   // The processor's vector path and the portable one give the same bits.
   const auto bits = [](const std::vector<float>& v) {
     std::vector<uint32_t> b(v.size());

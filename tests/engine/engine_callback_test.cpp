@@ -170,7 +170,7 @@ TEST(EngineCallback, SoftClipKeepsQuietSamplesAndBendsLoudOnes) {
   EXPECT_NEAR(soft_clip(1.0f), 0.9523f, 1e-4);
   EXPECT_EQ(soft_clip(-5.0f), -1.0f);
   EXPECT_EQ(soft_clip(1e30f), 1.0f);
-  EXPECT_TRUE(std::isnan(soft_clip(NAN)));
+  EXPECT_EQ(soft_clip(NAN), 0.0f);  // silence, never a NaN on the device
 }
 
 // The song as the callback hands it to the device: the same mix, limited, in any channel layout.
@@ -262,7 +262,7 @@ TEST(EngineCallback, SnapshotsAreFreedByThePublisherWhileTheStreamRuns) {
       delete p;
     });
   };
-  swap_snapshot(*engine, snapshot());
+  publish_snapshot(*engine, snapshot());
   engine->playing = true;
   std::atomic<bool> stop{false};
   std::atomic<int> callbacks{0};
@@ -275,7 +275,7 @@ TEST(EngineCallback, SnapshotsAreFreedByThePublisherWhileTheStreamRuns) {
   });
   int swaps = 0;
   // Interleave: keep publishing until the stream has rendered plenty of buffers in between.
-  for (; swaps < 2000 || callbacks < 2000; ++swaps) swap_snapshot(*engine, snapshot());
+  for (; swaps < 2000 || callbacks < 2000; ++swaps) publish_snapshot(*engine, snapshot());
   stop = true;
   audio.join();
   EXPECT_EQ(freed.load(), swaps);

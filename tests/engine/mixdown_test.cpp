@@ -23,7 +23,8 @@ TEST(SoftClip, LimitsAboveTheKnee) {
   EXPECT_NEAR(soft_clip(1.0f), 0.9523f, 1e-4);
   EXPECT_EQ(soft_clip(-5.0f), -1.0f);
   EXPECT_EQ(soft_clip(std::numeric_limits<float>::infinity()), 1.0f);
-  EXPECT_TRUE(std::isnan(soft_clip(std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_EQ(soft_clip(-std::numeric_limits<float>::infinity()), -1.0f);
+  EXPECT_EQ(soft_clip(std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
 
 Project with_clip(Clip clip, double bpm = 120.0, float rate = 44100.0f) {

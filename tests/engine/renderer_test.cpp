@@ -325,6 +325,32 @@ TEST(Renderer, AudioClipsAreSampleExact) {
   }
 }
 
+// A track's buffers are cleared only after a block that wrote them, and a silent track is not
+// mixed: a track that was full, then silent, then sounds again, must start from silence.
+TEST(Renderer, ATrackFilledThenSilentThenSoundingAgainStartsFromSilence) {
+  Project p = beat_per_block();
+  p.tracks.push_back(audio_track(std::vector<float>(512, 0.5f)));  // fills block 0
+  p.tracks.push_back(audio_track({}));                              // never written
+  Project clipless = p;
+  clipless.tracks[0].clips.clear();
+  const Voice voice = make_voice(SYNTH_LEAD, 60, 0.8f, 0, 0, HELD_UNTIL_RELEASED, true);
+  Renderer r, fresh;
+  render_block(r, p, 0, true, 512);
+  EXPECT_EQ(r.track_left[0], std::vector<float>(512, 0.5f));
+  r.voices.push_back(voice);
+  fresh.voices.push_back(voice);
+  render_block(r, p, 512, true, 300);  // the clip is over; the voice alone on track 0
+  render_block(fresh, clipless, 512, true, 300);
+  EXPECT_FALSE(all_zero(r.master_left));
+  EXPECT_EQ(r.master_left, fresh.master_left);
+  EXPECT_EQ(r.track_left[0], fresh.track_left[0]);
+  r.voices.clear();
+  render_block(r, p, 812, true, 400);
+  EXPECT_EQ(r.master_left, std::vector<float>(400, 0.0f));
+  for (const auto& b : {r.track_left[0], r.track_right[0], r.track_left[1], r.track_right[1]})
+    EXPECT_EQ(b, std::vector<float>(400, 0.0f));
+}
+
 TEST(Renderer, NonFiniteValuesNeverReachTheOutputOrEffectState) {
   Project p = beat_per_block();
   for (float bad : {NaN, INF, -INF}) {

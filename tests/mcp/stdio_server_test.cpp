@@ -5,16 +5,12 @@
 
 #include "mcp/json_io.h"
 #include "mcp/stdio_server.h"
+#include "support/counting_repaint.h"
 
 namespace quivertane {
 namespace {
 
-// Counts the repaint requests that wake the GUI thread.
-struct CountingRepaint : RepaintHandle {
-  std::atomic<int> now{0};
-  void request_repaint() override { ++now; }
-  void request_repaint_after(std::chrono::milliseconds) override {}
-};
+using test::CountingRepaint;
 
 // Feeds `input` to the server with a GUI thread that answers every call through `answer`.
 std::string serve(const std::string& input,

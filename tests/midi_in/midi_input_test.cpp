@@ -38,7 +38,14 @@ TEST(MidiInput, ByteTable) {
       {{0x99, 36, 127}, MidiNoteOn{36, 1.0f}},  // channel 10
       {{0x90, 60, 0}, MidiNoteOff{60}},          // velocity 0 is a release
       {{0x80, 60, 64}, MidiNoteOff{60}},         // release velocity unused
-      {{0x8F, 200, 1}, MidiNoteOff{200}},        // the key byte is taken as it came
+      {{0x8F, 100, 1}, MidiNoteOff{100}},        // the key byte is taken as it came
+      // A byte of 128 or more is no data byte: the message is damaged, not a note.
+      {{0x90, 0xC8, 0x7F}, std::nullopt},        // key 200
+      {{0x90, 0x3C, 0xFF}, std::nullopt},        // velocity 255 / 127
+      {{0x90, 0x3C, 0x80}, std::nullopt},
+      {{0x9F, 0x80, 0x00}, std::nullopt},        // not even as a release
+      {{0x8F, 0xC8, 0x40}, std::nullopt},
+      {{0x80, 0x3C, 0xFF}, std::nullopt},        // the unused release velocity too
       {{0xB0, 64, 127}, std::nullopt},           // sustain pedal
       {{0xE0, 0, 64}, std::nullopt},             // pitch bend
       {{0xA0, 60, 10}, std::nullopt},            // aftertouch

@@ -43,6 +43,8 @@ TEST(RtMidiDevice, JackSourceDeliversNotes) {
   ASSERT_TRUE(connect_midi_input(state, name).ok());
 
   const std::vector<unsigned char> on = {0x90, 60, 127}, cc = {0xB0, 64, 127}, off = {0x80, 60, 0};
+  // JACK passes any bytes on: damaged note messages reach the callback as they were sent.
+  const std::vector<unsigned char> key_200 = {0x90, 0xC8, 0x7F}, velocity_255 = {0x90, 0x3C, 0xFF};
   std::vector<MidiInEvent> got;
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   source.sendMessage(&on);  // JACK may take a period to wire the connection: resend until seen
@@ -52,6 +54,8 @@ TEST(RtMidiDevice, JackSourceDeliversNotes) {
     if (got.empty()) source.sendMessage(&on);
   }
   source.sendMessage(&cc);
+  source.sendMessage(&key_200);
+  source.sendMessage(&velocity_255);
   source.sendMessage(&off);
   while (got.size() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
@@ -60,6 +64,8 @@ TEST(RtMidiDevice, JackSourceDeliversNotes) {
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got.front(), MidiInEvent(MidiNoteOn{60, 1.0f}));
   EXPECT_EQ(got.back(), MidiInEvent(MidiNoteOff{60}));
+  for (const MidiInEvent& e : got)  // the resent Note Ons, then the release; nothing damaged
+    EXPECT_TRUE(e == MidiInEvent(MidiNoteOn{60, 1.0f}) || e == MidiInEvent(MidiNoteOff{60}));
   state.connection.reset();  // closes the port and stops the callbacks
 }
 

@@ -6,9 +6,11 @@
 
 #include "analyzer/spectrum.h"
 #include "app/update.h"
+#include "edit/command.h"
 #include "edit/undo.h"
 #include "meters/peak_meter.h"
 #include "support/headless_gui.h"
+#include "support/many_tracks.h"
 #include "support/test_app.h"
 
 namespace quivertane {
@@ -139,6 +141,31 @@ TEST_F(MixerFrameTest, ANameClickMakesTheCurrentTrackWithoutASnapshot) {
   gui.click(name->x, name->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
   EXPECT_EQ(app->current_track, 1u);
   EXPECT_EQ(app->undo_stack.size(), depth);
+}
+
+// A row of thousands of strips: drawing them all passed the toolkit's 65,536 vertices of one
+// window, which aborts the program. The row keeps its full width, scrolls to its far end, and
+// the strip there answers the pointer.
+TEST_F(MixerFrameTest, ARowOfThousandsOfStripsScrollsToItsEndAndAnswersThere) {
+  constexpr size_t n = 3000;
+  app->project = test::many_tracks(n);
+  publish_project(*app);
+  app->audio_output.engine->renderer.levels.assign(n, 0.5f);  // every meter lit
+  frame();
+  frame();
+  ImGuiWindow* strips = window_named("##mixer_strips");
+  ASSERT_TRUE(strips);
+  EXPECT_EQ(strips->ContentSize.x, 72.0f * n - 8);
+  ImGui::GetIO().MousePos = ImVec2(strips->Pos.x + 20, strips->Pos.y + 20);
+  ImGui::GetIO().MouseWheel = -10000;  // far past the end
+  frame();
+  frame();
+  ASSERT_EQ(strips->Scroll.x, strips->ScrollMax.x);
+  const float x = strips->Pos.x + 72.0f * (n - 1) - strips->Scroll.x + 7 + 25;
+  const auto name = find_down(strips, x, strip_widget(strips, static_cast<int>(n - 1), "##name"));
+  ASSERT_TRUE(name);
+  gui.click(name->x, name->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
+  EXPECT_EQ(app->current_track, n - 1);
 }
 
 TEST_F(MixerFrameTest, IdleFramesPublishNothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,15 @@ struct DrawingApp : GuiApp {
     ImGui::End();
   }
 };
+
+// A small window of its own for a test.
+WindowOptions small_window(const char* title) {
+  WindowOptions options;
+  options.title = title;
+  options.width = 300;
+  options.height = 200;
+  return options;
+}
 
 struct ShownFrame {
   Clock::time_point at;
@@ -169,11 +179,7 @@ TEST(GuiRunner, KeyEventsQueueInOrderAndDroppedFilesReachTheNextFrame) {
   RunnerProbe probe;
   probe.quit = std::make_shared<std::atomic<bool>>(false);
   Injected seen;
-  WindowOptions options;
-  options.title = "runner keys";
-  options.width = 300;
-  options.height = 200;
-  const Status st = run_gui("runner-test", options, [&](GuiContext&) {
+  const Status st = run_gui("runner-test", small_window("runner keys"), [&](GuiContext&) {
     auto app = std::make_unique<InjectingApp>();
     app->quit = probe.quit;
     app->out = &seen;
@@ -196,6 +202,90 @@ TEST(GuiRunner, KeyEventsQueueInOrderAndDroppedFilesReachTheNextFrame) {
   EXPECT_EQ(seen.dropped[1].path, std::filesystem::path("/tmp/b.wav"));
   EXPECT_TRUE(seen.toolkit_saw_key);
   EXPECT_TRUE(seen.text_field_seen_as_editing);
+}
+
+// Asks for a frame in every frame; from `inject_after` on, every third frame the pointer moves,
+// as the window system would report it to the runner, so that the next frame is input's (and
+// the one after it the settling frame). Ends after `last`.
+struct BusyApp : GuiApp {
+  std::mutex* mutex = nullptr;
+  std::vector<Clock::time_point>* starts = nullptr;
+  size_t* first_injected = nullptr;
+  std::shared_ptr<std::atomic<bool>> quit;
+  Clock::duration inject_after{}, last{};
+  void update(GuiContext& ctx) override {
+    const Clock::time_point now = Clock::now();
+    size_t frame = 0;
+    Clock::time_point first;
+    {
+      std::lock_guard lock(*mutex);
+      frame = starts->size();
+      starts->push_back(now);
+      first = starts->front();
+    }
+    ImGui::Begin("counter");
+    ImGui::Text("%zu", frame);
+    ImGui::End();
+    if (now - first >= inject_after && frame % 3 == 0) {
+      if (*first_injected == 0) *first_injected = frame;
+      GLFWwindow* w = glfwGetCurrentContext();
+      GLFWcursorposfun moved = glfwSetCursorPosCallback(w, nullptr);
+      glfwSetCursorPosCallback(w, moved);
+      if (moved) moved(w, 10.0 + static_cast<double>(frame % 50), 10.0);
+    }
+    if (now - first >= last) quit->store(true);
+    ctx.repaint->request_repaint();
+  }
+};
+
+double median_ms(std::vector<Clock::duration> v) {
+  if (v.empty()) return -1;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return std::chrono::duration<double, std::milli>(v[v.size() / 2]).count();
+}
+
+// Xvfb's swap does not wait for a display (nor does it tell a refresh rate): frame after frame
+// asked for still come at most 60 a second, each after the rest of its frame's time, while a
+// frame that input causes is drawn at once.
+TEST(GuiRunner, RequestedFramesComeAtTheRefreshRateAndInputAtOnce) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  std::mutex mutex;
+  std::vector<Clock::time_point> starts, ends;
+  size_t first_injected = 0;
+  RunnerProbe probe;
+  probe.quit = std::make_shared<std::atomic<bool>>(false);
+  probe.after_frame = [&](uint64_t, FrameCause) {
+    std::lock_guard lock(mutex);
+    ends.push_back(Clock::now());
+  };
+  const Status st = run_gui("runner-test", small_window("runner pace"), [&](GuiContext&) {
+    auto app = std::make_unique<BusyApp>();
+    app->mutex = &mutex;
+    app->starts = &starts;
+    app->first_injected = &first_injected;
+    app->quit = probe.quit;
+    app->inject_after = 1500ms;
+    app->last = 3s;
+    return app;
+  }, &probe);
+  ASSERT_TRUE(st.ok()) << st.error();
+  ASSERT_GT(first_injected, 0u);
+  // Requests alone, after the first half second: the frames of the next second.
+  const Clock::time_point from = starts[0] + 500ms;
+  size_t in_second = 0;
+  for (const Clock::time_point& t : starts) in_second += t >= from && t < from + 1s;
+  EXPECT_LE(in_second, 62u);
+  EXPECT_GE(in_second, 20u);  // and they keep coming
+  // With input: how long each frame waited after the one before it ended.
+  std::vector<Clock::duration> after_request, after_input;
+  for (size_t i = first_injected + 1; i < ends.size(); ++i) {
+    const Clock::duration gap = starts[i] - ends[i - 1];
+    if (i % 3 == 1) after_input.push_back(gap);  // the pointer moved in frame i - 1
+    if (i % 3 == 0) after_request.push_back(gap);  // after the settling frame: requests alone
+  }
+  ASSERT_GE(after_input.size(), 10u);
+  EXPECT_LT(median_ms(after_input), 4.0);
+  EXPECT_GT(median_ms(after_request), 8.0);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "model/numeric.h"
 #include "platform/fake_audio_device.h"
 #include "platform/repaint_scheduler.h"
+#include "platform/stream_loss.h"
 #include "platform/wake_relay.h"
 #include "support/test_app.h"
 
@@ -154,6 +155,22 @@ void expect_clean_engine_callbacks(size_t buffers) {
   EXPECT_EQ(c.foreign_locks, 0u);
 }
 
+// What a callback that takes no lock may have done since the reset: nothing at all.
+void expect_nothing_counted() {
+  const Counts c = counts();
+  EXPECT_EQ(c.allocations, 0u);
+  EXPECT_EQ(c.frees, 0u);
+  EXPECT_EQ(c.writes, 0u);
+  EXPECT_EQ(c.locks, 0u);
+}
+
+// Waits up to five seconds for `posts` to reach `n`.
+void wait_for_posts(const std::atomic<size_t>& posts, size_t n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (posts.load() < n && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The counters themselves: what a careless callback would do is seen.
 TEST(RealtimeRules, CountersSeeAllocationLockingAndWriting) {
   quivertane::FakeAudioHost host;
@@ -251,16 +268,10 @@ TEST(RealtimeRules, MidiCallbackLocksNothingAndWakesTheGuiOncePerBurst) {
       device->callback(0.0, message, 3);
     }
     watching = false;
-    const Counts c = counts();
-    EXPECT_EQ(c.allocations, 0u);
-    EXPECT_EQ(c.frees, 0u);
-    EXPECT_EQ(c.locks, 0u);
-    EXPECT_EQ(c.writes, 0u);
+    expect_nothing_counted();
     EXPECT_EQ(wakes.load(), 1u);  // one wake-up while the first is pending
     // The GUI's frame: the relay's post has reached the loop, which takes the frame and drains.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (posts.load() < static_cast<size_t>(burst + 1) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_for_posts(posts, static_cast<size_t>(burst + 1));
     EXPECT_EQ(posts.load(), static_cast<size_t>(burst + 1));
     EXPECT_TRUE(scheduler->take_due(RepaintScheduler::Clock::now()));
     size_t received = 0;
@@ -389,12 +400,36 @@ TEST(RealtimeRules, MetronomeCallbacksAllocateAndLockNothing) {
       }
       watched_pull(host.streams()[0], buffer.data(), format == SampleFormat::F32 ? 512 : 1024);
     }
-    const Counts c = counts();
-    EXPECT_EQ(c.allocations, 0u);
-    EXPECT_EQ(c.frees, 0u);
-    EXPECT_EQ(c.writes, 0u);
-    EXPECT_EQ(c.locks, 0u);
+    expect_nothing_counted();
   }
+}
+
+// A stream's failure reaches the GUI from the thread that hears of it without an allocation, a
+// lock or a write of the hand-over's own (the stream's line on standard error is its printer's):
+// the text goes into room held from the start, the wake-up is atomic operations and a futex.
+TEST(RealtimeRules, AStreamFailureReachesTheGuiWithoutAllocatingOrLocking) {
+  std::atomic<size_t> posts{0};
+  auto relay = std::make_shared<WakeRelay>([&] { ++posts; });
+  auto scheduler = std::make_shared<RepaintScheduler>([relay] { relay->signal(); });
+  auto loss = std::make_shared<StreamLoss>();
+  FakeAudioHost host;
+  auto engine = std::make_shared<EngineShared>();
+  engine->project = std::make_shared<const Project>(demo_project(RATE));
+  Result<AudioStreamPtr> stream =
+      open_engine_stream(host, engine, std::make_shared<AnalyzerBuffer>(), handing_over_loss({}, loss, scheduler));
+  ASSERT_TRUE(stream.ok());
+  const std::string text = "the JACK server closed the stream: " + std::string(300, 'x');  // the layer's text
+  allowed_lock = nullptr;
+  reset();
+  watching = true;
+  host.streams()[0]->raise_error(text);
+  watching = false;
+  expect_nothing_counted();
+  wait_for_posts(posts, 1);
+  EXPECT_EQ(posts.load(), 1u);  // the relay woke the window's loop
+  EXPECT_TRUE(scheduler->take_due(RepaintScheduler::Clock::now()));
+  EXPECT_EQ(loss->take(), text);
+  relay->stop();
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ std::unique_ptr<AppState> make_test_app(Project project) {
   return app;
 }
 
+void attach_engine_stream(AppState& app, FakeAudioHost& host) {
+  Result<AudioStreamPtr> stream = host.default_output_device()->build_output_stream({}, {}, {});
+  if (stream) app.audio_output.stream = std::move(stream).value();
+}
+
 std::unique_ptr<AppState> make_test_app(float sample_rate) {
   return make_test_app(demo_project(sample_rate));
 }

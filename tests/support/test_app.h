@@ -4,6 +4,7 @@
 
 #include "engine/engine_shared.h"
 #include "mcp/tool_request.h"
+#include "platform/fake_audio_device.h"
 #include "state/app_state.h"
 
 namespace quivertane::test {
@@ -12,5 +13,9 @@ namespace quivertane::test {
 // channels for MIDI input, no streams, no MCP.
 std::unique_ptr<AppState> make_test_app(float sample_rate = 44100.0f);
 std::unique_ptr<AppState> make_test_app(Project project);
+
+// Gives `app` an engine stream on `host` that renders nothing unless the test pulls buffers
+// through it (with no data callback: silence): the frames then treat the song as sounding.
+void attach_engine_stream(AppState& app, FakeAudioHost& host);
 
 }  // namespace quivertane::test

@@ -15,6 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "append_line.h"
+
 typedef jack_client_t* (*open_fn)(const char*, jack_options_t, jack_status_t*, ...);
 typedef int (*close_fn)(jack_client_t*);
 typedef jack_port_t* (*register_fn)(jack_client_t*, const char*, const char*, unsigned long, unsigned long);
@@ -29,17 +31,12 @@ static double now(void) {
 static void log_line(const char* format, ...) {
   const char* path = getenv("QUIVERTANE_JACK_OPENS");
   if (!path) return;
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  int length = vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (length <= 0) return;
-  if (length >= (int)sizeof line) length = (int)sizeof line - 1;
   int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  ssize_t written = write(fd, line, (size_t)length);
-  (void)written;
+  va_list args;
+  va_start(args, format);
+  append_line(fd, format, args);
+  va_end(args);
   close(fd);
 }
 

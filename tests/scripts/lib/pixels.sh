@@ -17,3 +17,16 @@ wait_pixel() {
   done
   fail "$what: pixel $x,$y is $got, expected $want"
 }
+# status_text: the status line's text, read off a fresh screenshot by tesseract: the line's row
+# (grey on the panel fill, 27 px above the window's bottom edge) in grey levels, four times as
+# large, as one line of text. Tesseract on one thread: its threads only wait for each other on
+# a busy machine.
+status_text() {
+  command -v tesseract >/dev/null || fail "no tesseract (scripts/install-deps.sh installs it)"
+  import -window "$id" "$shot"
+  local height
+  height=$(identify -format %h "$shot")
+  convert "$shot" -crop "1100x22+8+$((height - 27))" +repage -colorspace Gray -resize 400% -level 50%,95% \
+    "$shot.status.png"
+  OMP_THREAD_LIMIT=1 tesseract "$shot.status.png" - --psm 7 2>/dev/null | head -n1
+}

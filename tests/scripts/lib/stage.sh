@@ -92,12 +92,14 @@ start_program() {
   app=$!
 }
 
-# start_mcp_program: starts the program with --mcp in $OUT, its requests from a fifo held open
-# on descriptor 3 until the stage ends; replies go to $OUT/program.out.
+# start_mcp_program [VAR=value ...]: starts the program with --mcp in $OUT with that extra
+# environment, its requests from a fifo held open on descriptor 3 until the stage ends (or the
+# next start); replies go to $OUT/program.out.
 start_mcp_program() {
   at_exit='exec 3>&- 2>/dev/null'
+  rm -f "$OUT/mcp.in"
   mkfifo "$OUT/mcp.in"
-  (cd "$OUT" && exec "$PROGRAM" --mcp <"$OUT/mcp.in" >"$OUT/program.out" 2>"$OUT/program.err") &
+  (cd "$OUT" && exec env "$@" "$PROGRAM" --mcp <"$OUT/mcp.in" >"$OUT/program.out" 2>"$OUT/program.err") &
   app=$!
   exec 3>"$OUT/mcp.in"
 }

@@ -127,7 +127,7 @@ void BM_poly_ceiling_of(benchmark::State& state) {
   }
   state.counters["voices"] = static_cast<double>(ceiling);
 }
-BENCHMARK(BM_poly_ceiling_of)->Args({18, 36})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_poly_ceiling_of)->Args({instruments::CHOIR_AHH, 36})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace quivertane

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Each key text of the command table is written once in src/: in the table (the `.key_text`
+fields of commands/command_table.cpp). A string literal anywhere else under src/ that names one
+fails, with its file and line: a tooltip, hint, help text or status line asks the table instead
+("Hide instruments ({})" filled with the key of ToggleBrowser).
+
+A key text counts where it stands as a word of its own in a literal: not run into letters,
+digits or a "+" on either side, so "Ctrl+Z" is not found in "Ctrl+Shift+Z", "Esc" not in
+"Escape", "Del" not in "Delete". A literal that is one character and nothing else ("M", the
+mute button's label) is a label, not a key. Comments and #include lines are not looked at;
+adjacent literals ("a" "b") are read as the one text they make.
+
+Places listed in tests/check_key_texts.allowed ("FILE KEY_TEXT" per line, FILE below src/)
+are known ones still to be moved (they lie in folders that rank above the table in the module
+map and cannot include it); an entry that no longer matches fails too, so the list only shrinks.
+
+Usage: check_key_texts.py [SRC_DIR [ALLOWED_FILE]]
+"""
+import os
+import re
+import sys
+
+TABLE = "commands/command_table.cpp"
+SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inc")
+SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "b": "\b", "f": "\f", "v": "\v"}
+
+
+def decode(body):
+    """The text of a literal's body, its escapes resolved (the bytes read as UTF-8)."""
+    out = bytearray()
+    i = 0
+    while i < len(body):
+        c = body[i]
+        if c != "\\":
+            out += c.encode()
+            i += 1
+            continue
+        e = body[i + 1] if i + 1 < len(body) else "\\"
+        if e == "x":
+            digits = re.match(r"[0-9A-Fa-f]+", body[i + 2:]).group(0)
+            out.append(int(digits, 16) & 0xFF)
+            i += 2 + len(digits)
+        elif e in "01234567":
+            digits = re.match(r"[0-7]{1,3}", body[i + 1:]).group(0)
+            out.append(int(digits, 8) & 0xFF)
+            i += 1 + len(digits)
+        elif e in "uU":
+            n = 4 if e == "u" else 8
+            out += chr(int(body[i + 2:i + 2 + n], 16)).encode()
+            i += 2 + n
+        else:
+            out += SIMPLE_ESCAPES.get(e, e).encode()
+            i += 2
+    return out.decode("utf-8", "replace")
+
+
+def literals(text):
+    """(line, text) of every run of adjacent string literals in C++ source."""
+    found, run, run_line = [], None, 0
+    i, n, line = 0, len(text), 1
+    at_line_start = True
+
+    def flush():
+        nonlocal run
+        if run is not None:
+            found.append((run_line, run))
+        run = None
+
+    while i < n:
+        c = text[i]
+        if c == "\n":
+            line, i, at_line_start = line + 1, i + 1, True
+            continue
+        if c in " \t\r\f\v":
+            i += 1
+            continue
+        if at_line_start and c == "#":  # a directive: only #include's path is a string
+            end = text.find("\n", i)
+            end = n if end < 0 else end
+            if re.match(r"#\s*include\b", text[i:end]):
+                flush()
+                i = end
+                continue
+        at_line_start = False
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            i = n if end < 0 else end
+            continue
+        if text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            line += text.count("\n", i, end)
+            i = end
+            continue
+        if c == '"':
+            start = i
+            word = re.search(r"[A-Za-z0-9_]*$", text[:i]).group(0)
+            if word.endswith("R") and word in ("R", "u8R", "uR", "UR", "LR"):
+                delim = re.match(r'"([^(\s]*)\(', text[i:]).group(1)
+                close = text.index(")" + delim + '"', i)
+                body = text[i + 2 + len(delim):close]
+                i = close + len(delim) + 2
+                piece = body
+            else:
+                j = i + 1
+                while j < n and text[j] not in '"\n':  # a plain literal ends with its line
+                    j += 2 if text[j] == "\\" else 1
+                piece = decode(text[i + 1:j])
+                i = j + 1 if j < n and text[j] == '"' else j
+            if run is None:
+                run, run_line = piece, line
+            else:
+                run += piece
+            line += text.count("\n", start, i)
+            continue
+        if c == "'":
+            word = re.search(r"[A-Za-z0-9_]*$", text[:i]).group(0)
+            if word and word not in ("u8", "u", "U", "L"):  # a digit separator: 1'000
+                i += 1
+                continue
+            j = i + 1
+            while j < n and text[j] not in "'\n":
+                j += 2 if text[j] == "\\" else 1
+            flush()
+            i = j + 1 if j < n and text[j] == "'" else j
+            continue
+        flush()
+        i += 1
+    flush()
+    return found
+
+
+def table_key_texts(src):
+    path = os.path.join(src, TABLE)
+    texts = set()
+    with open(path, encoding="utf-8") as f:
+        source = f.read()
+    for m in re.finditer(r'\.key_text\s*=\s*"((?:[^"\\\n]|\\.)*)"', source):
+        if m.group(1):
+            texts.add(decode(m.group(1)))
+    return sorted(texts)
+
+
+def names(literal, key):
+    if len(key) == 1 and literal == key:
+        return False
+    return re.search(r"(?<![A-Za-z0-9_+])" + re.escape(key) + r"(?![A-Za-z0-9_+])", literal) is not None
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src"))
+    allowed_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "check_key_texts.allowed")
+
+    keys = table_key_texts(src)
+    if not keys:
+        print(f"no .key_text fields found in {TABLE}: the check reads nothing")
+        return 1
+
+    known = set()
+    if os.path.exists(allowed_path):
+        with open(allowed_path, encoding="utf-8") as f:
+            for raw in f:
+                entry = raw.strip()
+                if entry and not entry.startswith("#"):
+                    file, _, key = entry.partition(" ")
+                    known.add((file, key.strip()))
+
+    faults, seen_known = [], set()
+    for root, dirs, files in os.walk(src):
+        dirs.sort()
+        for name in sorted(files):
+            if not name.endswith(SOURCES):
+                continue
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, src).replace(os.sep, "/")
+            if rel == TABLE:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for line, literal in literals(text):
+                for key in keys:
+                    if not names(literal, key):
+                        continue
+                    if (rel, key) in known:
+                        seen_known.add((rel, key))
+                        continue
+                    faults.append(f'  {rel}:{line}: "{key}" in "{literal}"')
+
+    status = 0
+    if faults:
+        print(f"key texts of the command table written outside {TABLE} (ask the table: with_keys):")
+        print("\n".join(faults))
+        status = 1
+    stale = sorted(known - seen_known)
+    if stale:
+        print(f"listed in {os.path.basename(allowed_path)} but no longer written there (remove these lines):")
+        print("\n".join(f"  {file} {key}" for file, key in stale))
+        status = 1
+    if status == 0:
+        print(f"ok: {len(keys)} key texts of the command table, each written only there; "
+              f"{len(known)} known places listed to move")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
