@@ -15,7 +15,6 @@ namespace quivertane {
 namespace {
 
 using namespace roll_draw;
-using namespace roll_colors;  // the palette's colours of this view
 
 constexpr const char* EMPTY_ROLL_TEXT =
     "Select a MIDI clip to edit its notes - or double-click an empty lane to create one";

@@ -14,6 +14,7 @@ namespace quivertane {
 namespace {
 
 using namespace roll_draw;
+// The roll's alphas are straight (to_u32_at_alpha): the toolkit takes them as they are.
 using namespace roll_colors;  // the palette's colours of this view
 
 constexpr float NOTE_RADIUS = 4;
