@@ -5,6 +5,7 @@
 # a click on the metronome button lights it up in blue.
 source "$(dirname "$0")/lib/stage.sh" transport-bar
 needs display
+source "$ROOT/tests/scripts/lib/pixels.sh"
 
 start_program
 wait_for_window
@@ -15,7 +16,7 @@ ROW="1360x100+0+0"
 shoot() {
   rm -f "$OUT/$1.png" "$OUT/$1-row.png"
   for _ in 1 2 3 4 5; do  # a read can fail while the server is busy: try again
-    import -window "$id" "$OUT/$1.png" 2>/dev/null && break
+    screenshot "$OUT/$1.png" 2>/dev/null && break
     sleep 0.2
   done
   convert "$OUT/$1.png" -crop "$ROW" +repage "$OUT/$1-row.png"
