@@ -96,7 +96,8 @@ run_stage() {  # run_stage SCRIPT: its exit status
   local rc=0 left
   wait "$stage_pid" || rc=$?
   sleep 0.2
-  left=$(ps -o pid=,args= -s "$stage_pid" 2>/dev/null || true)
+  # (A zombie is no process left running: one whose parent ended waits for init to reap it.)
+  left=$(ps -o pid=,stat=,args= -s "$stage_pid" 2>/dev/null | awk '$2 !~ /^Z/' || true)
   if [ -n "$left" ]; then
     echo "FAIL: $(basename "$1") left processes running:" >&2
     echo "$left" >&2
