@@ -64,8 +64,11 @@ if [ "$ctest_filter" != none ]; then
   echo "== CTest${ctest_filter:+ (tests matching '$ctest_filter')}, $jobs at a time"
   start=$SECONDS
   rc=0
-  ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600 ${ctest_filter:+-R "$ctest_filter"} 2>&1 |
-    tee "$W/ctest.log" || rc=$?
+  # The tests run side by side, so each draws its windows with the software renderer on its own
+  # thread, not with a thread per core each: those crowd a busy machine until a window's
+  # requested frame comes past its deadline.
+  LP_NUM_THREADS=0 ctest --test-dir "$BUILD" --output-on-failure -j"$jobs" --timeout 600 \
+    ${ctest_filter:+-R "$ctest_filter"} 2>&1 | tee "$W/ctest.log" || rc=$?
   read -r failed total < <(sed -nE 's/.* tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$W/ctest.log" | tail -n1) ||
     failed="" total=""
   mapfile -t ctest_skipped < <(sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$W/ctest.log")
@@ -74,7 +77,14 @@ if [ "$ctest_filter" != none ]; then
     faults+=("CTest ran no test${ctest_filter:+ (nothing matches QUIVERTANE_CTEST='$ctest_filter')}")
   else
     ctest_line="$((total - failed - ${#ctest_skipped[@]})) passed, $failed failed, ${#ctest_skipped[@]} skipped of $total, $((SECONDS - start)) s"
-    [ "$rc" -eq 0 ] && [ "$failed" -eq 0 ] || faults+=("CTest: $failed of $total tests failed")
+    if [ "$rc" -ne 0 ] || [ "$failed" -ne 0 ]; then
+      names=$(awk '/^The following tests FAILED:/ { f = 1; next }
+        f && /^[[:space:]]+[0-9]+ - / { sub(/^[[:space:]]+[0-9]+ - /, ""); printf "%s%s", n++ ? ", " : "", $0; next }
+        { f = 0 }' "$W/ctest.log")
+      faults+=("CTest: $failed of $total tests failed${names:+: $names}")
+    fi
+    # Under CI nothing may skip, so nothing may read as skipped either.
+    [ -z "$ci" ] || [ ${#ctest_skipped[@]} -eq 0 ] || faults+=("CTest skipped ${#ctest_skipped[@]} tests under CI")
   fi
 fi
 

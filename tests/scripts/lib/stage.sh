@@ -199,13 +199,16 @@ e2e_packages() {
     --loglevel=error --cache "$BUILD/npm-cache") || fail "npm ci in tests/e2e"
   : >"$TMP/e2e-installed"
 }
-# e2e_test FILE...: runs tests/e2e's node test files one at a time against $PROGRAM.
+# e2e_test FILE...: runs tests/e2e's node test files one at a time against $PROGRAM. Under CI
+# a test the file skips is a failure, as everywhere.
 e2e_test() {
   e2e_packages
-  local file
+  local file skipped
   for file in "$@"; do
     (cd "$ROOT/tests/e2e" && QUIVERTANE_BIN=${QUIVERTANE_BIN:-$PROGRAM} \
-      timeout 600 node --test --test-concurrency=1 "$file") || fail "$file"
+      timeout 600 node --test --test-concurrency=1 "$file") | tee "$OUT/${file%.mjs}.tap" || fail "$file"
+    skipped=$(sed -n 's/^# skipped //p' "$OUT/${file%.mjs}.tap" | tail -n1)
+    [ "${CI:-}" != true ] || [ "${skipped:-0}" -eq 0 ] || fail "$file skipped $skipped tests, and under CI nothing is skipped"
   done
 }
 
