@@ -7,7 +7,9 @@
 # - with an Xvfb and a jackd that cannot start (stand-ins on PATH), a stage and the runner skip
 #   what needs them outside CI, say so on their last line and exit 0, and fail under CI.
 # Every case runs in a clean environment with a temporary folder and HOME of its own and a
-# marker in its environment that no process may still carry afterwards.
+# marker in its environment that no process may still carry afterwards. Where this machine's
+# own servers cannot start, the cases that need them are skipped (exit status 77, which CTest
+# reads as skipped), except under CI.
 # Usage: scripts_test.sh BUILD
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +17,7 @@ BUILD=$(cd "${1:?usage: scripts_test.sh BUILD}" && pwd)
 source "$ROOT/tests/scripts/lib/services.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-faults=0
+faults=0 skips=0
 fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
 
 # Stand-ins for servers that cannot start.
@@ -60,8 +62,13 @@ run_case() {
     "$@" >"$work/$name/log" 2>&1 || rc=$?
   last=$(tail -n1 "$work/$name/log")
   echo "$name: exit status $rc, last line: $last"
-  [ "$rc" = "$want" ] || fault "$name: exit status $rc, expected $want"
-  grep -qE -- "$pattern" <<<"$last" || fault "$name: the last line does not match '$pattern'"
+  if [[ $last == *": skipped, for want of "* && $pattern != *skipped* && ${CI:-} != true ]]; then
+    echo "skip: $name: the servers of this machine did not start"
+    skips=$((skips + 1))
+  else
+    [ "$rc" = "$want" ] || fault "$name: exit status $rc, expected $want"
+    grep -qE -- "$pattern" <<<"$last" || fault "$name: the last line does not match '$pattern'"
+  fi
   left=$(find "$tmp" "$home" -mindepth 1 -maxdepth 1)
   [ -z "$left" ] || fault "$name: left files: $left"
   sleep 0.2
@@ -90,4 +97,5 @@ run_case run-no-servers 0 '; 2 skipped \(2 stages, 0 in part, 0 CTest tests\), f
 run_case run-no-servers-ci 1 '' PATH="$broken" CI=true -- bash "$ROOT/tests/run.sh"
 
 [ "$faults" -eq 0 ] || { echo "$faults faults"; exit 1; }
+[ "$skips" -eq 0 ] || { echo "skipped $skips cases for want of the servers"; exit 77; }
 echo "ok: stages alone and the runner start, skip, fail and clean up as they should"
