@@ -4,7 +4,6 @@
 #include <imgui.h>
 
 #include <bit>
-#include <ctime>
 #include <memory>
 #include <random>
 
@@ -15,6 +14,7 @@
 #include "widgets/theme.h"
 #include "mixer/mixer_page.h"
 #include "platform/repaint_scheduler.h"
+#include "thread_clock.h"
 #include "time_each.h"
 
 namespace quivertane {
@@ -41,12 +41,6 @@ void BM_analyzer_frame(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_analyzer_frame)->Arg(119)->Arg(300)->UseRealTime();
-
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 void BM_mixer_frame(benchmark::State& state) {
   ImGuiContext* imgui = ImGui::CreateContext();
