@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 #include "app/update.h"
@@ -18,17 +17,12 @@
 #include "support/headless_gui.h"
 #include "support/many_tracks.h"
 #include "support/test_app.h"
+#include "thread_clock.h"
 
 namespace quivertane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double thread_cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 // Arguments: the track count and the bottom tab (0 the piano roll, 1 the mixer).
 void BM_frame_many_tracks(benchmark::State& state) {

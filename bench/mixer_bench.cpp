@@ -4,17 +4,15 @@
 #include <imgui.h>
 
 #include <bit>
-#include <ctime>
 #include <memory>
 #include <random>
 
 #include "analyzer/spectrum.h"
 #include "engine/engine_shared.h"
 #include "state/app_state.h"
-#include "widgets/fonts.h"
-#include "widgets/theme.h"
 #include "mixer/mixer_page.h"
-#include "platform/repaint_scheduler.h"
+#include "support/headless_gui.h"
+#include "thread_clock.h"
 #include "time_each.h"
 
 namespace quivertane {
@@ -42,30 +40,12 @@ void BM_analyzer_frame(benchmark::State& state) {
 }
 BENCHMARK(BM_analyzer_frame)->Arg(119)->Arg(300)->UseRealTime();
 
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 void BM_mixer_frame(benchmark::State& state) {
-  ImGuiContext* imgui = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1360, 920);
-  io.DeltaTime = 1.0f / 60;
-  apply_theme(ImGui::GetStyle());
-  load_fonts(io);
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-
+  test::HeadlessGui gui;  // 1360 x 920
   AppState app;
   for (size_t i = 0; i < 100; ++i) app.project.tracks.push_back(new_track("Track " + std::to_string(i), 0, i));
   app.audio_output.analyzer = noisy_buffer();
   app.audio_output.engine = std::make_shared<EngineShared>();
-  GuiContext ctx;
-  ctx.repaint = std::make_shared<RepaintScheduler>();
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> level(0.0f, 1.0f);
   app.meter_levels.resize(100);
@@ -76,17 +56,16 @@ void BM_mixer_frame(benchmark::State& state) {
     app.audio_output.analyzer->peak_left.store(std::bit_cast<uint32_t>(level(rng)));
     app.audio_output.analyzer->peak_right.store(std::bit_cast<uint32_t>(level(rng)));
     const double t0 = thread_cpu_ms();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(300, 457));
-    ImGui::SetNextWindowSize(ImVec2(1060, 285));
-    ImGui::Begin("##bottom", nullptr, ImGuiWindowFlags_NoDecoration);
-    mixer_page(app, ctx, app.project.tracks.size(), 1046, 271, app.audio_output.analyzer.get());
-    ImGui::End();
-    ImGui::Render();
+    gui.frame([&](GuiContext& ctx) {
+      ImGui::SetNextWindowPos(ImVec2(300, 457));
+      ImGui::SetNextWindowSize(ImVec2(1060, 285));
+      ImGui::Begin("##bottom", nullptr, ImGuiWindowFlags_NoDecoration);
+      mixer_page(app, ctx, app.project.tracks.size(), 1046, 271, app.audio_output.analyzer.get());
+      ImGui::End();
+    });
     cpu_ms += thread_cpu_ms() - t0;
   }
   state.counters["cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
-  ImGui::DestroyContext(imgui);
 }
 BENCHMARK(BM_mixer_frame)->UseRealTime();
 

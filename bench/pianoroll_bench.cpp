@@ -4,13 +4,12 @@
 
 #include <imgui.h>
 
-#include "widgets/fonts.h"
-#include "widgets/theme.h"
 #include "edit/clip_ops.h"
 #include "engine/engine_shared.h"
 #include "pianoroll/piano_roll.h"
 #include "pianoroll/roll_geometry.h"
 #include "pianoroll/roll_state.h"
+#include "support/headless_gui.h"
 #include "time_each.h"
 
 namespace quivertane {
@@ -18,29 +17,11 @@ namespace {
 
 constexpr float WIDTH = 1360, HEIGHT = 420;
 
-struct Headless {
-  Headless() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(WIDTH, HEIGHT);
-    io.DeltaTime = 1.0f / 60;
-    // As the OpenGL backend does: a draw list may pass 65,536 vertices.
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    apply_theme(ImGui::GetStyle());
-    load_fonts(io);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  ~Headless() { ImGui::DestroyContext(ctx); }
-  ImGuiContext* ctx;
-};
-
 void BM_pianoroll_frame(benchmark::State& state) {
   const bool marquee = state.range(0) == 1;
-  Headless gui;
-  GuiContext ctx;
+  test::HeadlessGui gui(WIDTH, HEIGHT);
+  // As the OpenGL backend does: a draw list may pass 65,536 vertices.
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   Project p;
   Track t = new_track("Grand Piano", 0, 0);
   // 20 rows from key 72 down, 500 notes a row over the first 12 of the 14 beats in view; the
@@ -58,19 +39,18 @@ void BM_pianoroll_frame(benchmark::State& state) {
 
   ImGuiIO& io = ImGui::GetIO();
   const auto frame = [&] {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(WIDTH, HEIGHT));
-    ImGui::Begin("##bench_roll", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    piano_roll_panel(*app, ctx);
-    ImGui::End();
-    ImGui::Render();
-    ctx.input = FrameInput{};
+    gui.frame([&](GuiContext& ctx) {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(WIDTH, HEIGHT));
+      ImGui::Begin("##bench_roll", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+      piano_roll_panel(*app, ctx);
+      ImGui::End();
+    });
   };
   frame();
   frame();
   if (marquee) {
-    const Rect r = ctx.temp.get_or(PIANO_ROLL_RECT_ID, Rect{});
+    const Rect r = gui.ctx.temp.get_or(PIANO_ROLL_RECT_ID, Rect{});
     io.MousePos = ImVec2(r.max_x - 2, r.min_y + 20 * ROLL_ROW_HEIGHT - 1);
     frame();
     io.MouseDown[0] = true;

@@ -3,25 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 #include "engine/renderer.h"
 #include "engine/voice.h"
+#include "thread_clock.h"
 
 namespace quivertane {
 namespace {
 
 constexpr float RATE = 48000.0f;
 constexpr size_t BLOCK = 512;
-
-// This thread's processor time in seconds: on a loaded machine the waits for the core are not
-// the voices' cost, and the wall clock would count them.
-double thread_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
 
 // The voice the ceiling is counted in: an instrument at a key.
 struct Costliest {

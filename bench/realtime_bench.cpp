@@ -2,7 +2,6 @@
 // looping song, and a block in which a full voice pool ends against one in which none ends.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "engine/transport.h"
 #include "model/instruments.h"
 #include "model/numeric.h"
+#include "thread_clock.h"
 
 namespace quivertane {
 namespace {
@@ -21,13 +21,6 @@ namespace {
 constexpr float RATE = 48000.0f;
 constexpr size_t PERIOD = 64;
 constexpr double PERIOD_SECONDS = PERIOD / static_cast<double>(RATE);
-
-// This thread's processor time in seconds: what a callback cost, whatever else the core ran.
-double thread_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
 
 std::vector<InstrumentId> instruments(bool kits) {
   std::vector<InstrumentId> ids;

@@ -3,7 +3,6 @@
 // loop on and 1,000 volume points on each of the 100 tracks, the pointer over a strip.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 
 #include <imgui.h>
 
@@ -11,6 +10,7 @@
 #include "edit/loop.h"
 #include "support/headless_gui.h"
 #include "support/test_app.h"
+#include "thread_clock.h"
 
 namespace quivertane {
 namespace {
@@ -34,12 +34,6 @@ Project timeline_song() {
     p.tracks.push_back(std::move(track));
   }
   return p;
-}
-
-double thread_cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // Points every 0.4 beat over the 400 beats of clips, the level wandering over the strip.

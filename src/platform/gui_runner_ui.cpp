@@ -209,10 +209,9 @@ bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& curso
   return true;
 }
 
-}  // namespace
-
-Status run_gui(const std::string& app_name, const WindowOptions& options, const AppCreator& create,
-               RunnerProbe* probe) {
+// The window, hidden until its size limits and icon are set so that it never appears without
+// them, then shown with its OpenGL context current. On failure the window library is ended.
+Result<GLFWwindow*> open_window(const std::string& app_name, const WindowOptions& options) {
   glfwSetErrorCallback(on_glfw_error);
   if (!glfwInit()) {
     return Error{last_glfw_error("the window system could not be initialised")};
@@ -223,7 +222,6 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
-  // Hidden until its size limits and icon are set, so the window never appears without them.
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   GLFWwindow* window =
       glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
@@ -244,10 +242,18 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   glfwShowWindow(window);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
+  return window;
+}
 
-  WindowInput input;
+void close_window(GLFWwindow* window) {
+  glfwDestroyWindow(window);
+  glfwTerminate();
+}
+
+// The window's events into `input`. Ours are installed first: the toolkit's backend chains to
+// callbacks already installed.
+void collect_input(GLFWwindow* window, WindowInput& input) {
   glfwSetWindowUserPointer(window, &input);
-  // Ours first: the toolkit's backend chains to callbacks already installed.
   glfwSetKeyCallback(window, on_key);
   glfwSetCharCallback(window, on_char);
   glfwSetMouseButtonCallback(window, on_mouse_button);
@@ -258,7 +264,11 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   glfwSetDropCallback(window, on_drop);
   glfwSetWindowSizeCallback(window, on_size);
   glfwSetWindowRefreshCallback(window, on_refresh);
+}
 
+// The toolkit's context on the window, with its window and OpenGL backends; false, and no
+// context left, when the renderer cannot start.
+bool start_toolkit(GLFWwindow* window) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -270,22 +280,21 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   if (!ImGui_ImplGlfw_InitForOpenGL(window, true) || !ImGui_ImplOpenGL3_Init("#version 330")) {
     ImGui::DestroyContext();
-    glfwDestroyWindow(window);
-    glfwTerminate();
-    return Error{"the OpenGL renderer could not be initialised"};
+    return false;
   }
+  return true;
+}
 
-  // The empty event takes the window library's locks and writes to its connection, which the
-  // MIDI callback must not wait on: its requests reach the window through the relay's thread.
-  auto relay = std::make_shared<WakeRelay>([] { glfwPostEmptyEvent(); });
-  auto scheduler = std::make_shared<RepaintScheduler>([relay] { relay->signal(); });
-  GuiContext ctx;
-  ctx.repaint = scheduler;
-  io.UserData = &ctx;  // for set_frame_cursor
-  Cursors cursors;
-  cursors.create();
-  std::unique_ptr<GuiApp> app = create(ctx);
+void stop_toolkit() {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+}
 
+// Frames until the window is closed or the probe says quit: one on input, on a repaint request
+// that falls due and once more after input, each handed the input collected since the last.
+void run_frames(GLFWwindow* window, WindowInput& input, GuiApp& app, GuiContext& ctx, Cursors& cursors,
+                RepaintScheduler& scheduler, RunnerProbe* probe) {
   PresentedFrame presented;
   FramePacer pacer(display_refresh_hz());
   uint64_t frame = 0;
@@ -295,17 +304,17 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
     if (!input.seen && !settle) {
       // A frame is asked for at once, but the display has not taken the last one yet: wait out
       // the rest of its time, or until input comes.
-      const auto wait = scheduler->wait_time(now);
+      const auto wait = scheduler.wait_time(now);
       const auto rest = pacer.rest(now);
       if (wait && *wait == RepaintScheduler::Clock::duration::zero() && rest > FramePacer::Clock::duration::zero()) {
         glfwWaitEventsTimeout(std::chrono::duration<double>(rest).count());
         continue;
       }
     }
-    const bool due = scheduler->take_due(now);
+    const bool due = scheduler.take_due(now);
     const bool had_input = std::exchange(input.seen, false);
     if (!due && !had_input && !settle) {
-      wait_for_events(*scheduler);
+      wait_for_events(scheduler);
       continue;
     }
     const FrameCause cause = frame == 0 || due ? FrameCause::Request
@@ -319,22 +328,47 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
     input.text.clear();
     input.dropped.clear();
     pacer.frame_started(RepaintScheduler::Clock::now());
-    draw_frame(window, *app, ctx, cursors, presented, std::exchange(input.exposed, false));
+    draw_frame(window, app, ctx, cursors, presented, std::exchange(input.exposed, false));
     if (probe && probe->after_frame) probe->after_frame(frame, cause);
     ++frame;
     glfwPollEvents();
   }
+}
+
+}  // namespace
+
+Status run_gui(const std::string& app_name, const WindowOptions& options, const AppCreator& create,
+               RunnerProbe* probe) {
+  Result<GLFWwindow*> opened = open_window(app_name, options);
+  if (!opened.ok()) return Error{opened.error()};
+  GLFWwindow* window = *opened;
+  WindowInput input;
+  collect_input(window, input);
+  if (!start_toolkit(window)) {
+    close_window(window);
+    return Error{"the OpenGL renderer could not be initialised"};
+  }
+
+  // The empty event takes the window library's locks and writes to its connection, which the
+  // MIDI callback must not wait on: its requests reach the window through the relay's thread.
+  auto relay = std::make_shared<WakeRelay>([] { glfwPostEmptyEvent(); });
+  auto scheduler = std::make_shared<RepaintScheduler>([relay] { relay->signal(); });
+  GuiContext ctx;
+  ctx.repaint = scheduler;
+  ImGui::GetIO().UserData = &ctx;  // for set_frame_cursor
+  Cursors cursors;
+  cursors.create();
+  std::unique_ptr<GuiApp> app = create(ctx);
+
+  run_frames(window, input, *app, ctx, cursors, *scheduler, probe);
 
   app.reset();  // the application releases its parts before the window goes away
   scheduler->shut_down();
   relay->stop();  // no empty event after the window library has gone
-  io.UserData = nullptr;
+  ImGui::GetIO().UserData = nullptr;
   cursors.destroy();
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::DestroyContext();
-  glfwDestroyWindow(window);
-  glfwTerminate();
+  stop_toolkit();
+  close_window(window);
   return ok_status();
 }
 

@@ -267,111 +267,164 @@ Status save_project_files(const Project& project, const fs::path& path) {
 
 namespace {
 
-// The reader; the names of the clip files it read go to `clip_files`.
-Result<Project> parse_text(std::string_view text, const fs::path& folder, float sample_rate, uint64_t budget,
-                           std::set<std::string>& clip_files) {
-  auto next_line = [&text](std::string_view& line) {
-    if (text.empty()) return false;
-    const size_t nl = text.find('\n');
-    line = text.substr(0, nl);
+// The text's lines one by one, without their LF (and the CR before it).
+struct Lines {
+  std::string_view rest;
+  bool next(std::string_view& line) {
+    if (rest.empty()) return false;
+    const size_t nl = rest.find('\n');
+    line = rest.substr(0, nl);
     if (nl == std::string_view::npos) {
-      text = {};  // a last line without LF keeps a CR at its end
+      rest = {};  // a last line without LF keeps a CR at its end
     } else {
-      text = text.substr(nl + 1);
+      rest = rest.substr(nl + 1);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     }
     return true;
-  };
+  }
+};
+
+// Each kind of line read into the project or its last track; a line short of fields, or with
+// a number out of reach, is passed over.
+void read_bpm(const Fields& f, Project& p) {
+  const auto v = f.count >= 2 ? parse_f64(f[1]) : std::nullopt;
+  // The tempo field's range; NaN or no number gives the default.
+  p.bpm = v && !std::isnan(*v) ? std::clamp(*v, 40.0, 240.0) : 100.0;
+}
+
+void read_loop(const Fields& f, Project& p) {
+  if (f.count < 4) return;
+  const auto start = parse_f64(f[1]);
+  const auto end = parse_f64(f[2]);
+  if (!start || !end || !std::isfinite(*start) || *start < 0 || !std::isfinite(*end) || !(*end > *start)) return;
+  p.loop_region = LoopRegion{*start, *end, f[3] == "1"};
+}
+
+void read_track(const Fields& f, Project& p) {
+  if (f.count < 8) return;
+  InstrumentId instrument = 0;
+  if (f[1] == "audio") {
+    instrument = AUDIO_TRACK;
+  } else if (auto id = instrument_by_name(f[1])) {
+    instrument = *id;
+  }
+  Track t = new_track(std::string(f[7]), instrument, 0);
+  // Colours are a table of eight: keep the index inside it.
+  t.color_index = parse_u64(f[2]).value_or(0) % 8;
+  t.volume = clamp_or(parse_f32(f[3]).value_or(0.8f), 0.0f, 1.25f, 0.8f);
+  t.pan = clamp_or(parse_f32(f[4]).value_or(0.0f), -1.0f, 1.0f, 0.0f);
+  t.mute = f[5] == "1";
+  t.solo = f[6] == "1";
+  p.tracks.push_back(std::move(t));
+}
+
+void read_fx(const Fields& f, Track& last) {
+  if (f.count < 3) return;
+  const auto v = parse_f64(f[2]);
+  if (!v || !std::isfinite(*v)) return;
+  set_effect_param(last.effect_settings, f[1], *v);
+}
+
+void read_auto(const Fields& f, Track& last) {
+  if (f.count < 4) return;
+  const auto beat = parse_f64(f[2]);
+  const auto value = parse_f32(f[3]);
+  if (!beat || !std::isfinite(*beat) || *beat < 0 || !value || !std::isfinite(*value)) return;
+  auto lane = std::find_if(last.automation_lanes.begin(), last.automation_lanes.end(),
+                           [&](const AutomationLane& l) { return l.name == f[1]; });
+  if (lane == last.automation_lanes.end()) {
+    last.automation_lanes.push_back(AutomationLane{std::string(f[1]), {}});
+    lane = std::prev(last.automation_lanes.end());
+  }
+  float v = *value;
+  if (lane->name == "volume") v = std::clamp(v, 0.0f, 1.0f);
+  if (lane->name == "pan") v = std::clamp(v, -1.0f, 1.0f);
+  lane->points.push_back(AutomationPoint{std::min(*beat, MAX_FILE_BEAT), v});
+}
+
+// Where a clip line's audio file comes from, and what is left of the decoding budget.
+struct ClipFiles {
+  const fs::path& folder;
+  float sample_rate;
+  uint64_t budget;
+  std::set<std::string>& names;  // the clip files read
+};
+
+// A clip line; an audio clip's file that is no bare name or does not load fails the whole read.
+Status read_clip(const Fields& f, Track& last, ClipFiles& files) {
+  if (f.count < 5) return ok_status();
+  const double start = file_beat(parse_f64(f[2]).value_or(0.0), 0.0);
+  if (f[1] == "midi") {
+    const double length = file_beat(parse_f64(f[3]).value_or(4.0), 4.0);
+    last.clips.push_back(make_midi_clip(std::string(f[4]), start, length));
+    return ok_status();
+  }
+  if (!is_bare_file_name(f[3]))
+    return Error{"The audio clip file \"" + std::string(f[3]) + "\" is not a file name in the project's folder"};
+  auto samples = load_wav_mono(files.folder / std::string(f[3]), files.sample_rate, files.budget);
+  if (!samples) return Error{samples.error()};
+  files.budget -= samples->size();
+  files.names.emplace(f[3]);
+  last.clips.push_back(make_audio_clip(std::string(f[4]), start, make_audio_buffer(std::move(*samples))));
+  return ok_status();
+}
+
+void read_note(const Fields& f, Track& last) {
+  if (f.count < 5 || last.clips.empty()) return;
+  std::vector<Note>* notes = last.clips.back().notes();
+  if (!notes) return;
+  Note n;
+  n.start = file_beat(parse_f64(f[1]).value_or(0.0), 0.0);
+  n.length = file_beat(parse_f64(f[2]).value_or(0.25), 0.25);
+  // Keys above 127 exist in no editor, instrument table or MIDI message.
+  n.key = std::min<uint8_t>(parse_u8(f[3]).value_or(60), 127);
+  n.velocity = clamp_or(parse_f32(f[4]).value_or(0.8f), 0.0f, 1.0f, 0.8f);
+  notes->push_back(n);
+}
+
+// A file may list a lane's points in any order; the lanes keep them by beat.
+void sort_automation(Project& p) {
+  for (Track& t : p.tracks)
+    for (AutomationLane& lane : t.automation_lanes)
+      std::stable_sort(lane.points.begin(), lane.points.end(),
+                       [](const AutomationPoint& a, const AutomationPoint& b) { return a.beat < b.beat; });
+}
+
+// The reader; the names of the clip files it read go to `clip_files`.
+Result<Project> parse_text(std::string_view text, const fs::path& folder, float sample_rate, uint64_t budget,
+                           std::set<std::string>& clip_files) {
+  Lines lines{text};
   std::string_view line;
-  if (!next_line(line) || line.size() < PROJECT_MAGIC.size() || line.substr(0, PROJECT_MAGIC.size()) != PROJECT_MAGIC)
+  if (!lines.next(line) || line.size() < PROJECT_MAGIC.size() || line.substr(0, PROJECT_MAGIC.size()) != PROJECT_MAGIC)
     return Error{"Not a Quivertane project"};
 
   Project p;
   p.bpm = 100;
   p.sample_rate = sample_rate;
-  while (next_line(line)) {
+  ClipFiles files{folder, sample_rate, budget, clip_files};
+  while (lines.next(line)) {
     const Fields f = split_fields(line);
     const std::string_view key = f[0];
     Track* last = p.tracks.empty() ? nullptr : &p.tracks.back();
     if (key == "bpm") {
-      const auto v = f.count >= 2 ? parse_f64(f[1]) : std::nullopt;
-      // The tempo field's range; NaN or no number gives the default.
-      p.bpm = v && !std::isnan(*v) ? std::clamp(*v, 40.0, 240.0) : 100.0;
+      read_bpm(f, p);
     } else if (key == "loop") {
-      if (f.count < 4) continue;
-      const auto start = parse_f64(f[1]);
-      const auto end = parse_f64(f[2]);
-      if (!start || !end || !std::isfinite(*start) || *start < 0 || !std::isfinite(*end) || !(*end > *start)) continue;
-      p.loop_region = LoopRegion{*start, *end, f[3] == "1"};
+      read_loop(f, p);
     } else if (key == "track") {
-      if (f.count < 8) continue;
-      InstrumentId instrument = 0;
-      if (f[1] == "audio") {
-        instrument = AUDIO_TRACK;
-      } else if (auto id = instrument_by_name(f[1])) {
-        instrument = *id;
-      }
-      Track t = new_track(std::string(f[7]), instrument, 0);
-      // Colours are a table of eight: keep the index inside it.
-      t.color_index = parse_u64(f[2]).value_or(0) % 8;
-      t.volume = clamp_or(parse_f32(f[3]).value_or(0.8f), 0.0f, 1.25f, 0.8f);
-      t.pan = clamp_or(parse_f32(f[4]).value_or(0.0f), -1.0f, 1.0f, 0.0f);
-      t.mute = f[5] == "1";
-      t.solo = f[6] == "1";
-      p.tracks.push_back(std::move(t));
+      read_track(f, p);
+    } else if (!last) {
+      continue;  // the other lines belong to a track
     } else if (key == "fx") {
-      if (f.count < 3 || !last) continue;
-      const auto v = parse_f64(f[2]);
-      if (!v || !std::isfinite(*v)) continue;
-      set_effect_param(last->effect_settings, f[1], *v);
+      read_fx(f, *last);
     } else if (key == "auto") {
-      if (f.count < 4 || !last) continue;
-      const auto beat = parse_f64(f[2]);
-      const auto value = parse_f32(f[3]);
-      if (!beat || !std::isfinite(*beat) || *beat < 0 || !value || !std::isfinite(*value)) continue;
-      auto lane = std::find_if(last->automation_lanes.begin(), last->automation_lanes.end(),
-                               [&](const AutomationLane& l) { return l.name == f[1]; });
-      if (lane == last->automation_lanes.end()) {
-        last->automation_lanes.push_back(AutomationLane{std::string(f[1]), {}});
-        lane = std::prev(last->automation_lanes.end());
-      }
-      float v = *value;
-      if (lane->name == "volume") v = std::clamp(v, 0.0f, 1.0f);
-      if (lane->name == "pan") v = std::clamp(v, -1.0f, 1.0f);
-      lane->points.push_back(AutomationPoint{std::min(*beat, MAX_FILE_BEAT), v});
+      read_auto(f, *last);
     } else if (key == "clip") {
-      if (f.count < 5 || !last) continue;
-      const double start = file_beat(parse_f64(f[2]).value_or(0.0), 0.0);
-      if (f[1] == "midi") {
-        const double length = file_beat(parse_f64(f[3]).value_or(4.0), 4.0);
-        last->clips.push_back(make_midi_clip(std::string(f[4]), start, length));
-      } else {
-        if (!is_bare_file_name(f[3]))
-          return Error{"The audio clip file \"" + std::string(f[3]) +
-                       "\" is not a file name in the project's folder"};
-        auto samples = load_wav_mono(folder / std::string(f[3]), sample_rate, budget);
-        if (!samples) return Error{samples.error()};
-        budget -= samples->size();
-        clip_files.emplace(f[3]);
-        last->clips.push_back(make_audio_clip(std::string(f[4]), start, make_audio_buffer(std::move(*samples))));
-      }
+      if (Status s = read_clip(f, *last, files); !s) return Error{s.error()};
     } else if (key == "note") {
-      if (f.count < 5 || !last || last->clips.empty()) continue;
-      std::vector<Note>* notes = last->clips.back().notes();
-      if (!notes) continue;
-      Note n;
-      n.start = file_beat(parse_f64(f[1]).value_or(0.0), 0.0);
-      n.length = file_beat(parse_f64(f[2]).value_or(0.25), 0.25);
-      // Keys above 127 exist in no editor, instrument table or MIDI message.
-      n.key = std::min<uint8_t>(parse_u8(f[3]).value_or(60), 127);
-      n.velocity = clamp_or(parse_f32(f[4]).value_or(0.8f), 0.0f, 1.0f, 0.8f);
-      notes->push_back(n);
+      read_note(f, *last);
     }
   }
-  for (Track& t : p.tracks)
-    for (AutomationLane& lane : t.automation_lanes)
-      std::stable_sort(lane.points.begin(), lane.points.end(),
-                       [](const AutomationPoint& a, const AutomationPoint& b) { return a.beat < b.beat; });
+  sort_automation(p);
   return p;
 }
 

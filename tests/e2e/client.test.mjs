@@ -4,17 +4,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { PROGRAM, programEnv, golden } from './helpers.mjs';
+import { connectClient, golden } from './helpers.mjs';
 
-async function connect(t) {
-  const transport = new StdioClientTransport({ command: PROGRAM, args: ['--mcp'], env: programEnv(), stderr: 'pipe' });
-  const client = new Client({ name: 'quivertane-e2e', version: '1.0.0' });
-  await client.connect(transport);
-  t.after(() => client.close());
-  return client;
-}
+const connect = (t) => connectClient(t, 'quivertane-e2e');
 
 // The tool's text, and whether it was an error.
 async function call(client, name, args = {}) {

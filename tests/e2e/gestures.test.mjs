@@ -3,9 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { PROGRAM, programEnv } from './helpers.mjs';
+import { connectClient, toolJson } from './helpers.mjs';
 import { windowId, xdo } from './window.mjs';
 
 // The 1360 x 920 window with the demo song, on a larger screen with no window manager: the
@@ -21,11 +19,8 @@ const WINDOW = { width: 1360, height: 920 };
 
 async function connect(t, name) {
   assert.ok(process.env.DISPLAY, 'needs the test display');
-  const transport = new StdioClientTransport({ command: PROGRAM, args: ['--mcp'], env: programEnv(), stderr: 'pipe' });
-  const client = new Client({ name, version: '1.0.0' });
-  await client.connect(transport);
-  t.after(() => client.close());
-  const call = async (tool, args) => JSON.parse((await client.callTool({ name: tool, arguments: args })).content[0].text);
+  const client = await connectClient(t, name);
+  const call = (tool, args) => toolJson(client, tool, args);
   return { call, win: await windowId() };
 }
 

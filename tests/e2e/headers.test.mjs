@@ -3,9 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { PROGRAM, programEnv } from './helpers.mjs';
+import { connectClient, toolJson } from './helpers.mjs';
 import { click, expectPixel, windowId, xdo } from './window.mjs';
 
 // The 1360 x 920 window with the demo song: the header column starts at x 300, the rows at
@@ -19,11 +17,8 @@ const panAt = (t, f) => ({ x: CARD_LEFT + 142 + Math.round(f * 76), y: cardBotto
 
 test('mute, volume and pan set on a header card are what the assistant reads', async (t) => {
   assert.ok(process.env.DISPLAY, 'needs the test display');
-  const transport = new StdioClientTransport({ command: PROGRAM, args: ['--mcp'], env: programEnv(), stderr: 'pipe' });
-  const client = new Client({ name: 'quivertane-headers', version: '1.0.0' });
-  await client.connect(transport);
-  t.after(() => client.close());
-  const tracks = async () => JSON.parse((await client.callTool({ name: 'get_project', arguments: {} })).content[0].text).tracks;
+  const client = await connectClient(t, 'quivertane-headers');
+  const tracks = async () => (await toolJson(client, 'get_project')).tracks;
   // Waits until get_project shows what `ok` looks for, and returns the tracks.
   const until = async (ok, what) => {
     let got = await tracks();

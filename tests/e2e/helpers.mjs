@@ -1,8 +1,10 @@
-// Shared by the wire and client tests: where the program is and how to start it.
+// Shared by the end-to-end tests: where the program is and how to start it.
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const ROOT = path.resolve(here, '../..');
@@ -17,6 +19,21 @@ export function programEnv() {
   const env = {};
   for (const k of PASSED_ON) if (process.env[k] !== undefined) env[k] = process.env[k];
   return env;
+}
+
+// The official client on a program of its own with the assistant server on, closed when the
+// test `t` ends.
+export async function connectClient(t, name) {
+  const transport = new StdioClientTransport({ command: PROGRAM, args: ['--mcp'], env: programEnv(), stderr: 'pipe' });
+  const client = new Client({ name, version: '1.0.0' });
+  await client.connect(transport);
+  t.after(() => client.close());
+  return client;
+}
+
+// A tool's reply, its text read as JSON.
+export async function toolJson(client, name, args = {}) {
+  return JSON.parse((await client.callTool({ name, arguments: args })).content[0].text);
 }
 
 export function golden(name) {

@@ -3,9 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { PROGRAM, programEnv } from './helpers.mjs';
+import { connectClient, toolJson } from './helpers.mjs';
 import { assertNear, pixel, windowId, xdo } from './window.mjs';
 
 // The roll in the 1360 x 920 window with the demo song: its grid starts at x = GRID_LEFT,
@@ -18,11 +16,8 @@ const rowTop = (key) => GRID_TOP + (TOP_KEY - key) * 15;
 
 test('a pen click in the roll is an edit the assistant reads back', async (t) => {
   assert.ok(process.env.DISPLAY, 'needs the test display');
-  const transport = new StdioClientTransport({ command: PROGRAM, args: ['--mcp'], env: programEnv(), stderr: 'pipe' });
-  const client = new Client({ name: 'quivertane-roll', version: '1.0.0' });
-  await client.connect(transport);
-  t.after(() => client.close());
-  const notes = async () => JSON.parse((await client.callTool({ name: 'get_notes', arguments: { track: 0, clip: 0 } })).content[0].text);
+  const client = await connectClient(t, 'quivertane-roll');
+  const notes = () => toolJson(client, 'get_notes', { track: 0, clip: 0 });
   assert.equal((await notes()).length, 12);
 
   const win = await windowId();

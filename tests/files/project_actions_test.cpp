@@ -18,9 +18,7 @@ namespace quivertane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_text;
 using test::TempDir;
-using test::write_text;
 
 struct ProjectActions : ::testing::Test {
   std::unique_ptr<AppState> app = test::make_test_app();
@@ -44,13 +42,13 @@ TEST_F(ProjectActions, SaveAsAddsTheExtensionAndSaveReusesThePath) {
   save_project(*app, ctx, true);
   EXPECT_EQ(app->status, "Saved " + (dir / "mix.quivra").string());
   EXPECT_EQ(app->project_path, dir / "mix.quivra");
-  EXPECT_EQ(read_text(dir / "mix.quivra").find("loop"), std::string::npos);  // default loop: no line
+  EXPECT_EQ(test::read_text(dir / "mix.quivra").find("loop"), std::string::npos);  // default loop: no line
 
   // Save again without a dialog; a loop that is on (even 0..8) is saved.
   store_loop_state(ctx, LoopState{.start = 0, .end = 8, .enabled = true});
   save_project(*app, ctx, false);
   EXPECT_EQ(dialogs().requests().size(), 2u);
-  EXPECT_NE(read_text(dir / "mix.quivra").find("\nloop\t0\t8\t1\n"), std::string::npos);
+  EXPECT_NE(test::read_text(dir / "mix.quivra").find("\nloop\t0\t8\t1\n"), std::string::npos);
   EXPECT_EQ(app->project.loop_region, (LoopRegion{0, 8, true}));
 
   EXPECT_EQ(with_project_extension("a/song"), "a/song.quivra");
@@ -141,7 +139,7 @@ TEST_F(ProjectActions, OnlyRegularFilesAreOpenedAndNothingWaits) {
   const Project before = app->project;
   for (const auto& c : cases) {
     const std::string error = c.error;
-    write_text(dir / "s.quivra", "QUIVERTANE\t1\ntrack\taudio\t0\t1\t0\t0\t0\tA\nclip\taudio\t0\t" + std::string(c.name) + "\tA\n");
+    test::write_text(dir / "s.quivra", "QUIVERTANE\t1\ntrack\taudio\t0\t1\t0\t0\t0\tA\nclip\taudio\t0\t" + std::string(c.name) + "\tA\n");
     const auto started = std::chrono::steady_clock::now();
     open_project_file(*app, ctx, dir / "s.quivra");
     EXPECT_EQ(app->status, "Could not open project: " + error);

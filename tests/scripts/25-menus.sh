@@ -5,26 +5,21 @@
 source "$(dirname "$0")/lib/stage.sh" menus
 needs display
 
-start_program
-wait_for_window
-id=$(window_id)
-shot="$OUT/shot.png"
-
 source "$ROOT/tests/scripts/lib/pixels.sh"
-# A signature of a rectangle (x y w h) of the window, to see whether it changed.
-region() {
-  import -window "$id" "$shot"
-  convert "$shot" -crop "$3x$4+$1+$2" +repage -format %# info:
-}
+
+start_program
+watch_window
+
+# wait_region_change X Y W H BEFORE WHAT: waits up to 3 s for the rectangle's signature to
+# differ from BEFORE.
 wait_region_change() {
   local before=$5 i
   for i in $(seq 30); do
-    [ "$(region "$1" "$2" "$3" "$4")" != "$before" ] && return 0
+    [ "$(signature "$1" "$2" "$3" "$4")" != "$before" ] && return 0
     sleep 0.1
   done
   fail "$6 did not change"
 }
-click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
 
 white="255,255,255"
 # An open menu's title is highlighted in the bar; 156,7 lies inside "View"'s highlight, off its text.
@@ -51,8 +46,8 @@ click 175 14
 wait_pixel 156 7 "!$white" "the View title once its menu is open"
 # "Instruments        Ctrl+B": its box clears, the browser becomes its strip (whose show
 # button appears at 9,98) and the menu stays open.
-box=$(region 160 36 26 26)
-strip=$(region 9 98 30 22)
+box=$(signature 160 36 26 26)
+strip=$(signature 9 98 30 22)
 click 170 51
 wait_region_change 160 36 26 26 "$box" "the check box of the entry"
 wait_region_change 9 98 30 22 "$strip" "the browser strip's corner"

@@ -5,22 +5,16 @@
 source "$(dirname "$0")/lib/stage.sh" help-key
 needs display
 
-start_program
-wait_for_window
-id=$(window_id)
-shot="$OUT/shot.png"
 source "$ROOT/tests/scripts/lib/pixels.sh"
+
+start_program
+watch_window
+
 # Pixels darker than half grey in a rectangle (x y w h): text and glyphs.
 dark_pixels() {
   import -window "$id" "$shot"
   convert "$shot" -crop "$3x$4+$1+$2" +repage -colorspace gray -threshold 50% -negate -format "%[fx:int(mean*w*h+0.5)]" info:
 }
-# A signature of a rectangle (x y w h) of the window.
-region() {
-  import -window "$id" "$shot"
-  convert "$shot" -crop "$3x$4+$1+$2" +repage -format %# info:
-}
-click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
 
 # The help window opens at 60,60; at 300,72 its title bar covers the white transport bar.
 white="255,255,255"
@@ -28,7 +22,7 @@ title="242,242,247"
 # No window manager on the test display: the keyboard follows the pointer into the window.
 xdotool mousemove --window "$id" 900 600
 wait_pixel 300 72 "$white" "before any key"
-list=$(region 26 360 244 290)
+list=$(signature 26 360 244 290)
 
 xdotool key shift+slash
 wait_pixel 300 72 "$title" "the help window after Shift+/"
@@ -53,10 +47,10 @@ wait_for 5 "BackSpace did not empty the search field" glyph_gone
 xdotool keyup BackSpace
 xdotool type pad
 wait_for 5 "the clear button's glyph is not drawn" glyph_shown
-[ "$(region 26 360 244 290)" != "$list" ] || fail "the search for pad did not filter the list"
+[ "$(signature 26 360 244 290)" != "$list" ] || fail "the search for pad did not filter the list"
 
 click 255 187
-emptied() { glyph_gone && [ "$(region 26 360 244 290)" = "$list" ]; }
+emptied() { glyph_gone && [ "$(signature 26 360 244 290)" = "$list" ]; }
 wait_for 5 "one click on the clear button did not empty the search" emptied
 
 stop_program

@@ -12,7 +12,6 @@ source "$ROOT/tests/scripts/lib/pixels.sh"
 shot=$OUT/shot.png
 
 point() { xdotool mousemove --window "$win" "$1" "$2"; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 shoot() { screenshot; }
 last_pixel() { pixel_in "$shot" "$@"; }  # last_pixel X Y: "r,g,b" of the last screenshot
 # The pixels of a region of the last screenshot as "x y r g b" lines, in window coordinates.
@@ -20,8 +19,6 @@ region() {
   convert "$shot" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
     awk -v ox="$1" -v oy="$2" -F'[,:() ]+' 'NR > 1 { print $1 + ox, $2 + oy, $3, $4, $5 }'
 }
-# A signature of a rectangle (x y w h) of a fresh screenshot.
-signature() { shoot; convert "$shot" -crop "$3x$4+$1+$2" +repage -format %# info:; }
 plot_shown() { shoot; region 560 600 500 1 | awk '$3 == 248 && $4 == 248 && $5 == 251 { f = 1 } END { exit !f }'; }
 changed() { [ "$(signature "$1" "$2" "$3" "$4")" != "$5" ]; }
 # Once the window has drawn its menu bar: the Track menu's "Show Mixer & Effects", then the

@@ -9,9 +9,7 @@ needs display
 source "$ROOT/tests/scripts/lib/pixels.sh"
 
 start_mcp_program
-wait_for_window
-win=$(window_id)
-id=$win
+watch_window
 call() { mcp_call "$@"; }
 mcp_initialize wheel-stage
 for instrument in Flute Marimba "Strings Pad" "Drawbar Organ" "Brass Section"; do
@@ -19,8 +17,8 @@ for instrument in Flute Marimba "Strings Pad" "Drawbar Organ" "Brass Section"; d
 done
 sleep 0.3
 
-point() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.5; }
+point() { xdotool mousemove --window "$id" "$1" "$2"; sleep 0.3; }
+click() { xdotool mousemove --window "$id" "$1" "$2" click 1; sleep 0.5; }
 shoot() { screenshot "$OUT/$1.png"; }
 # The left end of a scroll bar's thumb (its grey, 189,189,190) in the band of shot $1 from x $2,
 # $3 wide: the row's scroll position as drawn. With the instruments shown (300 px) the strips

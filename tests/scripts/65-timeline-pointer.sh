@@ -8,9 +8,7 @@ source "$ROOT/tests/scripts/lib/pixels.sh"
 py="command -p python3"
 
 start_mcp_program
-wait_for_window
-id=$(window_id)
-shot=$OUT/ready.png
+watch_window
 mcp_initialize timeline-stage
 # A tool call is answered by a frame: once it is, the window draws and takes the pointer
 # (the first frames can take seconds on a busy machine).

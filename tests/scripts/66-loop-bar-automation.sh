@@ -9,10 +9,7 @@ needs display
 source "$ROOT/tests/scripts/lib/pixels.sh"
 
 start_mcp_program
-wait_for_window
-win=$(window_id)
-id=$win
-shot=$OUT/ready.png
+watch_window
 # A reply to a tool call is drawn by a frame: from then on the window takes the pointer.
 mcp_initialize loop-stage
 mcp_call get_project '{}'
@@ -32,7 +29,7 @@ point_y=$((row1 + 93)) # the value 0.5 on track 1's strip
 under_x=$(($(bx 12) + 18)) # right of the point, between two beat lines
 under_y=$((row1 + 98)) # under the level, off the dashed guides
 
-move() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.15; }
+move() { xdotool mousemove --window "$id" "$1" "$2"; sleep 0.15; }
 away() { move 700 60; sleep 0.4; }
 shoot() { screenshot "$OUT/$1.png"; }
 shot_pixel() { pixel_in "$OUT/$1.png" "$2" "$3" | tr , ' '; }  # shot_pixel SHOT X Y: "r g b"

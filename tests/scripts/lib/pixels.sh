@@ -1,12 +1,26 @@
 # Screenshot pixels of the program's window, for the stage scripts that read the drawn window.
 # Source it after lib/stage.sh; the stage sets `id` (the window) and `shot` (a file path).
 
+# watch_window: waits for the program's window to show, then sets `id` to it and `shot` to
+# $OUT/shot.png.
+watch_window() {
+  wait_for_window
+  id=$(window_id)
+  shot=$OUT/shot.png
+}
+# click X Y: the primary button pressed and released at a point of the window.
+click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
 # screenshot [FILE]: the window into FILE (default $shot).
 screenshot() { import -window "$id" "${1:-$shot}"; }
 # pixel_in FILE X Y: "r,g,b" of one pixel of a screenshot, 8 bits a channel.
 pixel_in() {
   convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- |
     sed -nE 's/^0,0: *\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/p'
+}
+# signature X Y W H: a signature of a rectangle of a fresh screenshot, to see whether it changed.
+signature() {
+  screenshot
+  convert "$shot" -crop "$3x$4+$1+$2" +repage -format %# info:
 }
 # pixel X Y: "r,g,b" of a fresh screenshot of the window (kept in $shot).
 pixel() {
