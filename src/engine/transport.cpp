@@ -4,8 +4,30 @@
 
 namespace quivertane {
 
+Project engine_snapshot(const Project& project) {
+  Project s;
+  s.loop_region = project.loop_region;
+  s.bpm = project.bpm;
+  s.sample_rate = project.sample_rate;
+  s.tracks.reserve(project.tracks.size());
+  for (const Track& t : project.tracks) {
+    Track& c = s.tracks.emplace_back();
+    c.clips.reserve(t.clips.size());
+    for (const Clip& clip : t.clips) c.clips.push_back({{}, clip.content, clip.start, clip.length});
+    c.automation_lanes = t.automation_lanes;
+    c.color_index = t.color_index;
+    c.effect_settings = t.effect_settings;
+    c.volume = t.volume;
+    c.pan = t.pan;
+    c.mute = t.mute;
+    c.solo = t.solo;
+    c.instrument = t.instrument;
+  }
+  return s;
+}
+
 void publish_project(EngineShared& engine, const Project& project) {
-  publish_snapshot(engine, std::make_shared<const Project>(clone_project(project)));
+  publish_snapshot(engine, std::make_shared<const Project>(engine_snapshot(project)));
 }
 
 void publish_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh) {

@@ -6,7 +6,12 @@
 
 namespace quivertane {
 
-// Makes the engine play a copy of `project`, made before any lock (publish_snapshot).
+// What the engine plays of `project`: all of it but the track and clip names, which the sound
+// never reads and which a file may make megabytes long (a fader drag publishes every frame).
+// Audio buffers are shared, as in every copy.
+Project engine_snapshot(const Project& project);
+
+// Makes the engine play engine_snapshot(project), made before any lock (publish_snapshot).
 void publish_project(EngineShared& engine, const Project& project);
 
 // Makes the engine play `fresh`. The renderer's state for it is built outside the lock, which

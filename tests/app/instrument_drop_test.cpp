@@ -7,6 +7,7 @@
 #include "arrangement/drop_target.h"
 #include "edit/undo.h"
 #include "model/effect_settings.h"
+#include "support/project_equality.h"
 #include "support/test_app.h"
 
 namespace quivertane {
@@ -125,7 +126,7 @@ TEST_F(DropTest, InsertsATrackWithOneEmptyClipAndSelectsIt) {
   EXPECT_EQ(app->roll_top_key, top_key);
   EXPECT_EQ(app->status, "New track: Warm Pad");
   EXPECT_EQ(app->dragged_instrument, AUDIO_TRACK);
-  EXPECT_EQ(*app->audio_output.engine->project, app->project);  // published
+  EXPECT_TRUE(test::plays(*app->audio_output.engine->project, app->project));  // published
   undo(*app);
   EXPECT_EQ(app->project.tracks.size(), 3u);
   EXPECT_EQ(app->project.tracks[0].name, "Grand Piano");

@@ -8,6 +8,7 @@
 #include "model/demo_project.h"
 #include "platform/fake_audio_device.h"
 #include "support/headless_gui.h"
+#include "support/project_equality.h"
 
 namespace quivertane {
 namespace {
@@ -82,7 +83,7 @@ TEST(Startup, FreshStateHoldsTheDemoSongAndTheStartValues) {
   EXPECT_FALSE(app->mcp_requests != nullptr);
   // The engine holds its own copy of the song; the analyzer starts at 44100 Hz.
   ASSERT_TRUE(app->audio_output.engine && app->audio_output.engine->project);
-  EXPECT_EQ(*app->audio_output.engine->project, app->project);
+  EXPECT_TRUE(test::plays(*app->audio_output.engine->project, app->project));
   EXPECT_EQ(app->audio_output.analyzer->sample_rate.load(), 44100.0f);
   const MetronomeShared& m = *app->metronome.shared;
   EXPECT_EQ(m.bpm.load(), 100.0);

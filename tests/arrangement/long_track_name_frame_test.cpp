@@ -78,6 +78,13 @@ TEST_F(LongTrackNameFrames, ASixtyMegabyteNameCostsEachFrameLessThanTwentyMillis
     measured([&] { pointer(from.x, from.y + dy, true); });
   ASSERT_TRUE(dragged_track(*app));
   measured([&] { pointer(from.x, from.y + 30, false); });  // released in its own gap: no move
+  // The card's volume slider dragged: each frame publishes the song to the engine.
+  const Rect volume = card(0).volume;
+  const float vy = (volume.min_y + volume.max_y) / 2;
+  for (const float dx : {5.0f, 15.0f, 25.0f, 35.0f})
+    measured([&] { pointer(volume.min_x + dx, vy, true); });
+  measured([&] { pointer(volume.min_x + 35, vy, false); });
+  EXPECT_NE(app->project.tracks[0].volume, 0.8f);  // the drag reached the track
   RecordProperty("worst_frame_cpu_ms", std::to_string(worst));
   EXPECT_LT(worst, 20.0) << "the costliest of " << frames << " frames, in milliseconds of thread CPU time";
   EXPECT_EQ(app->project.tracks[0].name, whole);  // shown in part, kept whole

@@ -13,6 +13,7 @@ namespace {
 using test::edit_app;
 using test::expect_one_snapshot;
 using test::expect_refused;
+using test::plays;
 using test::projects_equal;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -136,7 +137,7 @@ TEST(SplitNote, CutsTheFocusedNoteElseTheClip) {
   EXPECT_EQ(notes_of(*app, 0, 0), (std::vector<Note>{{1, 1, 0.7f, 60}, {2, 1, 0.7f, 60}}));
   EXPECT_EQ(app->focused_note, 0u);  // selection and focus are left as they were
   EXPECT_EQ(app->selected_notes, std::vector<size_t>{0});
-  EXPECT_TRUE(projects_equal(*app->audio_output.engine->project, app->project));
+  EXPECT_TRUE(plays(*app->audio_output.engine->project, app->project));
 
   expect_refused(*app, [&] { EXPECT_FALSE(split_note_at(*app, 0, 0, 5, 2)); });
   expect_refused(*app, [&] { EXPECT_FALSE(split_note_at(*app, 2, 0, 0, 0.5)); });  // audio clip
@@ -352,7 +353,7 @@ TEST(AutomationPoints, SortedInsertIntoTheVolumeLane) {
   ASSERT_EQ(app->project.tracks[1].automation_lanes.size(), 1u);
   EXPECT_EQ(app->project.tracks[1].automation_lanes[0].name, "volume");
   EXPECT_TRUE(app->undo_stack.empty());  // the caller snapshots
-  EXPECT_TRUE(projects_equal(*app->audio_output.engine->project, app->project));
+  EXPECT_TRUE(plays(*app->audio_output.engine->project, app->project));
   expect_refused(*app, [&] { EXPECT_FALSE(add_automation_point(*app, 3, 0, 0)); });
 }
 

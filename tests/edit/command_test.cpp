@@ -3,6 +3,8 @@
 #include "edit/clip_ops.h"
 #include "edit/command.h"
 #include "engine/transport.h"
+#include "model/demo_project.h"
+#include "support/project_equality.h"
 #include "support/test_app.h"
 
 namespace quivertane {
@@ -15,6 +17,39 @@ TEST(EditCommand, PublishSwapsSnapshotAndFreesOldOnCaller) {
   publish_project(*app);
   EXPECT_TRUE(old.expired());
   EXPECT_EQ(app->audio_output.engine->project->tracks.size(), 2u);
+}
+
+TEST(EditCommand, PublishGivesTheEngineEverythingButTheNames) {
+  // Every field away from its default, so that a field the copy forgot shows as a difference.
+  Project p = demo_project(48000.0f);
+  p.bpm = 133;
+  p.loop_region = LoopRegion{4, 12, true};
+  const AudioBuffer samples = make_audio_buffer(AudioSamples(480, 0.25f));
+  Track audio = new_track("Take", AUDIO_TRACK, p.tracks.size());
+  audio.clips.push_back(make_audio_clip("take.wav", 2, samples));
+  audio.automation_lanes.push_back({"volume", {{0, 0.5f}, {4, 1.0f}}});
+  audio.color_index = 5;
+  audio.effect_settings.reverb.on = true;
+  audio.effect_settings.eq.mid_freq = 2000;
+  audio.volume = 0.3f;
+  audio.pan = -0.4f;
+  audio.mute = true;
+  audio.solo = true;
+  p.tracks.push_back(audio);
+
+  const Project played = engine_snapshot(p);
+  Project unnamed = p;
+  for (Track& t : unnamed.tracks) {
+    t.name.clear();
+    for (Clip& c : t.clips) c.name.clear();
+  }
+  EXPECT_TRUE(test::projects_equal(played, unnamed));
+  EXPECT_EQ(*played.tracks.back().clips[0].audio(), samples);  // shared, not copied
+  EXPECT_EQ(played.tracks.back().automation_lanes[0].name, "volume");  // the engine finds lanes by name
+
+  auto app = test::make_test_app(p);
+  publish_project(*app);
+  EXPECT_TRUE(test::plays(*app->audio_output.engine->project, app->project));
 }
 
 TEST(EditCommand, SeekAndToggle) {

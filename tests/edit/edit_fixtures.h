@@ -56,7 +56,7 @@ inline void expect_refused(AppState& app, const std::function<void()>& command) 
 inline void expect_one_snapshot(const AppState& app, size_t undo_depth_before, const Project& before) {
   ASSERT_EQ(app.undo_stack.size(), undo_depth_before + 1);
   EXPECT_TRUE(projects_equal(restore_project(app.undo_stack.back()), before));
-  EXPECT_TRUE(projects_equal(*app.audio_output.engine->project, app.project));
+  EXPECT_TRUE(plays(*app.audio_output.engine->project, app.project));
 }
 
 }  // namespace quivertane::test

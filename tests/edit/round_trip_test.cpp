@@ -10,6 +10,7 @@
 namespace quivertane {
 namespace {
 
+using test::plays;
 using test::projects_equal;
 
 // Every command of the chain changes the project and takes one snapshot, so as many undos
@@ -51,7 +52,7 @@ TEST(UndoRoundTrip, ChainOfCommandsUndoesToTheStart) {
   for (size_t i = chain.size(); i-- > 0;) {
     EXPECT_TRUE(projects_equal(app->project, after[i])) << "before undo " << i;
     undo(*app);
-    EXPECT_TRUE(projects_equal(*app->audio_output.engine->project, app->project));
+    EXPECT_TRUE(plays(*app->audio_output.engine->project, app->project));
   }
   EXPECT_TRUE(projects_equal(app->project, start));
   for (size_t i = 0; i < chain.size(); ++i) redo(*app);

@@ -11,6 +11,7 @@
 #include "files/project_actions.h"
 #include "platform/fake_file_dialog.h"
 #include "project_io/project_file.h"
+#include "support/project_equality.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -97,7 +98,7 @@ TEST_F(ProjectActions, OpenReplacesTheSongAndResetsHistory) {
   EXPECT_EQ(loop.end, 12);
   EXPECT_FALSE(loop.enabled);
   EXPECT_FALSE(current_gesture<LoopBarDrag>(*app));
-  EXPECT_EQ(*app->audio_output.engine->project, saved);
+  EXPECT_TRUE(test::plays(*app->audio_output.engine->project, saved));
   EXPECT_EQ(app->audio_output.engine->position, 0u);
 }
 

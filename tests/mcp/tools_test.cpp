@@ -6,6 +6,7 @@
 #include "mcp/json_io.h"
 #include "mcp/project_view.h"
 #include "mcp/tools.h"
+#include "support/project_equality.h"
 #include "support/test_app.h"
 
 namespace quivertane {
@@ -264,7 +265,7 @@ TEST(McpTools, EditsReplyAndChangeTheSongLikeTheEditor) {
     // One snapshot each, the redo history cleared, and the engine plays the changed song.
     EXPECT_EQ(app->undo_stack.size(), undo_before + 1) << c.tool << " " << c.args;
     EXPECT_TRUE(app->redo_stack.empty()) << c.tool;
-    EXPECT_TRUE(*app->audio_output.engine->project == app->project) << c.tool << " not published";
+    EXPECT_TRUE(test::plays(*app->audio_output.engine->project, app->project)) << c.tool << " not published";
     if (c.check) c.check(*app);
   }
 }
@@ -339,7 +340,7 @@ TEST(McpTools, EditChainUndoesToTheFirstTextByteForByte) {
   EXPECT_NE(last, first);
   for (size_t i = 0; i < std::size(chain); ++i) call(*app, "undo", "{}");
   EXPECT_EQ(text_of(call(*app, "get_project", "{}")), first);
-  EXPECT_TRUE(*app->audio_output.engine->project == app->project);
+  EXPECT_TRUE(test::plays(*app->audio_output.engine->project, app->project));
   for (size_t i = 0; i < std::size(chain); ++i) call(*app, "redo", "{}");
   EXPECT_EQ(text_of(call(*app, "get_project", "{}")), last);
 }

@@ -61,7 +61,7 @@ TEST_F(Recording, StartsAtThePlayheadIntoANewClipAtItsBar) {
   EXPECT_EQ(last_clip().notes()->front(), (Note{2.0, 0.5, 0.8f, 60}));
   std::lock_guard lock(engine().mutex);
   EXPECT_FALSE(engine().playing);
-  EXPECT_EQ(*engine().project, app->project);
+  EXPECT_TRUE(test::plays(*engine().project, app->project));
 }
 
 TEST_F(Recording, ClipLengthCoversTheNotesInWholeBars) {

@@ -3,6 +3,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/transport.h"
+
 namespace quivertane::test {
 namespace {
 
@@ -75,6 +77,10 @@ void compare_track(Diff& d, const std::string& at, const Track& x, const Track& 
   if (!d.found && !(a == b)) return ::testing::AssertionFailure() << "projects differ in a field not walked";
   if (d.found) return ::testing::AssertionFailure() << "projects differ at " << d.where.str();
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult plays(const Project& played, const Project& project) {
+  return projects_equal(played, engine_snapshot(project));
 }
 
 }  // namespace quivertane::test

@@ -10,4 +10,8 @@ namespace quivertane::test {
 // audio buffers compare by their samples.
 ::testing::AssertionResult projects_equal(const Project& a, const Project& b);
 
+// Success when the engine's snapshot `played` is `project` as the engine plays it: every field
+// but the track and clip names (engine_snapshot).
+::testing::AssertionResult plays(const Project& played, const Project& project);
+
 }  // namespace quivertane::test
