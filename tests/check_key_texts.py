@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Each key text of the command table is written once in src/: in the table (the `.key_text`
-fields of commands/command_table.cpp). A string literal anywhere else under src/ that names one
-fails, with its file and line: a tooltip, hint, help text or status line asks the table instead
-("Hide instruments ({})" filled with the key of ToggleBrowser).
+"""Each key text of the commands is written once in src/: in their key data (the `.key_text`
+fields of command_keys/command_keys.h). A string literal anywhere else under src/ that names one
+fails, with its file and line: a tooltip, hint, help text or status line asks the key data
+instead ("Hide instruments ({})" filled with the key of ToggleBrowser).
 
 A key text counts where it stands as a word of its own in a literal: not run into letters,
 digits or a "+" on either side, so "Ctrl+Z" is not found in "Ctrl+Shift+Z", "Esc" not in
@@ -10,17 +10,13 @@ digits or a "+" on either side, so "Ctrl+Z" is not found in "Ctrl+Shift+Z", "Esc
 mute button's label) is a label, not a key. Comments and #include lines are not looked at;
 adjacent literals ("a" "b") are read as the one text they make.
 
-Places listed in tests/check_key_texts.allowed ("FILE KEY_TEXT" per line, FILE below src/)
-are known ones still to be moved (they lie in folders that rank above the table in the module
-map and cannot include it); an entry that no longer matches fails too, so the list only shrinks.
-
-Usage: check_key_texts.py [SRC_DIR [ALLOWED_FILE]]
+Usage: check_key_texts.py [SRC_DIR]
 """
 import os
 import re
 import sys
 
-TABLE = "commands/command_table.cpp"
+KEY_DATA = "command_keys/command_keys.h"
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "b": "\b", "f": "\f", "v": "\v"}
 
@@ -130,8 +126,8 @@ def literals(text):
     return found
 
 
-def table_key_texts(src):
-    path = os.path.join(src, TABLE)
+def key_data_texts(src):
+    path = os.path.join(src, KEY_DATA)
     texts = set()
     with open(path, encoding="utf-8") as f:
         source = f.read()
@@ -150,23 +146,13 @@ def names(literal, key):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src"))
-    allowed_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "check_key_texts.allowed")
 
-    keys = table_key_texts(src)
+    keys = key_data_texts(src)
     if not keys:
-        print(f"no .key_text fields found in {TABLE}: the check reads nothing")
+        print(f"no .key_text fields found in {KEY_DATA}: the check reads nothing")
         return 1
 
-    known = set()
-    if os.path.exists(allowed_path):
-        with open(allowed_path, encoding="utf-8") as f:
-            for raw in f:
-                entry = raw.strip()
-                if entry and not entry.startswith("#"):
-                    file, _, key = entry.partition(" ")
-                    known.add((file, key.strip()))
-
-    faults, seen_known = [], set()
+    faults = []
     for root, dirs, files in os.walk(src):
         dirs.sort()
         for name in sorted(files):
@@ -174,33 +160,21 @@ def main():
                 continue
             path = os.path.join(root, name)
             rel = os.path.relpath(path, src).replace(os.sep, "/")
-            if rel == TABLE:
+            if rel == KEY_DATA:
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             for line, literal in literals(text):
                 for key in keys:
-                    if not names(literal, key):
-                        continue
-                    if (rel, key) in known:
-                        seen_known.add((rel, key))
-                        continue
-                    faults.append(f'  {rel}:{line}: "{key}" in "{literal}"')
+                    if names(literal, key):
+                        faults.append(f'  {rel}:{line}: "{key}" in "{literal}"')
 
-    status = 0
     if faults:
-        print(f"key texts of the command table written outside {TABLE} (ask the table: with_keys):")
+        print(f"key texts of the commands written outside {KEY_DATA} (ask it: with_keys):")
         print("\n".join(faults))
-        status = 1
-    stale = sorted(known - seen_known)
-    if stale:
-        print(f"listed in {os.path.basename(allowed_path)} but no longer written there (remove these lines):")
-        print("\n".join(f"  {file} {key}" for file, key in stale))
-        status = 1
-    if status == 0:
-        print(f"ok: {len(keys)} key texts of the command table, each written only there; "
-              f"{len(known)} known places listed to move")
-    return status
+        return 1
+    print(f"ok: {len(keys)} key texts of the commands, each written only in {KEY_DATA}")
+    return 0
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 # and src/main.cpp), writes the project. Folders below `state` cannot include it (the layer
 # check) and write only projects of their own (a file being read, a render's copy, the
 # engine's snapshot). A project write is, in code (comments and string texts left out):
-#   - a call only an edit makes: push_undo, push_undo_once_per_gesture, apply_edit, run_edit,
+#   - a call only an edit makes: push_undo, apply_edit, run_edit,
 #     publish_project, note_project_replaced;
 #   - an assignment (=, op=, ++, --) to, or a mutating call (push_back, insert, erase, clear,
 #     resize, reset, swap, ...) on, anything reached from a member `project` (`app.project`,
@@ -55,7 +55,7 @@ found=$(printf '%s\n' "$files" | sed '/^$/d' | perl -ne '
                   assign|swap|reset|push_front|emplace_front|pop_front|splice|sort|remove_if)\s*\(/x;
   my $record = qr/(?:Track|Clip|Note|AutomationLane|AutomationPoint|Project|EffectSettings|ClipContent|
                   MidiContent|AudioContent|auto|std::vector\s*<\s*(?:Track|Clip|Note|AutomationLane|AutomationPoint)\s*>)/x;
-  my $edit_call = qr/\b(?:push_undo|push_undo_once_per_gesture|apply_edit|run_edit|
+  my $edit_call = qr/\b(?:push_undo|apply_edit|run_edit|
                      publish_project|note_project_replaced)\s*\(/x;
   my $in_block = 0;
   while (my $raw = <$fh>) {

@@ -12,7 +12,7 @@
 #include "chrome/menus_ui.h"
 #include "chrome/panel_layout.h"
 #include "chrome/transport_bar.h"
-#include "edit/undo.h"
+#include "edit/gesture.h"
 #include "keyboard/onscreen_keyboard.h"
 #include "mixer/mixer_page.h"
 #include "pianoroll/piano_roll.h"

@@ -17,7 +17,7 @@
 #include "edit/clip_drag.h"
 #include "edit/clip_ops.h"
 #include "engine/transport.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
 #include "widgets/pixel_lines.h"
 #include "widgets/position_text.h"
@@ -76,7 +76,7 @@ void write_view(AppState& app, const TimelineView& v) {
   app.timeline_vscroll = v.vscroll;
 }
 
-void wheel_step(AppState& app, Frame& f, const PointerGesture& ruler) {
+void wheel_step(AppState& app, Frame& f, const PointerEvents& ruler) {
   const ImGuiIO& io = ImGui::GetIO();
   const bool over_lanes = f.hover && f.rects.lanes.contains(f.hover->x, f.hover->y) &&
                           ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
@@ -94,16 +94,17 @@ void wheel_step(AppState& app, Frame& f, const PointerGesture& ruler) {
 }
 
 // The pointer cursor over the ruler and the lanes; later widgets may replace it.
-void cursor_step(AppState& app, GuiContext& ctx, const Frame& f, const PointerGesture& ruler,
-                 const PointerGesture& lanes, bool playhead_drag) {
+void cursor_step(AppState& app, GuiContext& ctx, const Frame& f, const PointerEvents& ruler,
+                 const PointerEvents& lanes, bool playhead_drag) {
   if (playhead_drag || ruler.dragging) return set_cursor(ctx, CursorKind::Grabbing);
   if (ruler.hovered) return set_cursor(ctx, f.near_ruler_playhead ? CursorKind::OpenHand : CursorKind::PointingHand);
   if (!(lanes.hovered || lanes.dragging) || !f.hover) return;
   const Point p = *f.hover;
   if (std::abs(p.x - f.playhead_x) <= PLAYHEAD_GRAB_LANES) return set_cursor(ctx, CursorKind::OpenHand);
   if (hit_clip_edge(app.project, f.view, p)) return set_cursor(ctx, CursorKind::ResizeHorizontal);
-  if (app.timeline_drag.mode == DragMode::MoveClip) return set_cursor(ctx, CursorKind::Grabbing);
-  if (app.timeline_drag.mode == DragMode::ResizeClipEdge) return set_cursor(ctx, CursorKind::ResizeHorizontal);
+  const DragMode drag = drag_mode(app.gesture);
+  if (drag == DragMode::MoveClip) return set_cursor(ctx, CursorKind::Grabbing);
+  if (drag == DragMode::ResizeClipEdge) return set_cursor(ctx, CursorKind::ResizeHorizontal);
   if (hit_clip(app.project, f.view, p)) return set_cursor(ctx, CursorKind::OpenHand);
   if (app.pen_mode) set_cursor(ctx, CursorKind::Crosshair);
 }
@@ -123,12 +124,6 @@ void clip_drag_start(AppState& app, const Frame& f, Point p) {
   // The pen's clip starts on the zoom's grid even while Alt is held.
   const Beat b = beat_at_x(f.view, p.x);
   begin_pen_clip(app, row, std::max(std::floor(b / f.snap_step) * f.snap_step, 0.0), std::max(f.snap_step, 0.25));
-}
-
-void clip_drag_frame(AppState& app, const Frame& f, float x) {
-  const Beat b = beat_at_x(f.view, x);
-  if (app.timeline_drag.mode == DragMode::MoveClip) move_dragged_clip(app, snap(f, b - app.timeline_drag.grab_offset));
-  else if (app.timeline_drag.mode == DragMode::ResizeClipEdge) resize_dragged_clip(app, snap(f, b));
 }
 
 Beat bar_under(const Frame& f, float x) { return std::max(std::floor(beat_at_x(f.view, x) / 4), 0.0) * 4; }
@@ -162,7 +157,7 @@ void lane_double_click(AppState& app, const Frame& f, Point p) {
 }
 
 // The lanes' gestures in their fixed order: drag start, drag, drag end, click, double click.
-void lanes_step(AppState& app, GuiContext& ctx, Frame& f, const PointerGesture& g) {
+void lanes_step(AppState& app, GuiContext& ctx, Frame& f, const PointerEvents& g) {
   bool playhead_drag = f.playhead_drag_at_start;
   if (g.drag_started) {
     const std::optional<Point> start = g.press_origin ? g.press_origin : g.pos;
@@ -173,7 +168,7 @@ void lanes_step(AppState& app, GuiContext& ctx, Frame& f, const PointerGesture& 
   }
   if (g.dragged && g.pos) {
     if (playhead_drag) seek(app, f, g.pos->x);
-    else clip_drag_frame(app, f, g.pos->x);
+    else drag_clip_frame(app, beat_at_x(f.view, g.pos->x), f.alt ? 0 : f.snap_step);
   }
   if (g.drag_stopped) {
     playhead_drag = false;
@@ -198,7 +193,7 @@ void paint_lane_backgrounds(ImDrawList* dl, const AppState& app, const Frame& f)
   dl->PopClipRect();
 }
 
-void paint_ruler(ImDrawList* dl, const Frame& f, const PointerGesture& ruler) {
+void paint_ruler(ImDrawList* dl, const Frame& f, const PointerEvents& ruler) {
   const Rect& R = f.rects.view;
   const std::vector<RulerMark> marks = ruler_marks(f.view, R.max_x);
   dl->PushClipRect(lo(f.rects.lanes), hi(f.rects.lanes), true);
@@ -335,7 +330,7 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   app.timeline_rect = R;
   app.lane_origin = f.rects.lanes;
   // Widgets on top are submitted first: the toolkit gives them the pointer where they overlap.
-  const PointerGesture ruler = pointer_widget(ctx, "timeline.ruler", f.rects.ruler);
+  const PointerEvents ruler = pointer_widget(ctx, "timeline.ruler", f.rects.ruler);
   f.view = {f.rects.lanes.min_x, f.rects.lanes.min_y, app.timeline_scroll, app.px_per_beat, app.timeline_vscroll};
   if (ImGui::IsMousePosValid()) f.hover = Point{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
 
@@ -354,8 +349,8 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   f.playhead_drag_at_start = ctx.temp.get_or(PLAYHEAD_DRAG_ID, false);
   // The automation strips lie over each row's lower part: their widgets go before the lanes'.
   const StripFrame strip_frame = automation_frame(f);
-  const std::vector<StripGesture> strips = automation_strip_widgets(ctx, strip_frame, app.project.tracks.size());
-  const PointerGesture lanes = pointer_widget(ctx, "timeline.lanes", f.rects.lanes);
+  const std::vector<StripPointer> strips = automation_strip_widgets(ctx, strip_frame, app);
+  const PointerEvents lanes = pointer_widget(ctx, "timeline.lanes", f.rects.lanes);
 
   // 4. Cursor and the hovered clip.
   cursor_step(app, ctx, f, ruler, lanes, f.playhead_drag_at_start);
@@ -382,7 +377,7 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
   }
   loop_bar_step(app, ctx, dl, f.rects, f.view, f.alt);
   paint_loop_shading(dl, ctx, f.rects, f.view);
-  paint_automation_strips(dl, app.project, strip_frame, ctx);
+  paint_automation_strips(dl, app, strip_frame, ctx);
   paint_clips(dl, app, f);
   // 15-16. The header cards with the reorder drag and their actions; an instrument's drop feedback.
   track_headers_step(app, ctx, f.rects, f.view);

@@ -22,16 +22,13 @@ uint8_t loop_zone(float x, float sx, float ex) {
   return LOOP_ZONE_OUTSIDE;
 }
 
-void start_loop_drag(LoopState& s, uint8_t kind, Beat b, Beat step) {
-  s.drag_kind = kind;
-  s.drag_offset = b - s.start;
-  s.drag_anchor = std::max(snap_beat(b, step), 0.0);
-  s.drag_length = s.end - s.start;
+LoopBarDrag start_loop_drag(LoopState& s, uint8_t kind, Beat b, Beat step) {
   s.enabled = true;
+  return {kind, b - s.start, std::max(snap_beat(b, step), 0.0), s.end - s.start};
 }
 
-void update_loop_drag(LoopState& s, Beat b, Beat step) {
-  switch (s.drag_kind) {
+void update_loop_drag(LoopState& s, const LoopBarDrag& d, Beat b, Beat step) {
+  switch (d.kind) {
     case LOOP_ZONE_START:
       // The floor at 0 comes last: a loop under a beat (files keep them) would otherwise
       // put its start before beat 0.
@@ -39,23 +36,20 @@ void update_loop_drag(LoopState& s, Beat b, Beat step) {
       break;
     case LOOP_ZONE_END: s.end = std::max(snap_beat(b, step), s.start + 1); break;
     case LOOP_ZONE_BODY:
-      s.start = std::max(snap_beat(b - s.drag_offset, step), 0.0);
-      s.end = s.start + s.drag_length;
+      s.start = std::max(snap_beat(b - d.grab_offset, step), 0.0);
+      s.end = s.start + d.length;
       break;
     case LOOP_ZONE_OUTSIDE: {
       const Beat v = std::max(snap_beat(b, step), 0.0);
-      s.start = std::min(s.drag_anchor, v);
-      s.end = std::max(s.start + 1, std::max(s.drag_anchor, v));
+      s.start = std::min(d.anchor, v);
+      s.end = std::max(s.start + 1, std::max(d.anchor, v));
       break;
     }
     default: break;
   }
 }
 
-std::string stop_loop_drag(LoopState& s) {
-  s.drag_kind = LOOP_DRAG_NONE;
-  return "Loop " + loop_range_text(s.start, s.end) + ".";
-}
+std::string stop_loop_drag(const LoopState& s) { return "Loop " + loop_range_text(s.start, s.end) + "."; }
 
 std::optional<std::string> click_loop_brace(LoopState& s, float x, float sx, float ex) {
   if (loop_zone(x, sx, ex) != LOOP_ZONE_BODY) return std::nullopt;

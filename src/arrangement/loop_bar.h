@@ -25,14 +25,15 @@ float loop_grab_width(float sx, float ex);
 // The zone under pointer x for a brace drawn from sx to ex; the start edge wins an overlap.
 uint8_t loop_zone(float x, float sx, float ex);
 
-// A drag begins at pointer beat `b` in zone `kind`; any drag turns the loop on.
-void start_loop_drag(LoopState& s, uint8_t kind, Beat b, Beat step);
+// A drag begins at pointer beat `b` in zone `kind`: what its frames need. Any drag turns the
+// loop on.
+LoopBarDrag start_loop_drag(LoopState& s, uint8_t kind, Beat b, Beat step);
 
-// One frame of the drag in progress with the pointer at beat `b`.
-void update_loop_drag(LoopState& s, Beat b, Beat step);
+// One frame of drag `d` with the pointer at beat `b`.
+void update_loop_drag(LoopState& s, const LoopBarDrag& d, Beat b, Beat step);
 
-// Ends the drag; the status text "Loop bars a-b.".
-std::string stop_loop_drag(LoopState& s);
+// The status text of a drag's end: "Loop bars a-b.".
+std::string stop_loop_drag(const LoopState& s);
 
 // A click at x: strictly inside the brace and off both edges flips the loop and gives the
 // status text; elsewhere nothing.

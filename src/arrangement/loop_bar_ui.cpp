@@ -6,7 +6,7 @@
 #include "arrangement/loop_bar_view.h"
 #include "commands/command_table.h"
 #include "edit/gesture.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/menu_item.h"
@@ -74,26 +74,23 @@ void loop_bar_step(AppState& app, GuiContext& ctx, ImDrawList* dl, const Timelin
                    const TimelineView& view, bool alt) {
   LoopState s = load_loop_state(ctx);
   const Beat step = loop_snap_step(view.px_per_beat, alt);
-  const PointerGesture g = pointer_widget(ctx, "timeline.loop_bar", rects.loop_bar);
+  const PointerEvents g = pointer_widget(ctx, "timeline.loop_bar", rects.loop_bar);
   const float sx = x_of_beat(view, s.start), ex = x_of_beat(view, s.end);
 
   // The loop is interface state: its gesture takes no snapshot, and stops where it is once
   // anything else changed the project during it.
-  constexpr GestureKey key{GestureKind::LoopBar};
   if (g.drag_started) {
-    if (const std::optional<Point> p = g.press_origin ? g.press_origin : g.pos) {
-      begin_gesture(app, key, GestureUndo::None);
-      start_loop_drag(s, loop_zone(p->x, sx, ex), beat_at_x(view, p->x), step);
-    }
+    if (const std::optional<Point> p = g.press_origin ? g.press_origin : g.pos)
+      begin_gesture(app, start_loop_drag(s, loop_zone(p->x, sx, ex), beat_at_x(view, p->x), step), GestureUndo::None);
   }
-  if (s.drag_kind != LOOP_DRAG_NONE && !gesture_current(app, key)) s.drag_kind = LOOP_DRAG_NONE;
-  if (g.dragged && g.pos && s.drag_kind != LOOP_DRAG_NONE) update_loop_drag(s, beat_at_x(view, g.pos->x), step);
+  const LoopBarDrag* drag = current_gesture<LoopBarDrag>(app);
+  if (g.dragged && g.pos && drag) update_loop_drag(s, *drag, beat_at_x(view, g.pos->x), step);
   // The drag's kind fixes the cursor while it lives; the zone under the pointer otherwise.
-  if (s.drag_kind != LOOP_DRAG_NONE) set_cursor(ctx, zone_cursor(s.drag_kind, true));
+  if (drag) set_cursor(ctx, zone_cursor(drag->kind, true));
   else if (g.hovered && g.pos) set_cursor(ctx, zone_cursor(loop_zone(g.pos->x, sx, ex), false));
   if (g.drag_stopped) {
-    if (s.drag_kind != LOOP_DRAG_NONE) app.status = stop_loop_drag(s);
-    end_gesture(app, key);
+    if (drag) app.status = stop_loop_drag(s);
+    end_gesture<LoopBarDrag>(app);
   }
   if (g.clicked && g.pos) {
     if (auto text = click_loop_brace(s, g.pos->x, sx, ex)) app.status = *text;

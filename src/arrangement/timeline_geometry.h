@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "state/drag_state.h"
+#include "state/gesture.h"
 #include "arrangement/drop_target.h"
 #include "model/numeric.h"
 #include "model/project.h"

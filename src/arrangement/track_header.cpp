@@ -4,12 +4,18 @@
 #include <cmath>
 
 #include "arrangement/drop_target.h"
+#include "edit/gesture.h"
 #include "edit/track_instrument.h"
 #include "edit/track_order.h"
 #include "edit/track_settings.h"
 #include "record/recording.h"
 
 namespace quivertane {
+
+std::optional<size_t> dragged_track(const AppState& app) {
+  const ReorderDrag* d = open_gesture<ReorderDrag>(app);
+  return d ? std::optional<size_t>(d->track) : std::nullopt;
+}
 
 std::string_view track_header_subtitle(const Track& t) {
   if (t.is_audio()) return "Audio";

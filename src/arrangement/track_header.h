@@ -3,13 +3,13 @@
 // and the action pass applies the list once the whole column has been walked, so no index the
 // column hands out goes stale while it is drawn.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "state/app_state.h"
 #include "model/instruments.h"
 #include "platform/rect.h"
-#include "platform/widget_store.h"
 
 namespace quivertane {
 
@@ -22,14 +22,9 @@ struct TrackHeaderAction {
   size_t target = 0;                // MoveTrack: the track's index after the move
 };
 
-// The header card being dragged to reorder the tracks, kept between frames. The drag is a
-// gesture (edit/gesture.h): once anything else changed the project under it (an undo, an
-// assistant's edit) it ends without a move.
-struct DraggedTrack {
-  size_t track = 0;
-};
-inline constexpr WidgetId DRAGGED_TRACK_ID = widget_id("timeline.dragged_track");
-inline GestureKey reorder_key(size_t track) { return {GestureKind::Reorder, track, 0, 0}; }
+// The track whose header card is being dragged to reorder the tracks: the open gesture's
+// (ReorderDrag), none when no such drag is in progress.
+std::optional<size_t> dragged_track(const AppState& app);
 
 // One card and its parts, for the column's left edge and the row's top.
 struct HeaderCardLayout {

@@ -10,7 +10,7 @@
 #include "arrangement/track_header_view.h"
 #include "commands/command_table.h"
 #include "edit/gesture.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/imgui_points.h"
@@ -32,8 +32,8 @@ ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
 Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
 
 // A widget over the visible part of `r` with its hover text.
-PointerGesture sensed(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, const char* hover_text) {
-  const PointerGesture g = pointer_widget(ctx, salt, intersect(r, clip));
+PointerEvents sensed(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, const char* hover_text) {
+  const PointerEvents g = pointer_widget(ctx, salt, intersect(r, clip));
   if (g.hovered) ImGui::SetTooltip("%s", hover_text);
   return g;
 }
@@ -41,7 +41,7 @@ PointerGesture sensed(GuiContext& ctx, const char* salt, const Rect& r, const Re
 // A one-letter toggle; true when clicked this frame. The caller records the change.
 bool track_toggle_button(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, const char* label,
                          bool on, Rgba color, const char* hover_text) {
-  const PointerGesture g = sensed(ctx, salt, r, clip, hover_text);
+  const PointerEvents g = sensed(ctx, salt, r, clip, hover_text);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(lo(r), hi(r), to_u32(on ? color : g.hovered ? TOGGLE_HOVERED : TOGGLE_IDLE), 6);
   centred_text(dl, 11.5f, (r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2,
@@ -59,7 +59,7 @@ struct SliderChange {
 // A horizontal slider that follows the pointer absolutely; a double click may reset it to 0.
 SliderChange track_slider(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, float value, float min,
                           float max, Rgba color, const char* hover_text, bool reset_on_double_click) {
-  const PointerGesture g = sensed(ctx, salt, r, clip, hover_text);
+  const PointerEvents g = sensed(ctx, salt, r, clip, hover_text);
   SliderChange out;
   if ((g.dragged || g.clicked) && g.pos) out = {true, slider_value_at(g.pos->x, r.min_x, r.width(), min, max)};
   if (reset_on_double_click && g.double_clicked) out = {true, 0};
@@ -101,32 +101,32 @@ void track_context_menu(std::vector<TrackHeaderAction>& actions, size_t track, c
 
 // The card's secondary-click menu. It belongs to the project it was opened on: once that was
 // replaced (an undo, an assistant's edit) its track index may name another track, so it closes.
-void card_menu(AppState& app, GuiContext& ctx, const PointerGesture& card, size_t i,
+void card_menu(AppState& app, GuiContext& ctx, const PointerEvents& card, size_t i,
                std::vector<TrackHeaderAction>& actions) {
   if (card.secondary_clicked) {
     ImGui::OpenPopup("menu");
-    ctx.temp.set(CARD_MENU_GENERATION_ID, app.project_generation);
+    ctx.temp.set(CARD_MENU_MARK_ID, mark_project(app));
   }
   if (!ImGui::BeginPopup("menu")) return;
-  const auto opened_on = ctx.temp.get<uint64_t>(CARD_MENU_GENERATION_ID);
-  if (opened_on != app.project_generation) ImGui::CloseCurrentPopup();
+  const auto opened_on = ctx.temp.get<ProjectMark>(CARD_MENU_MARK_ID);
+  if (!opened_on || project_replaced_since(app, *opened_on)) ImGui::CloseCurrentPopup();
   else track_context_menu(actions, i, app.project.tracks[i]);
   ImGui::EndPopup();
 }
 
 // A header slider's gesture: it takes no undo snapshot, and once anything else changed the
 // project during the drag it records nothing more.
-bool slider_gesture(AppState& app, const SliderChange& c, const GestureKey& key) {
-  if (c.began) begin_gesture(app, key, GestureUndo::None);
-  const bool current = c.changed && gesture_current(app, key);
-  if (c.ended) end_gesture(app, key);
+bool slider_gesture(AppState& app, const SliderChange& c, const HeaderSliderDrag& slider) {
+  if (c.began) begin_gesture(app, slider, GestureUndo::None);
+  const bool current = c.changed && gesture_current(app, slider);
+  if (c.ended) end_gesture(app, slider);
   return current;
 }
 
 // One card: its widgets first, then the card's own widget, the actions in their fixed order,
 // and the card painted beneath the widgets.
 void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, float top,
-                 const std::optional<DraggedTrack>& drag, std::vector<TrackHeaderAction>& actions) {
+                 const std::optional<size_t>& drag, std::vector<TrackHeaderAction>& actions) {
   const Track& t = app.project.tracks[i];
   const HeaderCardLayout l = header_card_layout(column.min_x, top);
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -135,7 +135,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   dl->ChannelsSetCurrent(WIDGETS);
   const bool mute = track_toggle_button(ctx, "m", l.mute, column, "M", t.mute, MUTE_ON, "Mute");
   const bool solo = track_toggle_button(ctx, "s", l.solo, column, "S", t.solo, SOLO_ON, "Solo");
-  const PointerGesture remove = sensed(ctx, "x", l.remove, column, REMOVE_TOOLTIP.c_str());
+  const PointerEvents remove = sensed(ctx, "x", l.remove, column, REMOVE_TOOLTIP.c_str());
   if (remove.hovered) dl->AddRectFilled(lo(l.remove), hi(l.remove), to_u32(with_alpha(DELETE_RED, 30)), 6);
   centred_text(dl, 17, l.remove_glyph.x, l.remove_glyph.y, remove.hovered ? DELETE_RED : TEXT_GREY, "\u00d7");
   const float level = level_bar_width(app.meter_levels, i);
@@ -147,12 +147,11 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   const SliderChange pan =
       track_slider(ctx, "p", l.pan, column, t.pan, -1, 1, TEXT_GREY, "Pan (double-click to center)", true);
 
-  const PointerGesture card = pointer_widget(ctx, "hdr", intersect(l.card, column));
+  const PointerEvents card = pointer_widget(ctx, "hdr", intersect(l.card, column));
   if (card.clicked) actions.push_back({K::Select, i});
   if (card.drag_started) {
     // The move's one snapshot is the move's own, at the release.
-    begin_gesture(app, reorder_key(i), GestureUndo::None);
-    ctx.temp.set(DRAGGED_TRACK_ID, DraggedTrack{i});
+    begin_gesture(app, ReorderDrag{i}, GestureUndo::None);
     actions.push_back({K::Select, i});
   }
   if (!drag && card.hovered) set_cursor(ctx, CursorKind::OpenHand);
@@ -160,8 +159,8 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   if (mute) actions.push_back({K::ToggleMute, i});
   if (solo) actions.push_back({K::ToggleSolo, i});
   if (remove.clicked) actions.push_back({K::DeleteTrack, i});
-  if (slider_gesture(app, volume, {GestureKind::HeaderSlider, i, 0, 0})) actions.push_back({K::SetVolume, i, volume.value});
-  if (slider_gesture(app, pan, {GestureKind::HeaderSlider, i, 0, 1})) actions.push_back({K::SetPan, i, pan.value});
+  if (slider_gesture(app, volume, {i, 0})) actions.push_back({K::SetVolume, i, volume.value});
+  if (slider_gesture(app, pan, {i, 1})) actions.push_back({K::SetPan, i, pan.value});
 
   dl->ChannelsSetCurrent(CARDS);
   const bool current = i == app.current_track;
@@ -170,7 +169,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   dl->AddRectFilled(lo(l.stripe), hi(l.stripe), to_u32(track_color(t)), 2);
   text_left_centred_cut(dl, 13.5f, l.name.x, l.name.y, l.name_right, TEXT_DARK, t.name);
   text_left_centred(dl, 11, l.subtitle.x, l.subtitle.y, TEXT_GREY, track_header_subtitle(t));
-  if (drag && drag->track == i) {
+  if (drag == i) {
     dl->ChannelsSetCurrent(FADE);
     dl->AddRectFilled(lo(l.card), hi(l.card), to_u32(with_alpha(WHITE, 150)), 12);
   }
@@ -179,7 +178,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
 
 // The cards of the rows that reach into the header column, clipped to it.
 void header_pass(AppState& app, GuiContext& ctx, const TimelineRects& rects, const TimelineView& view,
-                 const std::optional<DraggedTrack>& drag, std::vector<TrackHeaderAction>& actions) {
+                 const std::optional<size_t>& drag, std::vector<TrackHeaderAction>& actions) {
   const Rect& column = rects.headers;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ImGui::PushClipRect(lo(column), hi(column), true);
@@ -213,17 +212,12 @@ std::optional<Point> pointer_position() {
   return Point{m.x, m.y};
 }
 
-void end_reorder(AppState& app, GuiContext& ctx, const DraggedTrack& drag) {
-  end_gesture(app, reorder_key(drag.track));
-  ctx.temp.remove(DRAGGED_TRACK_ID);
-}
-
 // A header drag in progress since an earlier frame: while held, the band and the ghost; on the
 // release (or once no button is down) the one move it makes, if any. A pointer that left the
 // window ends it there and then, without a move.
 void reorder_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, const TimelineView& view,
-                  const DraggedTrack& drag, std::vector<TrackHeaderAction>& actions) {
-  if (!gesture_current(app, reorder_key(drag.track))) return end_reorder(app, ctx, drag);
+                  const ReorderDrag& drag, std::vector<TrackHeaderAction>& actions) {
+  if (!gesture_current(app, drag)) return end_gesture(app, drag);
   set_cursor(ctx, CursorKind::Grabbing);
   if (ctx.repaint) ctx.repaint->request_repaint();
   const ImGuiIO& io = ImGui::GetIO();
@@ -242,7 +236,7 @@ void reorder_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, co
     if (from < n) paint_ghost_card(app.project.tracks[from], *p);
     return;
   }
-  end_reorder(app, ctx, drag);
+  end_gesture(app, drag);
   if (!p) return;
   const ReorderTarget target = reorder_target(p->y, view.lanes_top, view.vscroll, n, from);
   if (target.to != from) actions.push_back({K::MoveTrack, from, 0, 0, target.to});
@@ -252,10 +246,10 @@ void reorder_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, co
 
 void track_headers_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, const TimelineView& view) {
   // Read once before the first card: a drag that starts in this pass shows from the next frame.
-  const std::optional<DraggedTrack> drag = ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID);
+  const std::optional<size_t> drag = dragged_track(app);
   std::vector<TrackHeaderAction> actions;
   header_pass(app, ctx, rects, view, drag, actions);
-  if (drag) reorder_step(app, ctx, rects, view, *drag, actions);
+  if (drag) reorder_step(app, ctx, rects, view, ReorderDrag{*drag}, actions);
   apply_track_header_actions(app, actions);
 }
 

@@ -11,8 +11,8 @@ struct ImDrawList;
 
 namespace quivertane {
 
-// Where an open card menu keeps the project generation it was opened on.
-inline constexpr WidgetId CARD_MENU_GENERATION_ID = widget_id("timeline.card_menu_generation");
+// Where an open card menu keeps the mark of the project it was opened on.
+inline constexpr WidgetId CARD_MENU_MARK_ID = widget_id("timeline.card_menu_mark");
 
 // The cards of the visible rows, the reorder drag, then the frame's recorded header actions
 // applied in their order. `view` is the frame's view after zoom and scroll.

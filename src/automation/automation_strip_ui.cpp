@@ -6,7 +6,7 @@
 
 #include "automation/automation_strips.h"
 #include "edit/automation_edit.h"
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
 #include "widgets/fonts.h"
 #include "widgets/imgui_colors.h"
@@ -32,7 +32,8 @@ void value_badge(ImDrawList* dl, float x, float y, float value, float top) {
 }
 
 void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, const AutomationStrip& s,
-                 const StripFrame& f, const AutomationEditState& state, size_t row, float clip_top) {
+                 const StripFrame& f, const AutomationEditState& state,
+                 std::optional<AutomationEditState::PointRef> dragged, size_t row, float clip_top) {
   const float left = f.lanes.min_x, right = f.lanes.max_x;
   auto at = [&](size_t i) { return v2(f.axis.x_of(points[i].beat), automation_y_of_value(s, points[i].value)); };
   // The level holds flat before the first point and after the last; points wholly left or
@@ -64,7 +65,7 @@ void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, con
     if (p.x > right + 6) break;
     if (p.x < left - 6) continue;
     const AutomationEditState::PointRef ref{row, k};
-    const bool lit = state.drag == ref || state.hover == ref;
+    const bool lit = dragged == ref || state.hover == ref;
     const float radius = lit ? 5.5f : 4.0f;
     dl->AddCircleFilled(p, radius, white);
     dl->AddCircle(p, radius, ink, 0, 2);
@@ -74,9 +75,11 @@ void paint_curve(ImDrawList* dl, const std::vector<AutomationPoint>& points, con
 
 }  // namespace
 
-std::vector<StripGesture> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, size_t track_count) {
-  std::vector<StripGesture> out;
-  for (size_t r : automation_strip_rows(f, track_count, ctx)) {
+std::vector<StripPointer> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, const AppState& app) {
+  std::vector<StripPointer> out;
+  const AutomationPointDrag* drag = open_gesture<AutomationPointDrag>(app);
+  const std::optional<size_t> dragged = drag ? std::optional<size_t>(drag->track) : std::nullopt;
+  for (size_t r : automation_strip_rows(f, app.project.tracks.size(), dragged)) {
     ImGui::PushID("auto");
     ImGui::PushID(static_cast<int>(r));
     out.push_back({r, pointer_widget(ctx, "strip", f.strip_rect(r))});
@@ -87,7 +90,7 @@ std::vector<StripGesture> automation_strip_widgets(GuiContext& ctx, const StripF
 }
 
 void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, const StripFrame& f,
-                            const AutomationEditState& state) {
+                            const AutomationEditState& state, std::optional<AutomationEditState::PointRef> dragged) {
   const AutomationStrip s = f.strip(row);
   const Rect area = f.strip_rect(row);
   if (area.height() < 0) return;
@@ -116,7 +119,7 @@ void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, cons
     const float h = font->CalcTextSizeA(10.5f, FLT_MAX, 0, hint).y;
     dl->AddText(font, 10.5f, v2(left + 44, (s.top + s.bottom()) / 2 - h / 2), to_u32(with_alpha(TEXT_GREY, 150)), hint);
   } else {
-    paint_curve(dl, lane->points, s, f, state, row, area.min_y);
+    paint_curve(dl, lane->points, s, f, state, dragged, row, area.min_y);
   }
 
   if (state.ghost && state.ghost->row == row) {
@@ -130,13 +133,16 @@ void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, cons
   dl->PopClipRect();
 }
 
-void paint_automation_strips(ImDrawList* dl, const Project& project, const StripFrame& f, const GuiContext& ctx) {
+void paint_automation_strips(ImDrawList* dl, const AppState& app, const StripFrame& f, const GuiContext& ctx) {
   const AutomationEditState state = ctx.temp.get_or(AUTOMATION_EDIT_STATE_ID, AutomationEditState{});
-  for (size_t r = 0; r < project.tracks.size(); ++r) {
+  std::optional<AutomationEditState::PointRef> dragged;
+  if (const AutomationPointDrag* d = open_gesture<AutomationPointDrag>(app))
+    dragged = AutomationEditState::PointRef{d->track, d->point};
+  for (size_t r = 0; r < app.project.tracks.size(); ++r) {
     const AutomationStrip s = f.strip(r);
     if (s.bottom() < f.lanes.min_y) continue;
     if (s.top > f.lanes.max_y) break;
-    paint_automation_strip(dl, r, project.tracks[r], f, state);
+    paint_automation_strip(dl, r, app.project.tracks[r], f, state, dragged);
   }
 }
 

@@ -26,7 +26,7 @@ Rect StripFrame::strip_rect(size_t row) const {
   return {lanes.min_x, std::max(s.top, lanes.min_y), lanes.max_x, std::min(s.bottom(), lanes.max_y)};
 }
 
-std::vector<size_t> automation_strip_rows(const StripFrame& f, size_t track_count, const GuiContext& ctx) {
+std::vector<size_t> automation_strip_rows(const StripFrame& f, size_t track_count, std::optional<size_t> dragged) {
   std::vector<size_t> rows;
   if (!(f.lanes.width() > 1)) return rows;
   // Rows above the lanes' top are skipped by arithmetic, so a long song costs only what shows.
@@ -38,29 +38,28 @@ std::vector<size_t> automation_strip_rows(const StripFrame& f, size_t track_coun
     if (f.strip_rect(r).height() > 1) rows.push_back(r);
   }
   // A drag whose strip scrolled away still gets its widget, which then reports the drag's end.
-  const auto drag = ctx.temp.get_or(AUTOMATION_EDIT_STATE_ID, AutomationEditState{}).drag;
-  if (drag && drag->row < track_count && !std::binary_search(rows.begin(), rows.end(), drag->row))
-    rows.insert(std::lower_bound(rows.begin(), rows.end(), drag->row), drag->row);
+  if (dragged && *dragged < track_count && !std::binary_search(rows.begin(), rows.end(), *dragged))
+    rows.insert(std::lower_bound(rows.begin(), rows.end(), *dragged), *dragged);
   return rows;
 }
 
 void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& f,
-                              const std::vector<StripGesture>& strips) {
-  AutomationEditState st = ctx.temp.get_or(AUTOMATION_EDIT_STATE_ID, AutomationEditState{});
-  st.hover.reset();
-  st.ghost.reset();
+                              const std::vector<StripPointer>& strips) {
+  AutomationEditState st;
   // Anything else that changed the project under the drag (an undo, an assistant's edit, an
   // opened file, a key): the indices it holds may name other points now, so it ends without
   // touching them.
-  if (st.drag && !gesture_current(app, automation_drag_key(st.drag->row, st.drag->point))) st.drag.reset();
+  current_gesture<AutomationPointDrag>(app);
+  // The drag in progress, as this pass sees it: begun or stopped on a row, not rechecked.
+  const auto drag = [&] { return open_gesture<AutomationPointDrag>(app); };
   // An instrument dragged from the browser over a strip is no pointer on it: a release drops
   // the instrument, so no point is offered.
   const bool instrument_dragged = app.dragged_instrument != AUDIO_TRACK;
 
   std::vector<AutomationPoint> points;
-  for (const StripGesture& sg : strips) {
+  for (const StripPointer& sg : strips) {
     const size_t r = sg.row;
-    const PointerGesture& g = sg.g;
+    const PointerEvents& g = sg.g;
     if (r >= app.project.tracks.size()) continue;
     if (!(g.hovered || g.clicked || g.secondary_clicked || g.drag_started || g.dragged || g.drag_stopped ||
           g.dragging))
@@ -74,8 +73,9 @@ void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& 
     if (g.hovered && g.pos && !instrument_dragged) {
       const std::optional<size_t> over = hit(*g.pos);
       if (over) st.hover = AutomationEditState::PointRef{r, *over};
-      else if (!st.drag) st.ghost = AutomationEditState::Ghost{r, snapped_beat(f, g.pos->x), value_under(f, strip, g.pos->y)};
-      set_cursor(ctx, st.drag || g.dragging ? CursorKind::Grabbing : over ? CursorKind::OpenHand : CursorKind::Crosshair);
+      else if (!drag())
+        st.ghost = AutomationEditState::Ghost{r, snapped_beat(f, g.pos->x), value_under(f, strip, g.pos->y)};
+      set_cursor(ctx, drag() || g.dragging ? CursorKind::Grabbing : over ? CursorKind::OpenHand : CursorKind::Crosshair);
     } else if (g.dragging) {
       set_cursor(ctx, CursorKind::Grabbing);
     }
@@ -83,21 +83,15 @@ void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& 
 
     if (g.drag_started) {
       if (const std::optional<Point> p = g.press_origin ? g.press_origin : g.pos) {
-        if (auto i = begin_automation_drag(app, r, hit(*p), snapped_beat(f, p->x), value_under(f, strip, p->y))) {
-          st.drag = AutomationEditState::PointRef{r, *i};
+        if (begin_automation_drag(app, r, hit(*p), snapped_beat(f, p->x), value_under(f, strip, p->y)))
           st.ghost.reset();
-        }
       }
     }
-    if (g.dragged && g.pos && st.drag && st.drag->row == r) {
+    if (g.dragged && g.pos && drag() && drag()->track == r) {
       const Beat b = f.axis.beat_at(g.pos->x);
-      move_automation_point(app, r, st.drag->point, f.alt ? b : snap_beat(b, f.snap_step),
-                            value_under(f, strip, g.pos->y));
+      move_automation_point(app, f.alt ? b : snap_beat(b, f.snap_step), value_under(f, strip, g.pos->y));
     }
-    if (g.drag_stopped && st.drag && st.drag->row == r) {
-      end_gesture(app, automation_drag_key(r, st.drag->point));
-      st.drag.reset();
-    }
+    if (g.drag_stopped && drag() && drag()->track == r) end_gesture<AutomationPointDrag>(app);
 
     if (g.clicked && g.pos && !hit(*g.pos))
       add_automation_point_by_click(app, r, snapped_beat(f, g.pos->x), value_under(f, strip, g.pos->y));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "automation/automation_strip.h"
-#include "gesture/pointer_gesture.h"
+#include "pointer/pointer_events.h"
 #include "platform/gui_context.h"
 #include "platform/rect.h"
 #include "state/app_state.h"
@@ -17,7 +17,8 @@ struct ImDrawList;
 
 namespace quivertane {
 
-// The strips' interface state between frames and between the two passes of a frame.
+// What the handling pass of a frame hands its painting pass; the point being dragged is the
+// open gesture's (AutomationPointDrag).
 struct AutomationEditState {
   struct PointRef {
     size_t row = 0, point = 0;
@@ -28,9 +29,8 @@ struct AutomationEditState {
     Beat beat = 0;
     float value = 0;
   };
-  std::optional<PointRef> drag;   // from drag start to drag stop
-  std::optional<PointRef> hover;  // this frame only
-  std::optional<Ghost> ghost;     // where a click would add a point, this frame only
+  std::optional<PointRef> hover;  // the point under the pointer
+  std::optional<Ghost> ghost;     // where a click would add a point
 };
 inline constexpr WidgetId AUTOMATION_EDIT_STATE_ID = widget_id("timeline.automation.state");
 
@@ -50,27 +50,28 @@ struct StripFrame {
 };
 
 // One strip's widget this frame.
-struct StripGesture {
+struct StripPointer {
   size_t row = 0;
-  PointerGesture g;
+  PointerEvents g;
 };
 
 // The rows whose strip shows more than 1 px within the lanes (none when the lanes are 1 px
-// wide or less), plus the row of a drag in progress so that its widget sees the drag end.
-std::vector<size_t> automation_strip_rows(const StripFrame& f, size_t track_count, const GuiContext& ctx);
+// wide or less), plus `dragged`, the row of a drag in progress, so that its widget sees the
+// drag end.
+std::vector<size_t> automation_strip_rows(const StripFrame& f, size_t track_count, std::optional<size_t> dragged);
 
 // Submits the strips' widgets (toolkit side); call before the lanes widget.
-std::vector<StripGesture> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, size_t track_count);
+std::vector<StripPointer> automation_strip_widgets(GuiContext& ctx, const StripFrame& f, const AppState& app);
 
 // The pointer handling of every strip: hover, ghost, cursor, current track, drags, clicks,
 // right-clicks; the state is stored at the end.
 void handle_automation_strips(AppState& app, GuiContext& ctx, const StripFrame& f,
-                              const std::vector<StripGesture>& strips);
+                              const std::vector<StripPointer>& strips);
 
-// Paints one row's strip (toolkit side).
+// Paints one row's strip (toolkit side); `dragged` is the point being dragged.
 void paint_automation_strip(ImDrawList* dl, size_t row, const Track& track, const StripFrame& f,
-                            const AutomationEditState& state);
-// Paints every visible row's strip with the state the handling pass stored.
-void paint_automation_strips(ImDrawList* dl, const Project& project, const StripFrame& f, const GuiContext& ctx);
+                            const AutomationEditState& state, std::optional<AutomationEditState::PointRef> dragged);
+// Paints every visible row's strip with the state the handling pass stored and the drag.
+void paint_automation_strips(ImDrawList* dl, const AppState& app, const StripFrame& f, const GuiContext& ctx);
 
 }  // namespace quivertane

@@ -1,43 +1,18 @@
 #pragma once
-// The program's commands in one table: each one's name, the keys that run it, its key text as
-// the menus and the help window show it, its menu labels, when a menu offers it enabled and
-// what it does. The key bindings (the window's and the piano roll's), the menus' entries, the
-// help grid and every tooltip, hint or status text that names a key are made from it, so a key
-// and the text that names it cannot drift apart.
+// The program's commands in one table: each one's name, its menu labels, where its keys act,
+// when a menu offers it enabled and what it does, with its keys and key text from the
+// command's key data (command_keys/). The key bindings (the window's and the piano roll's),
+// the menus' entries, the help grid and every tooltip, hint or status text that names a key are
+// made from it, so a key and the text that names it cannot drift apart.
 #include <array>
 #include <cstdint>
-#include <initializer_list>
-#include <string>
 #include <string_view>
 
+#include "command_keys/command_keys.h"
 #include "platform/gui_context.h"
 #include "state/app_state.h"
 
 namespace quivertane {
-
-enum class CommandId : uint8_t {
-  NewProject, OpenProject, SaveProject, SaveProjectAs, ImportAudio, ExportMixdown, ExportStems, ExportMidi,
-  Undo, Redo, Cut, Copy, Paste, Duplicate, DeleteSelection, Split, TrimStart, TrimEnd,
-  NormalizeAudio, ReverseAudio, CompressClip, StretchClip,
-  AddAudioTrack, ShowMixer, DeleteTrack,
-  ToggleBrowser, ToggleDetail, ToggleKeyboard, FocusTimeline, ShowEverything, Help, About,
-  Escape, PlayPause, Rewind, ToggleLoop, LoopSelectedClip, Metronome, TogglePen, Record, OctaveDown, OctaveUp,
-  // The piano roll's, on the notes of the clip it shows.
-  SelectAllNotes, ClearNoteSelection, QuantizeNotes,
-  TransposeOctaveUp, TransposeOctaveDown, TransposeUp, TransposeDown,
-  LengthenNotes, ShortenNotes, NudgeLater, NudgeEarlier,
-  Count
-};
-
-// How a key binding looks at one modifier.
-enum class Need : uint8_t { Any, Held, NotHeld };
-
-// One key binding; Alt is never looked at. Key::Unknown binds nothing.
-struct KeyChord {
-  Key key = Key::Unknown;
-  Need ctrl = Need::Any;
-  Need shift = Need::Any;
-};
 
 // Where a command's keys act: the window's key handler of the frame, or the piano roll while
 // the pointer is over it (which runs them itself, on its own selection of the frame).
@@ -78,10 +53,12 @@ struct Command {
   std::string_view name;
   std::string_view label{};          // the menus' label; empty for a command only keys run
   std::string_view short_label{};    // the Export and clip menus' label; empty: `label`
-  std::string_view key_text{};       // as the menus and the help grid show the key; empty for none
-  std::string_view help_key_text{};  // where the help grid names the key otherwise; empty: key_text
+  // The command's key data (CommandKeys), copied in from command_keys.h where it is written;
+  // the table's own rows leave these empty.
+  std::string_view key_text{};
+  std::string_view help_key_text{};
   std::array<KeyChord, 2> keys{};
-  char32_t typed = 0;  // a character that runs it too, whichever keys the layout types it with
+  char32_t typed = 0;
   KeyScope scope = KeyScope::Window;
   EnabledWhen enabled = EnabledWhen::Always;  // in a menu
   void (*run)(const CommandCall&) = nullptr;  // none for the roll's commands
@@ -94,23 +71,15 @@ struct Command {
   bool needs_notes = false;  // the roll's: looked for only while notes are selected
 };
 
-extern const std::array<Command, static_cast<size_t>(CommandId::Count)> COMMANDS;
+extern const std::array<Command, COMMAND_COUNT> COMMANDS;
 
 inline const Command& command(CommandId id) { return COMMANDS[static_cast<size_t>(id)]; }
-inline std::string_view key_text(CommandId id) { return command(id).key_text; }
 inline bool command_enabled(const Command& c, const AppState& app) { return rule_holds(c.enabled, app); }
 
-bool chord_matches(const KeyChord& chord, Key key, const Modifiers& mods);
 // The window's command a key press runs, or null.
 const Command* command_for_key(Key key, const Modifiers& mods);
 // The window's command a typed character runs, or null.
 const Command* command_for_typed(char32_t ch);
-
-// `pattern` with each "{}" replaced by the next command's key text, as the tooltips, hints and
-// status lines name their keys: with_keys("Hide instruments ({})", {CommandId::ToggleBrowser}).
-std::string with_keys(std::string_view pattern, std::initializer_list<CommandId> ids);
-// The character that runs the command, as text; empty for none.
-std::string typed_text(CommandId id);
 
 // The P key and the pen button: turns the pen on or off and says how to use it.
 void toggle_pen(AppState& app);

@@ -35,22 +35,19 @@ bool remove_automation_point(AppState& app, size_t track, size_t point) {
 std::optional<size_t> begin_automation_drag(AppState& app, size_t track, std::optional<size_t> hit, Beat beat,
                                             float value) {
   if (track >= app.project.tracks.size()) return std::nullopt;
-  begin_gesture(app, automation_drag_key(track, hit.value_or(0)), GestureUndo::Now);
+  begin_gesture(app, AutomationPointDrag{track, hit.value_or(0)}, GestureUndo::Now);
   if (hit) return hit;
-  // The new point is the gesture's own edit: the generation stays, the key learns its index.
+  // The new point is the gesture's own edit: the generation stays, the drag learns its index.
   const std::optional<size_t> added = add_automation_point(app, track, beat, value);
-  if (added) app.gesture.key = automation_drag_key(track, *added);
+  if (added) std::get<AutomationPointDrag>(app.gesture.drag).point = *added;
   return added;
 }
 
-GestureKey automation_drag_key(size_t track, size_t point) {
-  return {GestureKind::AutomationPoint, track, 0, point};
-}
-
-bool move_automation_point(AppState& app, size_t track, size_t point, Beat beat, float value) {
-  if (track >= app.project.tracks.size() || !gesture_current(app, automation_drag_key(track, point))) return false;
-  AutomationLane* lane = volume_lane(app.project.tracks[track]);
-  if (!lane || !drag_automation_point(lane->points, point, beat, value)) return false;
+bool move_automation_point(AppState& app, Beat beat, float value) {
+  const AutomationPointDrag* d = current_gesture<AutomationPointDrag>(app);
+  if (!d || d->track >= app.project.tracks.size()) return false;
+  AutomationLane* lane = volume_lane(app.project.tracks[d->track]);
+  if (!lane || !drag_automation_point(lane->points, d->point, beat, value)) return false;
   publish_project(app);
   return true;
 }

@@ -21,19 +21,17 @@ bool add_automation_point_by_click(AppState& app, size_t track, Beat beat, float
 // removed, published; no status. False when the track, lane or point is gone.
 bool remove_automation_point(AppState& app, size_t track, size_t point);
 
-// The gesture of a drag on point `point` of the track's strip.
-GestureKey automation_drag_key(size_t track, size_t point);
-
 // A drag begins on the track's strip: the gesture's one undo snapshot, then the grabbed point
-// `hit`, or a new point at (beat, value) when nothing was grabbed. Returns the dragged
-// point's index; none for a missing track (and no snapshot then).
+// `hit`, or a new point at (beat, value) when nothing was grabbed; the gesture holds the
+// dragged point (AutomationPointDrag). Returns its index; none for a missing track (and no
+// snapshot then).
 std::optional<size_t> begin_automation_drag(AppState& app, size_t track, std::optional<size_t> hit, Beat beat,
                                              float value);
 
-// One frame of that drag: point `point` moves to (beat, value) between its neighbours and
-// the project is published. False when the track, its lane or the point is gone, or the
-// gesture was abandoned because something else changed the project.
-bool move_automation_point(AppState& app, size_t track, size_t point, Beat beat, float value);
+// One frame of that drag: its point moves to (beat, value) between its neighbours and the
+// project is published. False when the track, its lane or the point is gone, or the gesture
+// was abandoned because something else changed the project.
+bool move_automation_point(AppState& app, Beat beat, float value);
 
 // Moves point i to (beat, value) without passing its neighbours or beat 0; false when i names no point.
 bool drag_automation_point(std::vector<AutomationPoint>& points, size_t i, Beat beat, float value);

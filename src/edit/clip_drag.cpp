@@ -1,10 +1,12 @@
 #include "edit/clip_drag.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "edit/command.h"
 #include "edit/clip_ops.h"
 #include "edit/gesture.h"
+#include "model/numeric.h"
 
 namespace quivertane {
 
@@ -36,87 +38,45 @@ Clip rebuild_clip_edge(const Clip& original, ClipEdge edge, Beat q, double bpm, 
   return k;
 }
 
-namespace {
-
-GestureKey drag_key(const DragState& d) {
-  const GestureKind kind = d.mode == DragMode::MoveClip ? GestureKind::ClipMove : GestureKind::ClipEdge;
-  return {kind, d.track_index, d.clip_index, 0};
-}
-
-// The drag still edits the project it began on; otherwise it ends here, untouched.
-bool drag_still_current(AppState& app) {
-  if (gesture_current(app, drag_key(app.timeline_drag))) return true;
-  end_clip_drag(app);
-  return false;
-}
-
-void start_drag(AppState& app, const DragState& d, GestureUndo undo) {
-  begin_gesture(app, drag_key(d), undo);
-  app.timeline_drag = d;
-}
-
-}  // namespace
-
 void begin_clip_move(AppState& app, size_t track, size_t clip, Beat grab_offset) {
   if (!clip_at(app.project, track, clip)) return;
-  DragState d;
-  d.mode = DragMode::MoveClip;
-  d.track_index = track;
-  d.clip_index = clip;
-  d.grab_offset = grab_offset;
-  start_drag(app, d, GestureUndo::Now);
+  begin_gesture(app, ClipMoveDrag{track, clip, grab_offset}, GestureUndo::Now);
   select_clip(app, track, clip);
 }
 
 void begin_clip_edge_drag(AppState& app, size_t track, size_t clip, ClipEdge edge) {
   const Clip* c = clip_at(app.project, track, clip);
   if (!c) return;
-  app.drag_clip = clone_clip(*c);
-  DragState d;
-  d.mode = DragMode::ResizeClipEdge;
-  d.track_index = track;
-  d.clip_index = clip;
-  d.clip_edge = edge;
-  start_drag(app, d, GestureUndo::Now);
+  ClipEdgeDrag d{track, clip, edge, clone_clip(*c)};
+  begin_gesture(app, std::move(d), GestureUndo::Now);
   select_clip(app, track, clip);
 }
 
 void begin_pen_clip(AppState& app, size_t track, Beat start, Beat length) {
   if (!create_clip(app, track, start, length)) return;
   const size_t index = app.project.tracks[track].clips.size() - 1;
-  app.drag_clip = clone_clip(app.project.tracks[track].clips[index]);
-  DragState d;
-  d.mode = DragMode::ResizeClipEdge;
-  d.track_index = track;
-  d.clip_index = index;
-  d.clip_edge = ClipEdge::Right;
-  start_drag(app, d, GestureUndo::Taken);
+  ClipEdgeDrag d{track, index, ClipEdge::Right, clone_clip(app.project.tracks[track].clips[index])};
+  begin_gesture(app, std::move(d), GestureUndo::Taken);
 }
 
-void move_dragged_clip(AppState& app, Beat start) {
-  if (app.timeline_drag.mode != DragMode::MoveClip || !drag_still_current(app)) return;
-  const DragState& d = app.timeline_drag;
-  Clip* c = clip_at(app.project, d.track_index, d.clip_index);
-  if (!c) return;
-  update_gesture(app, drag_key(d), [&] { c->start = std::max(start, 0.0); });
-}
-
-void resize_dragged_clip(AppState& app, Beat q) {
-  if (app.timeline_drag.mode != DragMode::ResizeClipEdge || !app.drag_clip || !drag_still_current(app)) return;
-  const DragState& d = app.timeline_drag;
-  Clip* c = clip_at(app.project, d.track_index, d.clip_index);
-  if (!c) return;
-  update_gesture(app, drag_key(d), [&] {
-    *c = rebuild_clip_edge(*app.drag_clip, d.clip_edge, std::max(q, 0.0), app.project.bpm, app.project.sample_rate);
-  });
+void drag_clip_frame(AppState& app, Beat b, Beat snap_step) {
+  if (const ClipMoveDrag* d = current_gesture<ClipMoveDrag>(app)) {
+    Clip* c = clip_at(app.project, d->track_index, d->clip_index);
+    if (!c) return;
+    c->start = std::max(snap_beat(b - d->grab_offset, snap_step), 0.0);
+    publish_project(app);
+  } else if (const ClipEdgeDrag* e = current_gesture<ClipEdgeDrag>(app)) {
+    Clip* c = clip_at(app.project, e->track_index, e->clip_index);
+    if (!c) return;
+    const Beat q = std::max(snap_beat(b, snap_step), 0.0);
+    *c = rebuild_clip_edge(e->original, e->clip_edge, q, app.project.bpm, app.project.sample_rate);
+    publish_project(app);
+  }
 }
 
 void end_clip_drag(AppState& app) {
-  const DragMode m = app.timeline_drag.mode;
-  if (m != DragMode::MoveClip && m != DragMode::ResizeClipEdge) return;
-  end_gesture(app, drag_key(app.timeline_drag));
-  app.timeline_drag = DragState{};
-  app.drag_clip.reset();
+  end_gesture<ClipMoveDrag>(app);
+  end_gesture<ClipEdgeDrag>(app);
 }
 
 }  // namespace quivertane

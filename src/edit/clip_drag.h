@@ -17,10 +17,10 @@ void begin_clip_edge_drag(AppState& app, size_t track, size_t clip, ClipEdge edg
 // The pen on an empty instrument lane: a new clip whose right edge the drag then pulls.
 void begin_pen_clip(AppState& app, size_t track, Beat start, Beat length);
 
-// One frame of a move: the clip starts at `start` (already snapped, clamped here to >= 0).
-void move_dragged_clip(AppState& app, Beat start);
-// One frame of an edge drag with the pointer at snapped beat `q`.
-void resize_dragged_clip(AppState& app, Beat q);
+// One frame of the clip drag in progress, with the pointer at beat `b`: a move puts the clip's
+// start at the snapped beat of b less its grab offset (never before 0), an edge drag rebuilds
+// the clip with its edge at the snapped beat of b. `snap_step` 0 (Alt held) snaps nothing.
+void drag_clip_frame(AppState& app, Beat b, Beat snap_step);
 // The pointer let go: the clip drag ends (nothing is pushed or published).
 void end_clip_drag(AppState& app);
 

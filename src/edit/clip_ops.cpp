@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "command_keys/command_keys.h"
 #include "edit/command.h"
 #include "edit/transport_commands.h"
 #include "edit/undo.h"
@@ -272,7 +273,7 @@ bool remove_track(AppState& app, size_t index, StatusLine status) {
     app.project.tracks.erase(app.project.tracks.begin() + static_cast<std::ptrdiff_t>(index));
     repair_references(app);
   });
-  if (status == StatusLine::Set) app.status = "Track deleted (Ctrl+Z to undo)";
+  if (status == StatusLine::Set) app.status = with_keys("Track deleted ({} to undo)", {CommandId::Undo});
   return true;
 }
 

@@ -14,14 +14,9 @@
 
 namespace quivertane {
 
-// No loop-bar drag in progress.
-inline constexpr uint8_t LOOP_DRAG_NONE = 255;
-
+// The region from `start` to `end` in beats; a loop-bar drag in progress is the open gesture's
+// (LoopBarDrag).
 struct LoopState {
-  Beat drag_offset = 0;  // body drag: pointer beat minus start when grabbed
-  Beat drag_anchor = 0;  // new-range drag: where it began (snapped, at least 0)
-  Beat drag_length = 0;  // end - start when the drag began
-  uint8_t drag_kind = LOOP_DRAG_NONE;  // 0 start edge, 1 end edge, 2 body, 3 new range, 255 none
   Beat start = 0;
   Beat end = 8;
   bool enabled = false;

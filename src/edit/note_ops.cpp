@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "edit/command.h"
 #include "edit/clip_ops.h"
@@ -57,34 +58,30 @@ std::optional<size_t> add_note(AppState& app, size_t track, size_t clip, Note no
 
 namespace {
 
-bool note_drag_mode(DragMode m) {
-  return m == DragMode::MoveNotes || m == DragMode::ResizeNoteEnd || m == DragMode::ResizeNoteStart;
+// The clip a note drag works on, when the open gesture is one.
+std::optional<std::pair<size_t, size_t>> note_drag_clip(const GestureDrag& drag) {
+  if (const auto* d = std::get_if<NoteMoveDrag>(&drag)) return std::pair{d->track_index, d->clip_index};
+  if (const auto* d = std::get_if<NoteEndDrag>(&drag)) return std::pair{d->track_index, d->clip_index};
+  if (const auto* d = std::get_if<NoteStartDrag>(&drag)) return std::pair{d->track_index, d->clip_index};
+  return std::nullopt;
 }
 
 }  // namespace
 
-GestureKey note_drag_key(const DragState& drag, size_t track, size_t clip) {
-  const GestureKind kind = drag.mode == DragMode::MoveNotes ? GestureKind::NoteMove : GestureKind::NoteResize;
-  return {kind, track, clip, drag.note_index};
-}
-
-void begin_note_drag(AppState& app, size_t track, size_t clip, const DragState& drag, GestureUndo undo) {
-  begin_gesture(app, note_drag_key(drag, track, clip), undo);
-  app.timeline_drag = drag;
+void begin_note_drag(AppState& app, GestureDrag drag, GestureUndo undo) {
+  if (note_drag_clip(drag)) begin_gesture(app, std::move(drag), undo);
 }
 
 bool note_drag_current(AppState& app, size_t track, size_t clip) {
-  if (!note_drag_mode(app.timeline_drag.mode)) return false;
-  if (gesture_current(app, note_drag_key(app.timeline_drag, track, clip))) return true;
+  const auto on = note_drag_clip(app.gesture.drag);
+  if (!on || app.gesture.abandoned) return false;
+  if (*on == std::pair{track, clip} && open_gesture_current(app)) return true;
   end_note_drag(app);
   return false;
 }
 
 void end_note_drag(AppState& app) {
-  if (!note_drag_mode(app.timeline_drag.mode)) return;
-  const GestureKind k = app.gesture.key.kind;
-  if (k == GestureKind::NoteMove || k == GestureKind::NoteResize) abandon_gesture(app);
-  app.timeline_drag = DragState{};
+  if (note_drag_clip(app.gesture.drag)) abandon_gesture(app);
 }
 
 void move_notes(AppState& app, size_t track, size_t clip, const std::vector<size_t>& notes, Beat dt, int32_t dk) {
@@ -159,7 +156,7 @@ void shift_notes_earlier(AppState& app, size_t track, size_t clip, const std::ve
 void set_note_velocities(AppState& app, GuiContext& ctx, size_t track, size_t clip, size_t note,
                          const std::vector<size_t>& notes, float velocity) {
   if (!any_listed(clip_notes(app, track, clip), notes)) return;
-  control_gesture(app, ctx, {GestureKind::Velocity, track, clip, note}, [&] {
+  control_gesture(app, ctx, VelocityPress{track, clip, note}, [&] {
     for_listed(*clip_notes(app, track, clip), notes, [&](Note& x) { x.velocity = velocity; });
     publish_project(app);
   });
@@ -181,7 +178,7 @@ void set_selected_clip_length(AppState& app, GuiContext& ctx, Beat length) {
   const Clip* c = selected_clip(app);
   if (!c || !c->is_midi()) return;
   const size_t t = app.selection.track, k = app.selection.clip;
-  control_gesture(app, ctx, {GestureKind::ClipLength, t, k}, [&] {
+  control_gesture(app, ctx, ClipLengthPress{t, k}, [&] {
     app.project.tracks[t].clips[k].length = length;
     publish_project(app);
   });

@@ -20,12 +20,11 @@ std::vector<Note>* clip_notes(AppState& app, size_t track, size_t clip);
 // Snapshot, append the note, select it alone, grow, publish; its index, none without a MIDI clip.
 std::optional<size_t> add_note(AppState& app, size_t track, size_t clip, Note note);
 
-// The gesture of a note drag on clip (track, clip), by its mode and grabbed note.
-GestureKey note_drag_key(const DragState& drag, size_t track, size_t clip);
-// Begins a note drag (edit/gesture.h); `undo` Taken when the pen's new note took the snapshot.
-void begin_note_drag(AppState& app, size_t track, size_t clip, const DragState& drag, GestureUndo undo);
-// Whether the note drag in progress may still edit clip (track, clip); a drag whose project
-// something else changed ends here, untouched.
+// Begins a note drag: `drag` is a NoteMoveDrag, NoteEndDrag or NoteStartDrag; its one undo
+// snapshot now, or `undo` Taken when the pen's new note took it.
+void begin_note_drag(AppState& app, GestureDrag drag, GestureUndo undo);
+// Whether the open gesture is a note drag that may still edit clip (track, clip); a drag whose
+// project something else changed, or that began on another clip, ends here, untouched.
 bool note_drag_current(AppState& app, size_t track, size_t clip);
 // The pointer let go, or the roll closed: the note drag ends.
 void end_note_drag(AppState& app);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "command_keys/command_keys.h"
 #include "edit/command.h"
 
 namespace quivertane {
@@ -32,7 +33,8 @@ void write_take(AppState& app, size_t track, size_t clip, std::vector<Note> note
   const size_t count = notes.size();
   c->content = MidiContent{std::move(notes)};
   publish_project(app);
-  app.status = "Recording finished. Recorded " + std::to_string(count) + " notes. Ctrl+Z to undo.";
+  app.status =
+      "Recording finished. Recorded " + std::to_string(count) + with_keys(" notes. {} to undo.", {CommandId::Undo});
 }
 
 }  // namespace quivertane

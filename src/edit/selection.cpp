@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "command_keys/command_keys.h"
 #include "edit/command.h"
 #include "edit/clip_ops.h"
 #include "edit/undo.h"
@@ -152,7 +153,7 @@ bool copy_selection(AppState& app) {
     app.status = "Note copied.";
   } else {
     app.clipboard = ClipboardClip{clone_clip(*clip)};
-    app.status = "Clip copied. Move the playhead and press Ctrl+V.";
+    app.status = with_keys("Clip copied. Move the playhead and press {}.", {CommandId::Paste});
   }
   return true;
 }

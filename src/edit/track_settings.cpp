@@ -16,11 +16,11 @@ void write_mix(Track& t, const TrackMixChange& change, bool clamp) {
   if (change.solo) t.solo = *change.solo;
 }
 
-// The change and its publish as a frame of the press's gesture `key`.
+// The change and its publish as a frame of the gesture `press`.
 template <class Change>
-bool control_track(AppState& app, GuiContext& ctx, size_t track, const GestureKey& key, Change&& change) {
+bool control_track(AppState& app, GuiContext& ctx, size_t track, const GestureDrag& press, Change&& change) {
   if (track >= app.project.tracks.size()) return false;
-  return control_gesture(app, ctx, key, [&] {
+  return control_gesture(app, ctx, press, [&] {
     change(app.project.tracks[track]);
     publish_project(app);
   });
@@ -37,8 +37,8 @@ bool set_track_mix(AppState& app, size_t track, const TrackMixChange& change) {
 bool control_track_mix(AppState& app, GuiContext& ctx, size_t track, const TrackMixChange& change) {
   if (!change.any()) return track < app.project.tracks.size();
   // One gesture per control: the fader, the pan, a button click.
-  const size_t control = change.volume ? 0 : change.pan ? 1 : 2;
-  return control_track(app, ctx, track, {GestureKind::Fader, track, 0, control},
+  const uint8_t control = change.volume ? 0 : change.pan ? 1 : 2;
+  return control_track(app, ctx, track, FaderPress{track, control},
                        [&](Track& t) { write_mix(t, change, false); });
 }
 
@@ -57,7 +57,7 @@ bool set_track_effects(AppState& app, size_t track, const EffectSettings& settin
 }
 
 bool control_track_effects(AppState& app, GuiContext& ctx, size_t track, const EffectSettings& settings) {
-  return control_track(app, ctx, track, {GestureKind::Knob, track},
+  return control_track(app, ctx, track, KnobPress{track},
                        [&](Track& t) { t.effect_settings = settings; });
 }
 

@@ -15,6 +15,9 @@
 #include "engine/avx2_begin.inc"
 
 namespace quivertane {
+// clang refuses vectors passed between its differently targeted helpers (lanes.h): its builds
+// (the fuzz targets) take the plain formulas for every pad.
+#if QUIVERTANE_VECTOR_RECIPES
 namespace {
 
 using lanes::f8;
@@ -174,7 +177,6 @@ QUIVERTANE_AVX2 size_t swept_chunk(Voice& v, const PadSound& p, const float* tim
   return frames_before(times, n, p.duration);
 }
 
-#if QUIVERTANE_VECTOR_RECIPES
 namespace w16 {
 using V = lanes::f16;
 namespace M = ::quivertane::lanes16;
@@ -207,11 +209,9 @@ QUIVERTANE_AVX512 __attribute__((noinline)) size_t swept_chunk16(Voice& v, const
   }
   return frames_before(times, n, p.duration);
 }
-#endif
 
 // --- The metallic hats, cymbals and cowbells, and the Latin kit's other pads (intrinsics beside
-// the vectors, so only where the compiler accepts both in one function: not clang) ---
-#if QUIVERTANE_VECTOR_RECIPES
+// the vectors) ---
 
 // The sign (1, or -1 for 0 and below) of sin x for four floats: x reduced by multiples of pi in
 // double with pi in two parts, exact enough that the sign is always the true one, as the
@@ -294,7 +294,6 @@ QUIVERTANE_AVX2 size_t metal_chunk(Voice& v, const PadSound& p, const float* tim
   }
   return frames_before(times, n, p.duration);
 }
-#endif
 
 // --- The snares, claps, rides, rims and shakers ---
 
@@ -389,28 +388,25 @@ QUIVERTANE_AVX2 size_t short_chunk(Voice& v, const PadSound& p, const float* tim
 }
 
 }  // namespace
+#endif
 
 #include "engine/avx2_end.inc"
 
 size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool& done) {
   done = false;
-#if defined(__x86_64__)
+#if QUIVERTANE_VECTOR_RECIPES
   const PadSound& p = pad_sound(v.instrument, drum_pad(v.key));
   done = true;
   switch (p.kind) {
     case PadSound::Swept:
-#if QUIVERTANE_VECTOR_RECIPES
       if (wide_vector_math_active()) return swept_chunk16(v, p, t, n, dt, out);
-#endif
       return swept_chunk(v, p, t, n, dt, out);
     case PadSound::Snare: return snare_chunk(v, p, t, n, dt, out);
     case PadSound::Clap: return clap_chunk(v, p, t, n, out);
     case PadSound::Short: return short_chunk(v, p, t, n, dt, out);
     case PadSound::Ride: return ride_chunk(v, p, t, n, dt, out);
-#if QUIVERTANE_VECTOR_RECIPES
     case PadSound::Metal: return metal_chunk(v, p, t, n, dt, out);
     case PadSound::Latin: return latin_chunk(v, p, t, n, dt, out);
-#endif
     default: done = false; return 0;
   }
 #else

@@ -28,7 +28,4 @@ void end_roll_gestures(AppState& app, GuiContext& ctx);
 // `input`; `working` is the frame's selection, which Ctrl+A and Esc change.
 void run_roll_keys(AppState& app, size_t track, size_t clip, std::vector<size_t>& working, FrameInput& input);
 
-// Whether a drag mode is one of the roll's (move notes, resize either end).
-bool is_note_drag(DragMode mode);
-
 }  // namespace quivertane

@@ -6,10 +6,6 @@
 
 namespace quivertane {
 
-bool is_note_drag(DragMode mode) {
-  return mode == DragMode::MoveNotes || mode == DragMode::ResizeNoteEnd || mode == DragMode::ResizeNoteStart;
-}
-
 void roll_audition_step(AppState& app, std::optional<uint8_t> key) {
   if (key == app.roll_held_key) return;
   if (app.roll_held_key) live_note_off(app, *app.roll_held_key);
@@ -21,8 +17,8 @@ void end_roll_gestures(AppState& app, GuiContext& ctx) {
   roll_audition_step(app, std::nullopt);
   end_note_drag(app);
   // A press that began before must not end as a click once the roll is back.
-  ctx.temp.remove(ROLL_GRID_GESTURE_ID);
-  ctx.temp.remove(ROLL_KEYS_GESTURE_ID);
+  ctx.temp.remove(ROLL_GRID_POINTER_ID);
+  ctx.temp.remove(ROLL_KEYS_POINTER_ID);
   if (auto st = ctx.temp.get<PianoRollState>(PIANO_ROLL_STATE_ID); st && st->marquee_start) {
     st->marquee_start.reset();
     ctx.temp.set(PIANO_ROLL_STATE_ID, std::move(*st));

@@ -14,7 +14,7 @@
 #include "pianoroll/roll_state.h"
 #include "platform/cursor.h"
 #include "platform/gui_context.h"
-#include "state/drag_state.h"
+#include "state/gesture.h"
 
 namespace quivertane {
 
@@ -41,8 +41,9 @@ Beat snap_down(Beat b, Beat grid, bool alt);
 // The shortest a resize leaves a note: the grid, or 1/32 beat with Alt.
 Beat resize_minimum(Beat grid, bool alt);
 
-// The frame's working selection from AppState's: the selected list when it ends with the
-// focused note, else the focused note alone, else nothing; indices that are no notes dropped.
+// The note selection a roll frame works on, from AppState's: the selected list when it ends
+// with the focused note, else the focused note alone, else nothing; indices that are no notes
+// dropped.
 std::vector<size_t> working_selection(const std::vector<size_t>& selected, std::optional<size_t> focused,
                                       size_t note_count);
 // A press on a note: moved to the end when selected, appended with Shift, else alone.

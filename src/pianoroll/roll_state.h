@@ -7,6 +7,7 @@
 
 #include "platform/rect.h"
 #include "platform/widget_store.h"
+#include "state/gesture.h"
 
 namespace quivertane {
 
@@ -18,13 +19,13 @@ inline constexpr const char* VELOCITY_POPUP_WINDOW = "##velocity_popup";
 inline constexpr WidgetId PIANO_ROLL_RECT_ID = widget_id("pianoroll.rect");
 
 // The pointer recognisers of the grid and the key column.
-inline constexpr WidgetId ROLL_GRID_GESTURE_ID = widget_id("pianoroll.grid.gesture");
-inline constexpr WidgetId ROLL_KEYS_GESTURE_ID = widget_id("pianoroll.keys.gesture");
+inline constexpr WidgetId ROLL_GRID_POINTER_ID = widget_id("pianoroll.grid.pointer");
+inline constexpr WidgetId ROLL_KEYS_POINTER_ID = widget_id("pianoroll.keys.pointer");
 
+// The roll's note selection is AppState's (selected_notes, the focused note last).
 struct PianoRollState {
-  std::vector<size_t> working_selection;  // rebuilt from AppState at the start of each frame
-  std::vector<size_t> marquee_base;       // kept when a Shift rectangle drag began
-  std::optional<Point> marquee_start;     // set while a selection rectangle is dragged
+  std::vector<size_t> marquee_base;    // kept when a Shift rectangle drag began
+  std::optional<Point> marquee_start;  // set while a selection rectangle is dragged
   uint8_t scale = 0;
   uint8_t root = 0;
 };
@@ -33,9 +34,9 @@ struct NoteHoverState {
   std::optional<size_t> popup_note;
   bool hover_active = false;
   size_t hover_note = 0;
-  // The project generation the open popup last saw: a project replaced under it (undo, an
+  // The project as the open popup last saw it: a project replaced under it (undo, an
   // assistant's edit, a deletion) closes it, as its note may now be another.
-  uint64_t popup_generation = 0;
+  ProjectMark popup_mark;
 };
 
 }  // namespace quivertane

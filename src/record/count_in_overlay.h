@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "command_keys/command_keys.h"
 #include "widgets/colors.h"
 #include "record/recording.h"
 
 namespace quivertane {
 
-inline constexpr const char* COUNT_IN_HINT =
-    "Get ready - recording starts after the count-in. Click or press Esc to cancel.";
+inline const std::string COUNT_IN_HINT =
+    with_keys("Get ready - recording starts after the count-in. Click or press {} to cancel.", {CommandId::Escape});
 
 // The overlay's colours are the palette's, premultiplied.
 using PremultipliedColor = Rgba;

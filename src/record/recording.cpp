@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "command_keys/command_keys.h"
 #include "state/app_state.h"
 #include "edit/clip_ops.h"
 #include "edit/recording_take.h"
@@ -146,7 +147,8 @@ void start_recording(AppState& app, Beat start) {
   const size_t clip = *add_midi_clip(app, track, RECORDING_CLIP_NAME, bar_of(start), 4.0);
   app.record = RecordRecording{{}, {}, start, track, clip, app.project.tracks[track].name,
                                app.project.tracks[track].instrument, app.project.tracks.size()};
-  app.status = "Recording... play your notes. Press R or Space to stop.";
+  app.status =
+      with_keys("Recording... play your notes. Press {} or {} to stop.", {CommandId::Record, CommandId::PlayPause});
 }
 
 void cancel_recording(AppState& app) { app.record = RecordIdle{}; }

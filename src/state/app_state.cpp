@@ -23,7 +23,7 @@ AppState::~AppState() {
   metronome.loss.reset();
   metronome.error.reset();
   clipboard = Clipboard{};
-  drag_clip.reset();
+  gesture = Gesture{};
   mcp_requests.reset();  // the MCP thread's next request then fails and its loop ends
   record = RecordState{};
   midi_input.gui_context.reset();

@@ -19,7 +19,7 @@
 #include "platform/audio_device.h"
 #include "platform/rect.h"
 #include "platform/stream_loss.h"
-#include "state/drag_state.h"
+#include "state/gesture.h"
 #include "state/record_state.h"
 
 namespace quivertane {
@@ -80,9 +80,9 @@ struct AppState {
   std::vector<float> meter_levels;
   MetronomeControl metronome;
   Clipboard clipboard;
-  DragState timeline_drag;
+  // The one pointer gesture in progress (a drag on the timeline, the roll or a header, a
+  // continuous control) with what its frames need.
   Gesture gesture;
-  std::optional<Clip> drag_clip;
   InstrumentId dragged_instrument = AUDIO_TRACK;
   Rect timeline_rect;
   Rect lane_origin;

@@ -10,6 +10,7 @@
 #include "audio_io/wav_writer.h"
 #include "chrome/panel_layout.h"
 #include "edit/loop.h"
+#include "edit/gesture.h"
 #include "edit/undo.h"
 #include "support/headless_gui.h"
 #include "support/test_app.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "edit/gesture.h"
 #include "edit/undo.h"
 #include "mcp/json_io.h"
 #include "mcp/tools.h"
@@ -55,7 +56,7 @@ TEST_F(ArrangementFrameTest, BodyDragMovesTheClipInOneUndoStep) {
   EXPECT_EQ(clip(1, 0).start, 4);
   EXPECT_EQ(app->undo_stack.size(), 1u);
   EXPECT_EQ(app->selection, Selection::clip_at(1, 0));
-  EXPECT_EQ(app->timeline_drag.mode, DragMode::None);
+  EXPECT_EQ(drag_mode(app->gesture), DragMode::None);
   undo(*app);
   EXPECT_EQ(clip(1, 0).start, 0);
 }
@@ -64,7 +65,7 @@ TEST_F(ArrangementFrameTest, RightEdgeDragCutsTheDrumClipToTwelveBeats) {
   drag(x(16) - 3, row_y(2), x(12), row_y(2));
   EXPECT_EQ(clip(2, 0).length, 12);
   EXPECT_EQ(clip(2, 0).notes()->size(), 48u);
-  EXPECT_FALSE(app->drag_clip);
+  EXPECT_FALSE(open_gesture<ClipEdgeDrag>(*app));
   EXPECT_EQ(app->undo_stack.size(), 1u);
 }
 
@@ -118,14 +119,14 @@ TEST_F(ArrangementFrameTest, AnAssistantDeleteMidMoveEndsTheDragUntouched) {
   pointer(x(8), row_y(0), false);
   pointer(x(8), row_y(0), true);
   pointer(x(10), row_y(0), true);
-  ASSERT_EQ(app->timeline_drag.mode, DragMode::MoveClip);
+  ASSERT_EQ(drag_mode(app->gesture), DragMode::MoveClip);
   ASSERT_TRUE(call_tool(*app, "delete_clip", parse_json_text(R"({"track":0,"clip":0})").value()).ok());
   pointer(x(14), row_y(0), true);  // index 0 now names "B": it must not move
   pointer(x(14), row_y(0), false);
   ASSERT_EQ(app->project.tracks[0].clips.size(), 1u);
   EXPECT_EQ(clip(0, 0).name, "B");
   EXPECT_EQ(clip(0, 0).start, 20);
-  EXPECT_EQ(app->timeline_drag.mode, DragMode::None);
+  EXPECT_EQ(drag_mode(app->gesture), DragMode::None);
 }
 
 TEST_F(ArrangementFrameTest, TheWheelActsOverTheLanesAndTheRulerOnly) {

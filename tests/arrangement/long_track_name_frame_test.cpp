@@ -76,7 +76,7 @@ TEST_F(LongTrackNameFrames, ASixtyMegabyteNameCostsEachFrameLessThanTwentyMillis
   const Point from = card_body(0);
   for (const float dy : {0.0f, 10.0f, 20.0f, 30.0f})
     measured([&] { pointer(from.x, from.y + dy, true); });
-  ASSERT_TRUE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID));
+  ASSERT_TRUE(dragged_track(*app));
   measured([&] { pointer(from.x, from.y + 30, false); });  // released in its own gap: no move
   RecordProperty("worst_frame_cpu_ms", std::to_string(worst));
   EXPECT_LT(worst, 20.0) << "the costliest of " << frames << " frames, in milliseconds of thread CPU time";

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "edit/gesture.h"
 #include "edit/loop.h"
 #include "support/timeline_frame.h"
 
@@ -33,7 +34,7 @@ TEST_F(LoopBarFrameTest, DragsOnTheBarSetTheLoopAndReportItsBars) {
     EXPECT_EQ(s.start, c.start) << c.what;
     EXPECT_EQ(s.end, c.end) << c.what;
     EXPECT_TRUE(s.enabled) << c.what;
-    EXPECT_EQ(s.drag_kind, LOOP_DRAG_NONE) << c.what;
+    EXPECT_FALSE(open_gesture<LoopBarDrag>(*app)) << c.what;
     EXPECT_EQ(app->status, c.status) << c.what;
   }
   EXPECT_TRUE(app->undo_stack.empty());  // the loop is no part of the project

@@ -54,9 +54,9 @@ TEST(LoopBar, DragsOfEveryKind) {
   };
   for (const auto& c : cases) {
     LoopState s = loop(4, 12);
-    start_loop_drag(s, c.kind, c.press, c.step);
+    const LoopBarDrag d = start_loop_drag(s, c.kind, c.press, c.step);
     EXPECT_TRUE(s.enabled) << c.what;
-    update_loop_drag(s, c.to, c.step);
+    update_loop_drag(s, d, c.to, c.step);
     EXPECT_NEAR(s.start, c.start, 1e-9) << c.what;
     EXPECT_NEAR(s.end, c.end, 1e-9) << c.what;
   }
@@ -64,8 +64,7 @@ TEST(LoopBar, DragsOfEveryKind) {
 
 TEST(LoopBar, StartEdgeOfALoopUnderABeatStaysAtZero) {
   LoopState s = loop(0, 0.5);
-  start_loop_drag(s, LOOP_ZONE_START, 0, 1);
-  update_loop_drag(s, 3, 1);
+  update_loop_drag(s, start_loop_drag(s, LOOP_ZONE_START, 0, 1), 3, 1);
   EXPECT_EQ(s.start, 0);
   EXPECT_EQ(s.end, 0.5);
 }
@@ -76,7 +75,6 @@ TEST(LoopBar, StopReportsTheBars) {
     LoopState s = loop(start, end);
     start_loop_drag(s, LOOP_ZONE_BODY, start, 1);
     EXPECT_EQ(stop_loop_drag(s), text);
-    EXPECT_EQ(s.drag_kind, LOOP_DRAG_NONE);
   }
 }
 

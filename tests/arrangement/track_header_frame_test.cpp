@@ -73,7 +73,7 @@ TEST_F(TrackHeaderFrameTest, MuteVolumeAndPanByPointerPublishWithoutUndo) {
   pointer(along(vol, 0.1f), centre(vol).y, false);
   pointer(along(vol, 0.1f), centre(vol).y, true);
   for (float f : {0.3f, 0.6f, 0.75f}) pointer(along(vol, f), centre(vol).y, true);
-  EXPECT_FALSE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID));
+  EXPECT_FALSE(dragged_track(*app));
   EXPECT_FLOAT_EQ(app->project.tracks[0].volume, 0.9375f);  // the toolkit keeps whole points
   pointer(along(vol, 0.75f), centre(vol).y, false);
 }
@@ -118,7 +118,7 @@ TEST_F(TrackHeaderFrameTest, DraggingACardToAGapMovesItInOneUndoStep) {
   EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Synth Bass", "Grand Piano", "Reggaeton Kit"}));
   EXPECT_EQ(app->status, "Track moved.");
   EXPECT_EQ(app->undo_stack.size(), 1u);
-  EXPECT_FALSE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID));
+  EXPECT_FALSE(dragged_track(*app));
   undo(*app);
   EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", "Synth Bass", "Reggaeton Kit"}));
 }
@@ -154,10 +154,10 @@ TEST_F(TrackHeaderFrameTest, AReorderDragEndsWithoutAMoveWhenItLosesItsGround) {
     pointer(from.x, from.y, true);
     pointer(from.x, from.y + 30, true);
     pointer(from.x, gap2, true);
-    ASSERT_TRUE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID)) << c.name;
+    ASSERT_TRUE(dragged_track(*app)) << c.name;
     c.interrupt();
     frame();
-    EXPECT_FALSE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID)) << c.name;
+    EXPECT_FALSE(dragged_track(*app)) << c.name;
     pointer(from.x, gap2, false);
     EXPECT_EQ(track_names(*app)[0], "Grand Piano") << c.name;
     EXPECT_NE(app->status, "Track moved.") << c.name;
@@ -175,9 +175,9 @@ TEST_F(TrackHeaderFrameTest, AReorderReleasedOutsideTheWindowMovesNothing) {
     pointer(from.x, from.y, true);
     pointer(from.x, from.y + 30, true);
     pointer(from.x, gap2, true);
-    ASSERT_TRUE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID));
+    ASSERT_TRUE(dragged_track(*app));
     pointer(out.x, out.y, true);
-    EXPECT_FALSE(gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID)) << out.x << ", " << out.y;
+    EXPECT_FALSE(dragged_track(*app)) << out.x << ", " << out.y;
     pointer(out.x, out.y, false);
     pointer(from.x, gap2, false);  // back inside: the drag is over
     EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", "Synth Bass", "Reggaeton Kit"}));

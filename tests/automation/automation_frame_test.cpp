@@ -125,7 +125,7 @@ TEST_F(AutomationFrameTest, HoverShowsTheGhostOrThePointUnderThePointer) {
   pointer(x(9), strip_y(0, 0.5f), true);
   EXPECT_FALSE(state().ghost);
   pointer(x(9), strip_y(0, 0.5f), false);
-  EXPECT_FALSE(state().drag);
+  EXPECT_FALSE(open_gesture<AutomationPointDrag>(*app));
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST(Menus, NewProjectEmptiesTheSongKeepsTheTempoAndUndoes) {
   app->project.bpm = 128;
   app->project.loop_region = LoopRegion{4, 12, true};
   app->project_path = "/tmp/song.quivra";
-  store_loop_state(ctx, LoopState{0, 0, 0, LOOP_DRAG_NONE, 4, 12, true});
+  store_loop_state(ctx, LoopState{4, 12, true});
   app->audio_output.engine->playing = true;
   app->audio_output.engine->position = 5000;
   const size_t tracks = app->project.tracks.size();

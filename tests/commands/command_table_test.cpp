@@ -11,6 +11,7 @@
 #include "chrome/menus.h"
 #include "chrome/transport_bar.h"
 #include "commands/command_table.h"
+#include "record/count_in_overlay.h"
 #include "support/test_app.h"
 
 namespace quivertane {
@@ -172,6 +173,7 @@ TEST(CommandTable, TextsThatNameAKeyReadAsWritten) {
                       "press Ctrl+L (or the Loop button). The loop range is saved with the project."},
       {SHORTCUT_ROWS[1].description, "Record: count-in, then play; R or Space to stop"},
       {SHORTCUT_ROWS[28].description, "Cut it at the click (B cuts at the playhead)"},
+      {COUNT_IN_HINT, "Get ready - recording starts after the count-in. Click or press Esc to cancel."},
   };
   for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
 }

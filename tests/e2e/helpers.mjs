@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const ROOT = path.resolve(here, '../..');
 export const PROGRAM = process.env.QUIVERTANE_BIN
-  ?? path.join(process.env.QUIVERTANE_BUILD ?? path.join(ROOT, 'build'), 'quivertane');
+  ?? path.join(process.env.QUIVERTANE_BUILD ?? path.join(ROOT, 'build-test'), 'quivertane');
 
 // The variables the window, the sound server and the temp dirs need. The client's default
 // environment keeps only HOME, PATH and a few more, so these are passed on explicitly.

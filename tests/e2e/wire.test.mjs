@@ -150,7 +150,9 @@ function windowIds() {
   } catch { return []; }
 }
 
-test('tool calls still run while the window is hidden', { skip: !process.env.DISPLAY && 'no display' }, async (t) => {
+// Without a display this one is skipped, except under CI, where a check that cannot run fails.
+const noDisplay = !process.env.DISPLAY && process.env.CI !== 'true' && 'no display';
+test('tool calls still run while the window is hidden', { skip: noDisplay }, async (t) => {
   const s = new RawServer();
   t.after(() => s.stop());
   assert.equal(await s.ask(PING), PONG);

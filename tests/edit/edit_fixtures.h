@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "edit/gesture.h"
 #include "state/app_state.h"
 #include "support/project_equality.h"
 #include "support/test_app.h"
@@ -33,6 +34,10 @@ inline Project edit_song() {
 }
 
 inline std::unique_ptr<AppState> edit_app() { return make_test_app(edit_song()); }
+
+// One frame of a continuous control (a knob) that writes nothing itself: the first frame of a
+// pointer press takes the press's one undo snapshot.
+inline void control_frame(AppState& app, GuiContext& ctx) { control_gesture(app, ctx, KnobPress{}, [] {}); }
 
 // Runs a command that must be refused: no snapshot, no publish, no counter step, project unchanged.
 inline void expect_refused(AppState& app, const std::function<void()>& command) {

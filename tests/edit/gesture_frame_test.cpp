@@ -226,8 +226,8 @@ TEST(Gesture, AnEditMidDragEndsTheDragUntouched) {
       EXPECT_EQ(app->undo_stack.size(), depth) << what;
       EXPECT_EQ(t.loop().start, loop_after.start) << what;
       EXPECT_EQ(t.loop().end, loop_after.end) << what;
-      EXPECT_EQ(app->timeline_drag.mode, DragMode::None) << what;
-      EXPECT_FALSE(t.gui.ctx.temp.get<DraggedTrack>(DRAGGED_TRACK_ID)) << what;
+      EXPECT_EQ(drag_mode(app->gesture), DragMode::None) << what;
+      EXPECT_FALSE(dragged_track(*app)) << what;
     }
   }
 }

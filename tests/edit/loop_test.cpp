@@ -15,7 +15,6 @@ TEST(LoopState, AbsentOrWrongTypeReadsAsDefault) {
   EXPECT_EQ(d.start, 0);
   EXPECT_EQ(d.end, 8);
   EXPECT_FALSE(d.enabled);
-  EXPECT_EQ(d.drag_kind, LOOP_DRAG_NONE);
   ctx.temp.set<double>(LOOP_STATE_ID, 3.0);
   EXPECT_EQ(load_loop_state(ctx), LoopState{});
   LoopState s;

@@ -34,7 +34,7 @@ TEST(UndoRoundTrip, ChainOfCommandsUndoesToTheStart) {
       [](AppState& a) { push_undo(a); add_automation_point(a, 3, 2, 0.5f); add_automation_point(a, 3, 1, 0.25f); },
       [&](AppState& a) {
         for (int frame = 0; frame < 5; ++frame) {
-          push_undo_once_per_gesture(a, ctx);
+          test::control_frame(a, ctx);
           a.project.tracks[0].volume -= 0.1f;
         }
         end_undo_gesture(ctx);

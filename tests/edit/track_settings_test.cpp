@@ -4,6 +4,7 @@
 
 #include "edit/edit_fixtures.h"
 #include "edit/track_settings.h"
+#include "edit/gesture.h"
 #include "edit/undo.h"
 
 namespace quivertane {

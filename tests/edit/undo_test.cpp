@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "edit/clip_ops.h"
+#include "edit/edit_fixtures.h"
 #include "edit/undo.h"
 #include "support/project_equality.h"
 #include "support/test_app.h"
@@ -116,13 +117,13 @@ TEST(Undo, OnePerGesture) {
   GuiContext ctx;
   // One knob dragged over 50 frames, then released; then a second drag.
   for (int drag = 0; drag < 2; ++drag) {
-    for (int frame = 0; frame < 50; ++frame) push_undo_once_per_gesture(*app, ctx);
+    for (int frame = 0; frame < 50; ++frame) test::control_frame(*app, ctx);
     end_undo_gesture(ctx);
   }
   EXPECT_EQ(app->undo_stack.size(), 2u);
   // A value of another type under the id reads as "no snapshot yet".
   ctx.temp.set<int>(UNDO_GESTURE_ID, 1);
-  push_undo_once_per_gesture(*app, ctx);
+  test::control_frame(*app, ctx);
   EXPECT_EQ(app->undo_stack.size(), 3u);
 }
 

@@ -14,12 +14,13 @@
 #include "engine/mixdown.h"
 #include "model/demo_project.h"
 #include "support/effects_demo.h"
+#include "support/golden.h"
 #include "support/signal_measure.h"
 
 // Reference renders of the demo song. A changed hash alone may be a different libm rounding a
 // sine; the per-block loudness and peaks then still agree within a small tolerance. Anything
 // past that tolerance is a change of behaviour. After an intended change, regenerate with
-//   QUIVERTANE_REGEN_GOLDEN=1 ./build/tests/quivertane-tests --gtest_filter='GoldenMixdown.*'
+//   QUIVERTANE_UPDATE_GOLDEN=1 build-test/tests/quivertane-tests --gtest_filter='GoldenMixdown.*'
 // and commit the files in tests/golden/.
 
 namespace quivertane {
@@ -58,7 +59,7 @@ std::string golden_path(const std::string& name) { return std::string(QUIVERTANE
 
 void write_golden(const std::string& name, size_t frames, uint64_t hash, const std::vector<BlockStats>& stats) {
   std::ofstream f(golden_path(name));
-  f << "# " << name << ": interleaved stereo mixdown; regenerate with QUIVERTANE_REGEN_GOLDEN=1 (see mixdown_golden_test.cpp)\n";
+  f << "# " << name << ": interleaved stereo mixdown; regenerate with QUIVERTANE_UPDATE_GOLDEN=1 (see mixdown_golden_test.cpp)\n";
   f << "frames " << frames << "\n";
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
@@ -107,7 +108,7 @@ TEST(GoldenMixdown, DemoSongMatchesItsReference) {
     const size_t frames = out->size() / 2;
     const uint64_t hash = fnv1a(*out);
     const std::vector<BlockStats> stats = block_stats(*out);
-    if (std::getenv("QUIVERTANE_REGEN_GOLDEN")) {
+    if (test::update_golden()) {
       write_golden(c.name, frames, hash, stats);
       continue;
     }
@@ -131,7 +132,7 @@ TEST(GoldenMixdown, DemoSongMatchesItsReference) {
       }
     }
     EXPECT_EQ(off, 0u) << "the mixdown changed beyond rounding; if intended, regenerate with "
-                          "QUIVERTANE_REGEN_GOLDEN=1 ./build/tests/quivertane-tests --gtest_filter='GoldenMixdown.*'";
+                          "QUIVERTANE_UPDATE_GOLDEN=1 build-test/tests/quivertane-tests --gtest_filter='GoldenMixdown.*'";
     if (off == 0)
       std::printf("note: %s differs from its hash (%s vs %s) only within rounding tolerance\n", c.name, hex,
                   g.hash.c_str());

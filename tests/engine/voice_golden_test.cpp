@@ -1,6 +1,6 @@
 // Short renders of every instrument compared with stored reference renders, so that any
 // change to a recipe or to the speed-ups behind it shows up as a difference in sound.
-// QUIVERTANE_WRITE_GOLDEN=1 rewrites the references from the exact scalar path instead.
+// QUIVERTANE_UPDATE_GOLDEN=1 rewrites the references from the exact scalar path first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "engine/voice.h"
+#include "support/golden.h"
 
 namespace quivertane {
 namespace {
@@ -60,7 +61,7 @@ std::vector<float> read_floats(const std::string& path) {
 }
 
 TEST(VoiceGolden, EveryInstrumentMatchesItsReferenceRender) {
-  if (const char* w = std::getenv("QUIVERTANE_WRITE_GOLDEN"); w && std::string(w) == "1") {
+  if (test::update_golden()) {
     force_scalar_math(true);
     for (int id = 0; id < INSTRUMENT_COUNT; ++id) {
       const std::vector<float> v = render_golden(id);
@@ -69,7 +70,6 @@ TEST(VoiceGolden, EveryInstrumentMatchesItsReferenceRender) {
       ASSERT_TRUE(out.good()) << golden_path(id);
     }
     force_scalar_math(false);
-    GTEST_SKIP() << "reference renders rewritten";
   }
   // Every path this processor runs: the scalar formulas, eight lanes, sixteen lanes.
   for (MathPath path : {MathPath::Scalar, MathPath::Lanes8, MathPath::Lanes16}) {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "audio_io/wav_writer.h"
+#include "edit/gesture.h"
 #include "edit/loop.h"
 #include "edit/undo.h"
 #include "files/audio_actions.h"
@@ -97,7 +98,7 @@ TEST_F(ProjectActions, OpenReplacesTheSongAndResetsHistory) {
   EXPECT_EQ(loop.start, 4);
   EXPECT_EQ(loop.end, 12);
   EXPECT_FALSE(loop.enabled);
-  EXPECT_EQ(loop.drag_kind, LOOP_DRAG_NONE);
+  EXPECT_FALSE(current_gesture<LoopBarDrag>(*app));
   EXPECT_EQ(*app->audio_output.engine->project, saved);
   EXPECT_EQ(app->audio_output.engine->position, 0u);
 }

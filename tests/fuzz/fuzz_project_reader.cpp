@@ -21,12 +21,19 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+void remove_folder() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
 }  // namespace
 
-// A folder with one clip file, a.wav, that fuzzed clip lines can name.
+// A folder with one clip file, a.wav, that fuzzed clip lines can name: in the temporary folder
+// (TMPDIR, which the fuzz stage points into its own), removed when the fuzzer ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   folder = std::filesystem::temp_directory_path() / ("quivertane-fuzz-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
+  std::atexit(remove_folder);
   const float s[] = {0.0f, 0.5f, -0.5f, 1.0f};
   (void)quivertane::write_wav(folder / "a.wav", s, 44100);
   return 0;

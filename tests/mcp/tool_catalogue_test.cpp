@@ -5,6 +5,7 @@
 
 #include "mcp/json_io.h"
 #include "mcp/tool_catalogue.h"
+#include "support/golden.h"
 
 namespace quivertane {
 namespace {
@@ -61,12 +62,12 @@ TEST(ToolCatalogue, FixedTexts) {
 }
 
 // The golden file is the written tools array; tests/e2e compares the client's listTools with it too.
-// After a deliberate catalogue change, regenerate it from the program and review the diff:
-//   printf '{"id":1,"method":"tools/list"}\n' | timeout 5 build/quivertane --mcp 2>/dev/null | head -1 |
-//     sed 's/^{"id":1,"jsonrpc":"2.0","result":{"tools":\(.*\)}}$/\1/' > tests/golden/mcp_tools_list.json
+// After a deliberate catalogue change QUIVERTANE_UPDATE_GOLDEN=1 rewrites it; review the diff.
 TEST(ToolCatalogue, MatchesGoldenFile) {
-  const std::string golden = read_file(std::string(QUIVERTANE_TEST_DATA) + "/golden/mcp_tools_list.json");
-  EXPECT_EQ(write_json(mcp_tool_list()) + "\n", golden);
+  const std::string path = std::string(QUIVERTANE_TEST_DATA) + "/golden/mcp_tools_list.json";
+  const std::string written = write_json(mcp_tool_list()) + "\n";
+  if (test::update_golden()) std::ofstream(path, std::ios::binary) << written;
+  EXPECT_EQ(written, read_file(path));
 }
 
 }  // namespace

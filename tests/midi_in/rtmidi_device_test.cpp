@@ -9,6 +9,7 @@
 #include "state/app_state.h"
 #include "midi_in/midi_input.h"
 #include "platform/midi_device.h"
+#include "support/needs.h"
 
 namespace quivertane {
 namespace {
@@ -27,7 +28,7 @@ TEST(RtMidiDevice, ListsAndRefusesWithoutThrowing) {
 
 // A JACK MIDI source made before we list is found by name, and its notes reach our callback.
 TEST(RtMidiDevice, JackSourceDeliversNotes) {
-  if (!std::getenv("QUIVERTANE_JACK")) GTEST_SKIP() << "QUIVERTANE_JACK is not set";
+  QUIVERTANE_NEEDS_JACK();
   RtMidiOut source(RtMidi::UNIX_JACK, "quivertane-test-source");
   source.openVirtualPort("keys");
   MidiInputState state;

@@ -83,7 +83,7 @@ TEST_F(RollFrames, ABodyDragMovesTheNoteAndOneUndoTakesItBack) {
   button(0, false);
   EXPECT_EQ(notes()[2].start, 1.0);
   EXPECT_EQ(notes()[2].key, 66);
-  EXPECT_EQ(app->timeline_drag.mode, DragMode::None);
+  EXPECT_EQ(drag_mode(app->gesture), DragMode::None);
   EXPECT_EQ(app->undo_stack.size(), 1u);
   undo(*app);
   EXPECT_EQ(notes()[2], e4);
@@ -174,10 +174,10 @@ TEST_F(RollFrames, HidingThePanelUnderAHeldKeyEndsTheAudition) {
 
 TEST_F(RollFrames, TheMixerTabAndAnEmptiedRollEndADragAndTheAudition) {
   drag_to(at(1.0, 64), at(2.0, 64));
-  ASSERT_EQ(app->timeline_drag.mode, DragMode::MoveNotes);
+  ASSERT_EQ(drag_mode(app->gesture), DragMode::MoveNotes);
   app->bottom_tab = 1;
   frame();
-  EXPECT_EQ(app->timeline_drag.mode, DragMode::None);
+  EXPECT_EQ(drag_mode(app->gesture), DragMode::None);
   button(0, false);
   app->bottom_tab = 0;
   frame();
@@ -201,7 +201,7 @@ TEST_F(RollFrames, ADragEndsUntouchedWhenTheProjectIsReplacedUnderIt) {
   undo(*app);
   const Project after_undo = app->project;
   move(at(3.0, 60));
-  EXPECT_EQ(app->timeline_drag.mode, DragMode::None);
+  EXPECT_EQ(drag_mode(app->gesture), DragMode::None);
   EXPECT_EQ(app->project, after_undo);
   button(0, false);
 

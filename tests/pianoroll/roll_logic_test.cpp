@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "edit/note_ops.h"
+#include "edit/gesture.h"
 #include "edit/undo.h"
 #include "engine/voice.h"
 #include "pianoroll/piano_roll.h"

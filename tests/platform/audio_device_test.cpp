@@ -10,6 +10,7 @@
 #include "platform/audio_device.h"
 #include "platform/denormals.h"
 #include "platform/fake_audio_device.h"
+#include "support/needs.h"
 
 namespace quivertane {
 namespace {
@@ -69,10 +70,8 @@ TEST(Denormals, FlushedInsideTheCallbackScopeOnly) {
   EXPECT_GT(halve(), 0.0f);  // the caller's mode comes back
 }
 
-bool jack_available() { return std::getenv("QUIVERTANE_JACK") != nullptr; }
-
 TEST(SystemAudioDevice, JackServerIsTheDefaultDeviceAt48k) {
-  if (!jack_available()) GTEST_SKIP() << "QUIVERTANE_JACK is not set";
+  QUIVERTANE_NEEDS_JACK();
   std::unique_ptr<AudioHost> host = make_system_audio_host();
   AudioDevicePtr device = host->default_output_device();
   ASSERT_NE(device, nullptr);
@@ -126,7 +125,7 @@ TEST(SystemAudioDevice, JackServerIsTheDefaultDeviceAt48k) {
 }
 
 TEST(SystemAudioDevice, LibraryErrorsComeBackAsText) {
-  if (!jack_available()) GTEST_SKIP() << "QUIVERTANE_JACK is not set";
+  QUIVERTANE_NEEDS_JACK();
   std::unique_ptr<AudioHost> host = make_system_audio_host();
   AudioDevicePtr device = host->default_output_device();
   ASSERT_NE(device, nullptr);

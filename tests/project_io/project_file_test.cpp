@@ -10,6 +10,7 @@
 #include "model/demo_project.h"
 #include "project_io/project_file.h"
 #include "support/project_equality.h"
+#include "support/golden.h"
 #include "support/temp_dir.h"
 
 namespace quivertane {
@@ -52,7 +53,7 @@ TEST(ProjectFile, DemoSongMatchesGoldenFile) {
   const std::string text = build_project_text(demo_project(44100), "demo");
   const fs::path golden = fs::path(QUIVERTANE_TEST_DATA) / "golden" / "demo.quivra";
   // QUIVERTANE_UPDATE_GOLDEN=1 rewrites the file after an intended format change.
-  if (std::getenv("QUIVERTANE_UPDATE_GOLDEN")) write_text(golden, text);
+  if (test::update_golden()) write_text(golden, text);
   EXPECT_EQ(text, read_text(golden));
 }
 

@@ -5,6 +5,7 @@
 # same. Without a display it says why and exits 1.
 source "$(dirname "$0")/lib/stage.sh" window
 needs display
+source "$ROOT/tests/scripts/lib/pixels.sh"
 
 # Starts the program with extra environment and waits for its window.
 start() {
@@ -15,16 +16,7 @@ start() {
 # CPU ticks the GUI thread (the main thread) has used so far.
 gui_ticks() { awk '{print $14 + $15}' "/proc/$app/task/$app/stat"; }
 
-# The colour of one pixel of the screenshot as "r,g,b".
-pixel() {
-  convert "$shot" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
-
-expect_pixel() {
-  local got
-  got=$(pixel "$1" "$2")
-  [ "$got" = "$3" ] || fail "pixel $1,$2 of the $4 is $got, expected $3"
-}
+expect_pixel() { expect_pixel_in "$shot" "$@"; }
 
 # 1. With the test's sound server (when there is one).
 start
@@ -51,7 +43,7 @@ done
 
 shot="$BUILD/window-screenshot.png"
 id=$(awk '/Window id/{print $4}' <<<"$info")
-import -window "$id" "$shot"
+screenshot
 expect_pixel 680 10 "255,255,255" "menu bar"
 expect_pixel 680 30 "255,255,255" "transport bar"
 expect_pixel 7 300 "242,242,247" "instrument browser's margin"
@@ -75,8 +67,8 @@ echo "window: title, size, minimum, icon, idle, colours, close and no settings f
 # 2. Without any sound server: no JACK, no PulseAudio (ALSA has no devices here).
 start JACK_DEFAULT_SERVER=quivertane-none PULSE_SERVER=unix:/nonexistent/pulse
 # Start-up is over once a frame is drawn: the white menu bar.
-drawn() { import -window "$(window_id)" "$shot" 2>/dev/null && [ "$(pixel 680 10)" = "255,255,255" ]; }
-wait_for 15 "no frame drawn without a sound server" drawn
+id=$(window_id)
+wait_for 15 "no frame drawn without a sound server" menu_bar_drawn
 close_program
 echo "window: starts and closes without a sound server"
 

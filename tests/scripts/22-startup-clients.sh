@@ -18,13 +18,8 @@ stage_pids+=($!)
 timeout 10 sh -c 'until jack_lsp 2>/dev/null | grep -qx "qt-keys:out"; do sleep 0.05; done' ||
   fail "the MIDI source did not appear"
 
-at_exit='exec 3>&- 2>/dev/null'
-mkfifo "$OUT/mcp.in"
 : >"$opens"
-(cd "$OUT" && exec env QUIVERTANE_JACK_OPENS="$opens" LD_PRELOAD="$PRELOAD" "$PROGRAM" --mcp \
-  <"$OUT/mcp.in" >"$OUT/program.out" 2>"$OUT/program.err") &
-app=$!
-exec 3>"$OUT/mcp.in"  # held open: the server reads until the stage ends
+start_mcp_program QUIVERTANE_JACK_OPENS="$opens" LD_PRELOAD="$PRELOAD"
 start_ms=$(date +%s%3N)
 
 # The window: the first time in ms at which it is seen mapped (polled every 10 ms).
@@ -47,10 +42,9 @@ after_window=$(awk -v p="$(engine_port)" -v w="$window_ms" 'BEGIN { printf "%d\n
 echo "start-up: the window after $((window_ms - start_ms)) ms, the engine's ports $after_window ms after the window ($(uptime | sed 's/.*load/load/'))"
 
 # A reply to a tool call is drawn by a frame: start-up, the MIDI connection included, is over.
-printf '%s\n' '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"startup-stage","version":"1"}}}' \
-  '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
-  '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_project","arguments":{}}}' >&3
-timeout 15 sh -c "until grep -q '\"id\":2[,}]' '$OUT/program.out'; do sleep 0.05; done" || fail "no reply from the program"
+mcp_initialize startup-stage
+mcp_call get_project '{}'
+
 jack_lsp 2>/dev/null | grep -qx "Quivertane-01:outport 0" || fail "no metronome stream: $(jack_lsp 2>&1 | tr '\n' ' ')"
 jack_lsp -c 2>/dev/null | grep -A3 -x "qt-keys:out" | grep -q "Quivertane MIDI" ||
   fail "the MIDI source was not connected at start-up: $(jack_lsp -c 2>&1 | tr '\n' ' ')"

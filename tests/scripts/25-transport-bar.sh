@@ -5,6 +5,7 @@
 # a click on the metronome button lights it up in blue.
 source "$(dirname "$0")/lib/stage.sh" transport-bar
 needs display
+source "$ROOT/tests/scripts/lib/pixels.sh"
 
 start_program
 wait_for_window
@@ -15,7 +16,7 @@ ROW="1360x100+0+0"
 shoot() {
   rm -f "$OUT/$1.png" "$OUT/$1-row.png"
   for _ in 1 2 3 4 5; do  # a read can fail while the server is busy: try again
-    import -window "$id" "$OUT/$1.png" 2>/dev/null && break
+    screenshot "$OUT/$1.png" 2>/dev/null && break
     sleep 0.2
   done
   convert "$OUT/$1.png" -crop "$ROW" +repage "$OUT/$1-row.png"
@@ -43,25 +44,42 @@ read -r px py < <(centre start $ACCENT)
 read -r mx my < <(centre start $METRONOME_REST) || fail "no metronome button"
 play_sign=$(sign_pixels start)
 
-xdotool mousemove --window "$id" "$px" "$py" click 1
-xdotool mousemove --window "$id" 700 500  # away, so no hover shade is measured
+# A frame takes a click where the pointer is when it runs, which on a busy machine may be well
+# after the click: the pointer stays on a button until the click is drawn (the sign turned, the
+# icon lit) and only then leaves, so that no hover shade is measured afterwards. The button is
+# held for a moment, so that the press and the release reach frames of their own.
+click() {
+  xdotool mousemove --window "$id" "$1" "$2" mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+}
+click "$px" "$py"
 paused_sign() { shoot playing; [ "$(sign_pixels playing)" != "$play_sign" ]; }
 wait_for 5 "the play sign did not become the pause sign" paused_sign
+xdotool mousemove --window "$id" 700 500
 
 if have jack; then
+  # The position readout, right of the Loop button.
+  readout() { convert "$OUT/$1-row.png" -crop 300x40+$((mx + 110))+35 +repage "$OUT/$1-readout.png"; }
+  readout playing
   readout_moved() {
     shoot later
-    convert "$OUT/playing-row.png" "$OUT/later-row.png" -compose difference -composite -format '%[fx:maxima]' info: \
+    readout later
+    convert "$OUT/playing-readout.png" "$OUT/later-readout.png" -compose difference -composite -format '%[fx:maxima]' info: \
       >"$OUT/diff.txt"
     awk '{exit !($1 > 0)}' "$OUT/diff.txt"
   }
   wait_for 5 "the position readout did not move while playing" readout_moved
-  # The metronome has its stream on the same server.
+  # The metronome has its stream on the same server; lit, its icon turns white.
+  icon() { convert "$OUT/$1-row.png" -crop 20x16+$((mx - 10))+$((my - 8)) +repage txt:- | grep -c '#FFFFFF' || true; }
+  [ "$(icon later)" -lt 5 ] || fail "the metronome's icon is white before the click"
   before=$(count later $ACCENT)
-  xdotool mousemove --window "$id" "$mx" "$my" click 1
+  click "$mx" "$my"
+  icon_lit() { shoot metronome; seen="$(icon metronome) white pixels"; [ "$(icon metronome)" -ge 20 ]; }
+  wait_for 5 "the metronome button did not light up" icon_lit
   xdotool mousemove --window "$id" 700 500
   metronome_lit() { shoot metronome; [ "$(count metronome $ACCENT)" -gt $((before + 800)) ]; }
-  wait_for 5 "the metronome button did not light up" metronome_lit
+  wait_for 5 "the lit metronome button is not blue" metronome_lit
   echo "transport bar: drawn, play turns to pause, the readout runs, the metronome lights up"
 else
   echo "transport bar: drawn, play turns to pause (no sound server: the readout stays)"

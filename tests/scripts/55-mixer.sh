@@ -5,33 +5,30 @@
 # one meter puts out only its own. Without the server: after play and stop with the mixer
 # shown, the window stops drawing once the held peak lines have fallen. Screenshots with
 # imagemagick, the pointer and keys with xdotool.
-set -euo pipefail
 source "$(dirname "$0")/lib/stage.sh" mixer
 needs display jack
 source "$ROOT/tests/scripts/lib/sound.sh"
-at_exit='exec 3>&- 2>/dev/null'
+source "$ROOT/tests/scripts/lib/pixels.sh"
+shot=$OUT/shot.png
 
 point() { xdotool mousemove --window "$win" "$1" "$2"; }
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-shoot() { import -window "$win" "$OUT/shot.png"; }
-pixel() {  # pixel X Y: "r,g,b" of the last screenshot
-  convert "$OUT/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
+shoot() { screenshot; }
+last_pixel() { pixel_in "$shot" "$@"; }  # last_pixel X Y: "r,g,b" of the last screenshot
 # The pixels of a region of the last screenshot as "x y r g b" lines, in window coordinates.
 region() {
-  convert "$OUT/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
+  convert "$shot" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
     awk -v ox="$1" -v oy="$2" -F'[,:() ]+' 'NR > 1 { print $1 + ox, $2 + oy, $3, $4, $5 }'
 }
 # A signature of a rectangle (x y w h) of a fresh screenshot.
-signature() { shoot; convert "$OUT/shot.png" -crop "$3x$4+$1+$2" +repage -format %# info:; }
+signature() { shoot; convert "$shot" -crop "$3x$4+$1+$2" +repage -format %# info:; }
 plot_shown() { shoot; region 560 600 500 1 | awk '$3 == 248 && $4 == 248 && $5 == 251 { f = 1 } END { exit !f }'; }
 changed() { [ "$(signature "$1" "$2" "$3" "$4")" != "$5" ]; }
 # Once the window has drawn its menu bar: the Track menu's "Show Mixer & Effects", then the
 # pointer off the page, once the page's analyzer plot is drawn.
-drawn() { shoot; [ "$(pixel 680 10)" = "255,255,255" ]; }
 show_mixer() {
   local menu
-  wait_for 10 "the window's menu bar is not drawn" drawn
+  wait_for 10 "the window's menu bar is not drawn" menu_bar_drawn
   menu=$(signature 120 60 200 60)
   click 120 14
   wait_for 5 "the Track menu did not open" changed 120 60 200 60 "$menu"
@@ -54,9 +51,10 @@ find_plot() {
 # 1. With the assistant server: the flute's spectrum and the clip lamps.
 start_mcp_program
 call() { mcp_call "$@"; }
-printf '%s\n' '{"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"mixer-stage","version":"1"}}}' >&3
+mcp_initialize mixer-stage
 wait_for_program
 win=$(xdotool search --name '^Quivertane$' | head -1)
+id=$win
 call add_track '{"instrument":"Flute"}'
 call add_midi_clip '{"track":3,"start":0,"length":16}'
 call add_notes '{"track":3,"clip":0,"notes":[{"start":0,"length":16,"key":69,"velocity":1}]}'
@@ -93,8 +91,8 @@ lamp_left=$((r_right + 1 + 3 + 4)); lamp_right=$((lamp_left + 11)); lamp_y=$((r_
 red="255,59,48"
 lamps_lit() {
   shoot
-  seen="left $(pixel $lamp_left $lamp_y), right $(pixel $lamp_right $lamp_y)"
-  [ "$(pixel $lamp_left $lamp_y)" = "$red" ] && [ "$(pixel $lamp_right $lamp_y)" = "$red" ]
+  seen="left $(last_pixel $lamp_left $lamp_y), right $(last_pixel $lamp_right $lamp_y)"
+  [ "$(last_pixel $lamp_left $lamp_y)" = "$red" ] && [ "$(last_pixel $lamp_right $lamp_y)" = "$red" ]
 }
 wait_for 5 "the clip lamps did not both light" lamps_lit
 call transport '{"action":"stop"}'
@@ -111,21 +109,21 @@ hover_area=$(signature $((lamp_left + 4)) $((r_top + 56)) 200 40)
 point "$lamp_left" $((r_top + 60))
 wait_for 5 "no hover text over the clicked meter" changed $((lamp_left + 4)) $((r_top + 56)) 200 40 "$hover_area"
 click "$lamp_left" $((r_top + 60))
-left_out() { shoot; [ "$(pixel $lamp_left $lamp_y)" != "$red" ]; }
+left_out() { shoot; [ "$(last_pixel $lamp_left $lamp_y)" != "$red" ]; }
 wait_for 5 "the clicked meter's lamp stayed lit" left_out
 point 700 150
 call get_project '{}'
 shoot
-[ "$(pixel $lamp_left $lamp_y)" != "$red" ] || fail "the clicked meter's lamp lit again"
-[ "$(pixel $lamp_right $lamp_y)" = "$red" ] || fail "the other meter's lamp went out with the click"
+[ "$(last_pixel $lamp_left $lamp_y)" != "$red" ] || fail "the clicked meter's lamp lit again"
+[ "$(last_pixel $lamp_right $lamp_y)" = "$red" ] || fail "the other meter's lamp went out with the click"
 exec 3>&-
 close_program
 
 # 2. Without the assistant server: idle once everything has fallen after a stop.
-(cd "$OUT" && exec "$BUILD/quivertane" >"$OUT/idle.out" 2>"$OUT/program.err") &
-app=$!
+start_program
 wait_for_program
 win=$(xdotool search --name '^Quivertane$' | head -1)
+id=$win
 show_mixer
 # The key goes to the window only once it has the focus.
 timeout 5 xdotool windowfocus --sync "$win" || fail "the window did not take the focus"

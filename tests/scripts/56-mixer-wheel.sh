@@ -4,16 +4,16 @@
 # right edge. A wheel notch over either row scrolls that row sideways: its pixels change and
 # its scroll bar's thumb moves right, and a notch the other way brings it back. Screenshots
 # with imagemagick, the pointer and the wheel with xdotool.
-set -euo pipefail
 source "$(dirname "$0")/lib/stage.sh" mixer-wheel
 needs display
+source "$ROOT/tests/scripts/lib/pixels.sh"
 
 start_mcp_program
 wait_for_window
 win=$(window_id)
+id=$win
 call() { mcp_call "$@"; }
-printf '%s\n' '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"wheel-stage","version":"1"}}}' \
-  '{"jsonrpc":"2.0","method":"notifications/initialized"}' >&3
+mcp_initialize wheel-stage
 for instrument in Flute Marimba "Strings Pad" "Drawbar Organ" "Brass Section"; do
   call add_track "{\"instrument\":\"$instrument\"}"
 done
@@ -21,7 +21,7 @@ sleep 0.3
 
 point() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3; }
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.5; }
-shoot() { import -window "$win" "$OUT/$1.png"; }
+shoot() { screenshot "$OUT/$1.png"; }
 # The left end of a scroll bar's thumb (its grey, 189,189,190) in the band of shot $1 from x $2,
 # $3 wide: the row's scroll position as drawn. With the instruments shown (300 px) the strips
 # lie from x 314, the effects row from about x 1000.

@@ -4,9 +4,5 @@
 # Runs on Node.js 18 (Debian 12's) and later: one test file per run of node's test runner, in
 # turn, so that no two copies of the program share the display.
 source "$(dirname "$0")/lib/stage.sh" mcp-client
-export QUIVERTANE_BIN=${QUIVERTANE_BIN:-$PROGRAM}
-cd "$ROOT/tests/e2e"
-npm ci --no-audit --no-fund --loglevel=error
-for file in wire.test.mjs client.test.mjs; do
-  timeout 600 node --test "$file" || fail "$file"
-done
+needs display
+e2e_test wire.test.mjs client.test.mjs

@@ -4,18 +4,18 @@
 # shading over the lanes, and a point added on an automation strip by a click (its white disc
 # and the shaded area under the level), then taken away by a right-click. Pixels are sampled
 # away from outlines and glyphs. Screenshots with imagemagick, the pointer with xdotool.
-set -euo pipefail
 source "$(dirname "$0")/lib/stage.sh" loop-automation
 needs display
+source "$ROOT/tests/scripts/lib/pixels.sh"
 
 start_mcp_program
 wait_for_window
 win=$(window_id)
+id=$win
+shot=$OUT/ready.png
 # A reply to a tool call is drawn by a frame: from then on the window takes the pointer.
-printf '%s\n' '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"loop-stage","version":"1"}}}' \
-  '{"jsonrpc":"2.0","method":"notifications/initialized"}' \
-  '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_project","arguments":{}}}' >&3
-timeout 15 sh -c "until grep -q '\"id\":2[,}]' '$OUT/program.out'; do sleep 0.05; done" || fail "no reply from the program"
+mcp_initialize loop-stage
+mcp_call get_project '{}'
 
 # The view at 1360 x 920 (the timeline frame test checks these): the timeline's top at y 96,
 # lanes from x 550 and y 142, 36 points per beat, rows of 112 points, the strip's values
@@ -34,26 +34,23 @@ under_y=$((row1 + 98)) # under the level, off the dashed guides
 
 move() { xdotool mousemove --window "$win" "$1" "$2"; sleep 0.15; }
 away() { move 700 60; sleep 0.4; }
-shoot() { import -window "$win" "$OUT/$1.png"; }
-pixel() {  # pixel SHOT X Y: "r g b"
-  convert "$OUT/$1.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
-}
+shoot() { screenshot "$OUT/$1.png"; }
+shot_pixel() { pixel_in "$OUT/$1.png" "$2" "$3" | tr , ' '; }  # shot_pixel SHOT X Y: "r g b"
 # near SHOT X Y R G B WHAT: the pixel within 3 of (R, G, B) in each channel, the blend of a
 # colour with an opacity that the driver may round either way.
 near() {
   local got
-  got=$(pixel "$1" "$2" "$3")
+  got=$(shot_pixel "$1" "$2" "$3")
   awk -v g="$got" -v r="$4" -v gg="$5" -v b="$6" 'BEGIN { split(g, c, " ");
     d1 = c[1] - r; d2 = c[2] - gg; d3 = c[3] - b;
     exit (d1 * d1 <= 9 && d2 * d2 <= 9 && d3 * d3 <= 9) ? 0 : 1 }' ||
     fail "pixel $2,$3 of the $7 is $got, expected about $4 $5 $6 ($OUT/$1.png)"
 }
 # red_over_green SHOT X Y: red minus green, which the automation colour raises (20 and more under a level).
-red_over_green() { pixel "$1" "$2" "$3" | awk '{ print $1 - $2 }'; }
+red_over_green() { shot_pixel "$1" "$2" "$3" | awk '{ print $1 - $2 }'; }
 
 # The reply's frame on the screen: the white menu bar.
-drawn() { shoot ready 2>/dev/null && [ "$(pixel ready 680 10)" = "255 255 255" ]; }
-wait_for 10 "the window drew no frame after the reply" drawn
+wait_for 10 "the window drew no frame after the reply" menu_bar_drawn
 
 # 1. The loop off: a grey brace over the strip (248,248,251), no shading on the lanes.
 away
@@ -79,13 +76,13 @@ away
 shoot point
 near point "$point_x" "$point_y" 255 255 255 "new automation point's disc"
 [ "$(red_over_green point "$under_x" "$under_y")" -ge 20 ] ||
-  fail "no shading under the level right of the point: $(pixel point "$under_x" "$under_y") ($OUT/point.png)"
+  fail "no shading under the level right of the point: $(shot_pixel point "$under_x" "$under_y") ($OUT/point.png)"
 
 # 4. A right-click on the point takes it away again.
 move "$point_x" "$point_y"
 xdotool click 3
 away
 shoot removed
-[ "$(pixel removed "$point_x" "$point_y")" != "255 255 255" ] || fail "the point is still drawn after a right-click"
+[ "$(shot_pixel removed "$point_x" "$point_y")" != "255 255 255" ] || fail "the point is still drawn after a right-click"
 [ "$(red_over_green removed "$under_x" "$under_y")" -lt 10 ] || fail "the strip is still shaded after the point went"
 echo "loop bar and automation: brace off and on, the loop's shading, a point added and removed ($OUT)"

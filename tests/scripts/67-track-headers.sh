@@ -4,7 +4,4 @@
 # volume slider.
 source "$(dirname "$0")/lib/stage.sh" track-headers
 needs display
-export QUIVERTANE_BIN=${QUIVERTANE_BIN:-$PROGRAM}
-cd "$ROOT/tests/e2e"
-[ -d node_modules/@modelcontextprotocol ] || npm ci --no-audit --no-fund --loglevel=error
-timeout 300 node --test --test-concurrency=1 headers.test.mjs || fail "headers.test.mjs"
+e2e_test headers.test.mjs

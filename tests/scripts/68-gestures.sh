@@ -4,7 +4,4 @@
 # it leaves the track order as it was.
 source "$(dirname "$0")/lib/stage.sh" gestures
 needs display
-export QUIVERTANE_BIN=${QUIVERTANE_BIN:-$PROGRAM}
-cd "$ROOT/tests/e2e"
-[ -d node_modules/@modelcontextprotocol ] || npm ci --no-audit --no-fund --loglevel=error
-timeout 300 node --test --test-concurrency=1 gestures.test.mjs || fail "gestures.test.mjs"
+e2e_test gestures.test.mjs

@@ -1,6 +1,6 @@
 // The program side of the outside-tool checks of tests/scripts/30-files-tools.sh: writes our
-// WAV and MIDI files for sox, mido and timidity, and reads the WAV fixtures sox made. Without
-// QUIVERTANE_FILES_STAGE (a plain ctest run) every test skips.
+// WAV and MIDI files for sox, mido and timidity, and reads the WAV fixtures sox made. Only the
+// stage runs it (it is no CTest test); without QUIVERTANE_FILES_STAGE every test skips.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -15,6 +15,7 @@
 #include <GLFW/glfw3.h>
 
 #include "platform/gui_runner.h"
+#include "support/needs.h"
 
 namespace quivertane {
 namespace {
@@ -49,7 +50,7 @@ struct ShownFrame {
 // windows on the same display may send ours focus and pointer events, so frames are told
 // apart by what caused them.
 TEST(GuiRunner, IdleWindowDrawsNothingAndRequestsDrawOneFrameEach) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  QUIVERTANE_NEEDS_DISPLAY();
   std::mutex mutex;
   std::vector<ShownFrame> frames;
   RunnerProbe probe;
@@ -176,7 +177,7 @@ struct InjectingApp : GuiApp {
 };
 
 TEST(GuiRunner, KeyEventsQueueInOrderAndDroppedFilesReachTheNextFrame) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  QUIVERTANE_NEEDS_DISPLAY();
   RunnerProbe probe;
   probe.quit = std::make_shared<std::atomic<bool>>(false);
   Injected seen;

@@ -1,6 +1,6 @@
 // Plays the demo song on the system's default output device for a given time, the way the
-// program's start-up opens it; tests/scripts records what it sends. Skipped unless
-// QUIVERTANE_LIVE_SOUND_SECONDS is set, so a plain test run does not depend on a sound server.
+// program's start-up opens it; tests/scripts/40-live-sound.sh runs it (it is no CTest test) and
+// records what it sends. Skipped unless QUIVERTANE_LIVE_SOUND_SECONDS is set.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -4,6 +4,7 @@
 
 #include "widgets/fonts.h"
 #include "support/headless_gui.h"
+#include "support/needs.h"
 
 namespace quivertane {
 namespace {
@@ -18,7 +19,7 @@ TEST(Fonts, NearestBakedSize) {
 }
 
 TEST(Fonts, TheTextsGlyphsAreBakedAndTheDigitsFontHoldsOnlyDigits) {
-  if (!std::filesystem::exists(proportional_font_file())) GTEST_SKIP() << "font package absent";
+  QUIVERTANE_NEEDS(std::filesystem::exists(proportional_font_file()), "the font package (fonts-dejavu-core)");
   test::HeadlessGui gui;
   for (float size : {BODY_TEXT_SIZE, BUTTON_TEXT_SIZE, 12.0f}) {
     ImFont* f = text_font(size);

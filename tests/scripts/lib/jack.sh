@@ -1,31 +1,6 @@
-# What a JACK server leaves in shared memory, and clearing it: for test.sh's server and for a
-# stage's own. A stage's own server (own_jack_start) is one that the stage may kill as a crash
-# would; sourced after lib/stage.sh, the stage's exit then stops it and clears its leftovers.
-
-# jack_leftovers [NAME]: the registry and semaphores of server NAME (default: $JACK_DEFAULT_SERVER)
-# still in shared memory, one line each.
-jack_leftovers() {
-  local name=${1:-$JACK_DEFAULT_SERVER}
-  ls /dev/shm 2>/dev/null | grep -F -- "_${name}_" || true
-  # A slot holds "jack-UID:NAME:" while its server is registered.
-  if [ -e /dev/shm/jack-shm-registry ] && grep -qaF -- ":$name:" /dev/shm/jack-shm-registry; then
-    echo "jack-shm-registry (a slot named $name)"
-  fi
-}
-# The registry (JACK 2) starts with its magic number ("KCAJ" as bytes), its header length at byte 16 (2136 for eight
-# slots), then eight slots of 264 bytes from byte 24: the server's PID, then its name.
-free_dead_jack_slots() {
-  local reg=${1:-/dev/shm/jack-shm-registry} i off pid
-  [ -w "$reg" ] && [ "$(head -c4 "$reg")" = KCAJ ] || return 0
-  [ "$(od -An -tu4 -j16 -N4 "$reg" | tr -d ' ')" = 2136 ] || return 0
-  for i in 0 1 2 3 4 5 6 7; do
-    off=$((24 + 264 * i))
-    pid=$(od -An -td4 -j"$off" -N4 "$reg" | tr -d ' ')
-    [ "$pid" -gt 0 ] && ! kill -0 "$pid" 2>/dev/null || continue
-    [ "$(od -An -td4 -j"$off" -N4 "$reg" | tr -d ' ')" = "$pid" ] || continue
-    dd if=/dev/zero of="$reg" bs=1 seek="$off" count=264 conv=notrunc status=none
-  done
-}
+# A JACK server of a stage's own (own_jack_start), which the stage may kill as a crash would;
+# sourced after lib/stage.sh (whose lib/services.sh reads and clears a server's shared memory),
+# the stage's exit then stops it and clears its leftovers.
 
 own_jack="" own_jack_pid=""
 # own_jack_start NAME: a dummy-driver JACK server named NAME, as test.sh starts its own; what

@@ -1,10 +1,17 @@
 # Screenshot pixels of the program's window, for the stage scripts that read the drawn window.
 # Source it after lib/stage.sh; the stage sets `id` (the window) and `shot` (a file path).
 
-# pixel X Y: "r,g,b" of a fresh screenshot of the window.
+# screenshot [FILE]: the window into FILE (default $shot).
+screenshot() { import -window "$id" "${1:-$shot}"; }
+# pixel_in FILE X Y: "r,g,b" of one pixel of a screenshot, 8 bits a channel.
+pixel_in() {
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- |
+    sed -nE 's/^0,0: *\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/p'
+}
+# pixel X Y: "r,g,b" of a fresh screenshot of the window (kept in $shot).
 pixel() {
-  import -window "$id" "$shot"
-  convert "$shot" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+  screenshot
+  pixel_in "$shot" "$1" "$2"
 }
 # wait_pixel X Y COLOUR WHAT: waits up to 3 s for a pixel to become (or, with "!", to stop
 # being) a colour.
@@ -30,3 +37,11 @@ status_text() {
     "$shot.status.png"
   OMP_THREAD_LIMIT=1 tesseract "$shot.status.png" - --psm 7 2>/dev/null | head -n1
 }
+# expect_pixel_in FILE X Y COLOUR WHAT: fails unless that pixel of the screenshot is COLOUR.
+expect_pixel_in() {
+  local got
+  got=$(pixel_in "$1" "$2" "$3")
+  [ "$got" = "$4" ] || fail "pixel $2,$3 of the $5 is $got, expected $4 ($1)"
+}
+# menu_bar_drawn: whether the window shows its white menu bar: a frame has reached the screen.
+menu_bar_drawn() { screenshot 2>/dev/null && [ "$(pixel_in "$shot" 680 10)" = "255,255,255" ]; }

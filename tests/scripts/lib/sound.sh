@@ -1,6 +1,11 @@
 # Shared by the stage scripts that listen to the real program on the test's JACK server.
 # Source it after lib/stage.sh.
 
+# The software renderer draws on the program's own thread: with one thread per core it starves
+# the dummy JACK server, which runs without real-time priority, and a busy machine then drops
+# whole periods of the sound being measured.
+export LP_NUM_THREADS=0
+
 # peak_of SECONDS NAME: records the engine's output ports, prints the peak magnitude.
 peak_of() {
   timeout 20 jack_rec -f "$OUT/$2.wav" -d "$1" "Quivertane:outport 0" "Quivertane:outport 1" \

@@ -28,7 +28,7 @@ struct PointerFrame {
 };
 
 // What a widget reports for one frame.
-struct PointerGesture {
+struct PointerEvents {
   bool hovered = false;
   bool clicked = false;            // primary press and release without a drag
   bool secondary_clicked = false;  // secondary press and release on the widget
@@ -55,6 +55,6 @@ struct PointerTracker {
 };
 
 // Advances the tracker by one frame and says what happened in it.
-PointerGesture recognise_pointer(PointerTracker& t, const PointerFrame& f);
+PointerEvents recognise_pointer(PointerTracker& t, const PointerFrame& f);
 
 }  // namespace quivertane

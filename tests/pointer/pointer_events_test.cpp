@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gesture/pointer_gesture.h"
+#include "pointer/pointer_events.h"
 
 namespace quivertane {
 namespace {
@@ -17,10 +17,10 @@ struct Step {
   bool hovered = true;
 };
 
-// The gestures of `steps`, one a frame, as the toolkit would feed them.
-std::vector<PointerGesture> gestures(const std::vector<Step>& steps) {
+// The events of `steps`, one a frame, as the toolkit would feed them.
+std::vector<PointerEvents> events_of(const std::vector<Step>& steps) {
   PointerTracker t;
-  std::vector<PointerGesture> out;
+  std::vector<PointerEvents> out;
   bool held = false;
   for (const Step& s : steps) {
     PointerFrame f;
@@ -42,7 +42,7 @@ std::vector<PointerGesture> gestures(const std::vector<Step>& steps) {
 // c click, 2 double click, s drag start, d dragged, x drag stopped, . nothing.
 std::string run(const std::vector<Step>& steps) {
   std::string out;
-  for (const PointerGesture& g : gestures(steps)) {
+  for (const PointerEvents& g : events_of(steps)) {
     std::string e;
     if (g.double_clicked) e += '2';
     else if (g.clicked) e += 'c';
@@ -105,7 +105,7 @@ TEST(PointerRecogniser, HeldLastsFromThePressOnTheWidgetToItsEnd) {
   };
   for (const Case& c : cases) {
     std::string got;
-    for (const PointerGesture& g : gestures(c.steps)) got += g.held ? 'h' : '.';
+    for (const PointerEvents& g : events_of(c.steps)) got += g.held ? 'h' : '.';
     EXPECT_EQ(got, c.expected) << c.name;
   }
 }
@@ -118,7 +118,7 @@ TEST(PointerRecogniser, ReportsThePressOriginWhileDragging) {
   recognise_pointer(t, f);
   f.primary_pressed = false;
   f.pos = Point{103, 57};
-  const PointerGesture g = recognise_pointer(t, f);
+  const PointerEvents g = recognise_pointer(t, f);
   EXPECT_TRUE(g.drag_started);
   ASSERT_TRUE(g.press_origin);
   EXPECT_EQ(*g.press_origin, (Point{100, 50}));

@@ -1,4 +1,4 @@
-#include "gesture/pointer_widget.h"
+#include "pointer/pointer_widget.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -28,23 +28,23 @@ PointerFrame widget_frame(ImGuiID iid, const Rect& r) {
   return f;
 }
 
-PointerGesture advance(GuiContext& ctx, WidgetId key, const PointerFrame& f) {
+PointerEvents advance(GuiContext& ctx, WidgetId key, const PointerFrame& f) {
   PointerTracker t = ctx.temp.get_or(key, PointerTracker{});
-  const PointerGesture g = recognise_pointer(t, f);
+  const PointerEvents g = recognise_pointer(t, f);
   ctx.temp.set(key, t);
   return g;
 }
 
 }  // namespace
 
-PointerGesture pointer_widget(GuiContext& ctx, std::string_view id, const Rect& r) {
+PointerEvents pointer_widget(GuiContext& ctx, std::string_view id, const Rect& r) {
   const ImGuiID iid = ImGui::GetID(id.data(), id.data() + id.size());
   const PointerFrame f = widget_frame(iid, r);
   // Trackers sit beside other stored values: a salt keeps the toolkit's 32-bit ids apart.
   return advance(ctx, (widget_id("pointer.tracker") & ~0xffffffffull) | iid, f);
 }
 
-PointerGesture pointer_widget(GuiContext& ctx, WidgetId tracker, std::string_view id, const Rect& r) {
+PointerEvents pointer_widget(GuiContext& ctx, WidgetId tracker, std::string_view id, const Rect& r) {
   return advance(ctx, tracker, widget_frame(ImGui::GetID(id.data(), id.data() + id.size()), r));
 }
 

@@ -1,4 +1,4 @@
-#include "gesture/pointer_gesture.h"
+#include "pointer/pointer_events.h"
 
 #include <cmath>
 
@@ -9,8 +9,8 @@ float distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
-PointerGesture recognise_pointer(PointerTracker& t, const PointerFrame& f) {
-  PointerGesture g;
+PointerEvents recognise_pointer(PointerTracker& t, const PointerFrame& f) {
+  PointerEvents g;
   g.hovered = f.hovered;
   g.pos = f.pos;
   if (!t.pressed && f.hovered && f.primary_pressed && f.pos) {
