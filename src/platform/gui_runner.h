@@ -1,7 +1,8 @@
 #pragma once
 // The GUI runner: one native window with an OpenGL 3.3 context and the GUI toolkit on it.
 // Implements: title, inner size, minimum size, icon, application name (the window class),
-// dropped files and an ordered key-event queue handed to each frame, frames drawn only on
+// dropped files and an ordered key-event queue handed to each frame, pointer button changes
+// handed to the toolkit one a frame at the position where each happened, frames drawn only on
 // input or on a repaint request (immediate, or after a delay, from any thread), one frame
 // more after input so the toolkit settles, requested frames no faster than the display's
 // refresh (60 a second where it is unknown; input is still drawn at once), no settings file;

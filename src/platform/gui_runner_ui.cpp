@@ -12,6 +12,7 @@
 
 #include "platform/frame_pacer.h"
 #include "platform/frame_skip.h"
+#include "platform/pointer_buttons.h"
 #include "platform/repaint_scheduler.h"
 #include "platform/wake_relay.h"
 
@@ -79,6 +80,7 @@ struct WindowInput {
   std::vector<KeyEvent> keys;
   std::vector<TextEvent> text;
   std::vector<DroppedFile> dropped;
+  PointerButtons buttons;  // each button change with where the pointer was then
   bool last_key_repeat = false;  // a character follows the key event that typed it
   bool seen = true;  // any input since the last frame; the first frame is always drawn
   bool exposed = true;  // the window's picture was damaged or resized since the last frame
@@ -112,9 +114,24 @@ void on_char(GLFWwindow* w, unsigned int codepoint) {
   input_of(w).text.push_back({static_cast<char32_t>(codepoint), input_of(w).last_key_repeat});
   mark_input(w);
 }
-void on_mouse_button(GLFWwindow* w, int, int, int) { mark_input(w); }
+void on_mouse_button(GLFWwindow* w, int button, int action, int) {
+  PointerButtons& buttons = input_of(w).buttons;
+  // The window library asks the server where the pointer is now, which may already be past
+  // this event; the moves it reports come in order with the buttons, so the last one is where
+  // the pointer was. Only a press before any reported move needs the query.
+  if (!buttons.position_known()) {
+    double x = 0, y = 0;
+    glfwGetCursorPos(w, &x, &y);
+    buttons.moved(x, y);
+  }
+  buttons.changed(button, action == GLFW_PRESS);
+  mark_input(w);
+}
 void on_scroll(GLFWwindow* w, double, double) { mark_input(w); }
-void on_cursor_pos(GLFWwindow* w, double, double) { mark_input(w); }
+void on_cursor_pos(GLFWwindow* w, double x, double y) {
+  input_of(w).buttons.moved(x, y);
+  mark_input(w);
+}
 void on_cursor_enter(GLFWwindow* w, int) { mark_input(w); }
 void on_focus(GLFWwindow* w, int) { mark_input(w); }
 void on_size(GLFWwindow* w, int, int) {
@@ -183,12 +200,27 @@ struct Cursors {
   }
 };
 
+// Hands the toolkit the next queued button change at the pointer's position of that moment,
+// in place of what the backend read at the frame's start (the pointer's place now, and a press
+// since the last frame as down); with none queued the backend's reading stands.
+void feed_pointer(PointerButtons& buttons) {
+  ImGuiIO& io = ImGui::GetIO();
+  PointerState backend;
+  backend.x = io.MousePos.x;
+  backend.y = io.MousePos.y;
+  for (int i = 0; i < PointerState::BUTTONS; ++i) backend.down[i] = io.MouseDown[i];
+  const PointerState s = buttons.next_frame(backend);
+  io.MousePos = ImVec2(s.x, s.y);
+  for (int i = 0; i < PointerState::BUTTONS; ++i) io.MouseDown[i] = s.down[i];
+}
+
 // Lays out one frame; renders and swaps it only when its picture differs from the one on screen
 // or the window system asks for it again. Returns whether it was presented.
 bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& cursors, PresentedFrame& presented,
-                bool exposed) {
+                PointerButtons& buttons, bool exposed) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  feed_pointer(buttons);
   ImGui::NewFrame();
   // Set by the new frame from the previous frame's widgets: a text field is being edited.
   ctx.input.text_input_active = ImGui::GetIO().WantTextInput;
@@ -328,9 +360,11 @@ void run_frames(GLFWwindow* window, WindowInput& input, GuiApp& app, GuiContext&
     input.text.clear();
     input.dropped.clear();
     pacer.frame_started(RepaintScheduler::Clock::now());
-    draw_frame(window, app, ctx, cursors, presented, std::exchange(input.exposed, false));
+    draw_frame(window, app, ctx, cursors, presented, input.buttons, std::exchange(input.exposed, false));
     if (probe && probe->after_frame) probe->after_frame(frame, cause);
     ++frame;
+    // Button changes still queued are input not yet drawn: the next frame comes at once.
+    if (input.buttons.pending()) input.seen = true;
     glfwPollEvents();
   }
 }

@@ -44,19 +44,15 @@ read -r px py < <(centre start $ACCENT)
 read -r mx my < <(centre start $METRONOME_REST) || fail "no metronome button"
 play_sign=$(sign_pixels start)
 
-# A frame takes a click where the pointer is when it runs, which on a busy machine may be well
-# after the click: the pointer stays on a button until the click is drawn (the sign turned, the
-# icon lit) and only then leaves, so that no hover shade is measured afterwards. The button is
-# held for a moment, so that the press and the release reach frames of their own.
+# A user's quick click: on the button and at once away, so that no hover shade is measured.
+# On a busy machine all of it may arrive while one frame is drawn; the click must still land.
 click() {
-  xdotool mousemove --window "$id" "$1" "$2" mousedown 1
-  sleep 0.1
-  xdotool mouseup 1
+  xdotool mousemove --window "$id" "$1" "$2" click 1
+  xdotool mousemove --window "$id" 700 500
 }
 click "$px" "$py"
 paused_sign() { shoot playing; [ "$(sign_pixels playing)" != "$play_sign" ]; }
 wait_for 5 "the play sign did not become the pause sign" paused_sign
-xdotool mousemove --window "$id" 700 500
 
 if have jack; then
   # The position readout, right of the Loop button.
@@ -77,7 +73,6 @@ if have jack; then
   click "$mx" "$my"
   icon_lit() { shoot metronome; seen="$(icon metronome) white pixels"; [ "$(icon metronome)" -ge 20 ]; }
   wait_for 5 "the metronome button did not light up" icon_lit
-  xdotool mousemove --window "$id" 700 500
   metronome_lit() { shoot metronome; [ "$(count metronome $ACCENT)" -gt $((before + 800)) ]; }
   wait_for 5 "the lit metronome button is not blue" metronome_lit
   echo "transport bar: drawn, play turns to pause, the readout runs, the metronome lights up"

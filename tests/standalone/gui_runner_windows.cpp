@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -203,6 +204,84 @@ TEST(GuiRunner, KeyEventsQueueInOrderAndDroppedFilesReachTheNextFrame) {
   EXPECT_EQ(seen.dropped[1].path, std::filesystem::path("/tmp/b.wav"));
   EXPECT_TRUE(seen.toolkit_saw_key);
   EXPECT_TRUE(seen.text_field_seen_as_editing);
+}
+
+// What the click test saw.
+struct ClickSeen {
+  int injected_in = -1;  // the frame during which the click was made
+  int clicked_in = -1;   // the frame in which the button reported its click
+  int clicks = 0;
+  int xdotool_status = -1;
+  ImVec2 away;             // where the pointer was moved after the click
+  ImVec2 pointer_at_end;   // where the toolkit saw it in the last frame
+  bool down_at_end = true;
+};
+
+// A button that the window system clicks while a frame is held back: in one frame xdotool moves
+// the pointer onto it, clicks and moves the pointer away, and a pointer query (a round trip to
+// the server, answered after every event it sent before) makes sure all of it waits together
+// for the next frame, as when a user clicks and moves on during a slow frame.
+struct ClickAndAwayApp : GuiApp {
+  std::shared_ptr<std::atomic<bool>> quit;
+  ClickSeen* out = nullptr;
+  int frame = 0;
+  void update(GuiContext& ctx) override {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(300, 200));
+    ImGui::Begin("target", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+    ImGui::SetCursorPos(ImVec2(30, 30));
+    if (ImGui::Button("hit", ImVec2(100, 50))) {
+      ++out->clicks;
+      out->clicked_in = frame;
+    }
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    ImGui::End();
+    GLFWwindow* w = glfwGetCurrentContext();
+    if (frame == 5) {  // the window is on the screen by now
+      int wx = 0, wy = 0;
+      glfwGetWindowPos(w, &wx, &wy);
+      out->away = ImVec2(250, 170);
+      const std::string command = "xdotool mousemove " + std::to_string(wx + static_cast<int>((lo.x + hi.x) / 2)) +
+                                  " " + std::to_string(wy + static_cast<int>((lo.y + hi.y) / 2)) +
+                                  " click 1 mousemove " + std::to_string(wx + 250) + " " + std::to_string(wy + 170) +
+                                  " getmouselocation >/dev/null";
+      out->xdotool_status = std::system(command.c_str());
+      double x = 0, y = 0;
+      glfwGetCursorPos(w, &x, &y);
+      out->injected_in = frame;
+    }
+    if (out->injected_in >= 0 && frame >= out->injected_in + 6) {
+      out->pointer_at_end = ImGui::GetIO().MousePos;
+      out->down_at_end = ImGui::GetIO().MouseDown[0];
+      quit->store(true);
+    }
+    ++frame;
+    ctx.repaint->request_repaint();
+  }
+};
+
+// The toolkit's backend reads the pointer when a frame starts: on its own it would see that
+// click as a press at the place the pointer moved on to. The runner hands it the press and the
+// release, one frame each, where they happened, and the button takes its click.
+TEST(GuiRunner, AClickAndAMoveAwayDuringOneFrameLandOnTheClickedButton) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  RunnerProbe probe;
+  probe.quit = std::make_shared<std::atomic<bool>>(false);
+  ClickSeen seen;
+  const Status st = run_gui("runner-test", small_window("runner click"), [&](GuiContext&) {
+    auto app = std::make_unique<ClickAndAwayApp>();
+    app->quit = probe.quit;
+    app->out = &seen;
+    return app;
+  }, &probe);
+  ASSERT_TRUE(st.ok()) << st.error();
+  ASSERT_EQ(seen.xdotool_status, 0);
+  EXPECT_EQ(seen.clicks, 1);
+  EXPECT_EQ(seen.clicked_in, seen.injected_in + 2);  // pressed in the next frame, released in the one after
+  // Then the backend's reading again: the pointer where it went, the button up.
+  EXPECT_EQ(seen.pointer_at_end.x, seen.away.x);
+  EXPECT_EQ(seen.pointer_at_end.y, seen.away.y);
+  EXPECT_FALSE(seen.down_at_end);
 }
 
 // Asks for a frame in every frame; from `inject_after` on, every third frame the pointer moves,
