@@ -35,10 +35,12 @@ constexpr unsigned int DEFAULT_BUFFER_FRAMES = 512;
 // PulseAudio: RtAudio 5.2 passes no buffer attributes by default, and the server then buffers
 // about 140 ms, so a live note sounded that long after its key (RTAUDIO_MINIMIZE_LATENCY
 // changes nothing there). Given a buffer count it asks for at most count x frames queued in
-// all and leaves the split to the server: 4 x 256 frames is 21 ms at 48 kHz (5 ms at the sink,
-// the rest in the stream), and key to sound about 20 ms.
+// all and leaves the split to the server. 6 x 256 frames is 32 ms at 48 kHz, about half of it
+// in the stream, and key to sound about 24 ms. At 4 x 256 (key to sound 18 ms) the stream ran
+// dry in half the runs on a virtual machine whose sleeping threads wake up to 17 ms late even
+// when it is idle; 7 x 256 ran dry less often but came within 1 ms of 30 ms key to sound.
 constexpr unsigned int PULSE_BUFFER_FRAMES = 256;
-constexpr unsigned int PULSE_BUFFERS = 4;
+constexpr unsigned int PULSE_BUFFERS = 6;
 // The stream's name where the sound server shows one.
 constexpr const char* CLIENT_NAME = "Quivertane";
 
