@@ -23,6 +23,7 @@ namespace quivertane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::names_in;
 using test::read_text;
 using test::TempDir;
 
@@ -153,12 +154,6 @@ TEST_F(FileCommands, MidiExport) {
   export_midi(*app);
   EXPECT_EQ(app->status, "MIDI export failed: There are no MIDI notes to export");
   EXPECT_FALSE(fs::exists(dir / "none.mid"));
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
-  return out;
 }
 
 // Files may grow to `bytes` only, for the life of the object: a write past it fails ("File

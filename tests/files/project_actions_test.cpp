@@ -20,6 +20,7 @@ namespace quivertane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::names_in;
 using test::TempDir;
 
 struct ProjectActions : ::testing::Test {
@@ -101,12 +102,6 @@ TEST_F(ProjectActions, OpenReplacesTheSongAndResetsHistory) {
   EXPECT_FALSE(current_gesture<LoopBarDrag>(*app));
   EXPECT_TRUE(test::plays(*app->audio_output.engine->project, saved));
   EXPECT_EQ(app->audio_output.engine->position, 0u);
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
-  return out;
 }
 
 TEST_F(ProjectActions, ASongThroughALinkIsTheFileTheLinkNames) {

@@ -12,15 +12,10 @@ namespace quivertane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::names_in;
 using test::read_text;
 using test::TempDir;
 using test::write_text;
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
-  return out;
-}
 
 // A writer that puts some bytes down and then fails as a full disk does.
 Status half_then_full(int fd) {

@@ -77,14 +77,14 @@ for k in $(seq 1 20); do
     *) cp "$mix" "$OUT/mixed-$k.wav"; fail "kill $k left a mix.wav that is neither export ($(stat -c %s "$mix") bytes)" ;;
   esac
   why=$(whole "$mix") || fail "kill $k: mix.wav is not whole: $why"
-  if ls -A "$kills" | grep -q '\.tmp$'; then killed_mid=$((killed_mid + 1)); fi
+  if compgen -G "$kills/.mix.wav.*.tmp" >/dev/null; then killed_mid=$((killed_mid + 1)); fi
 done
 [ "$killed_mid" -ge 10 ] || fail "only $killed_mid of 20 kills landed inside an export"
 echo "ok: 20 kills, $killed_mid inside an export: the file was the long song's $long_seen times, the short one's $short_seen times, always whole"
 
 "$BIN" --gtest_filter='ExportStage.ExportOnce' >"$OUT/once.log" 2>&1 || { cat "$OUT/once.log"; fail "the export after the kills"; }
-left=$(ls -A "$kills")
-[ "$left" = mix.wav ] || fail "after the next export the folder holds: $(echo $left)"
+left=$(ls -A "$kills" | tr '\n' ' ')
+[ "$left" = "mix.wav " ] || fail "after the next export the folder holds: $left"
 cmp -s "$mix" "$OUT/short.wav" || fail "the export after the kills is not the short song's"
 why=$(whole "$mix") || fail "the export after the kills: $why"
 echo "ok: the next export left only mix.wav"
