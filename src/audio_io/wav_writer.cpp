@@ -94,7 +94,7 @@ WavStreamWriter::WavStreamWriter(int fd, bool owned, const WavSpec& spec)
 
 WavStreamWriter::WavStreamWriter(WavStreamWriter&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)), owned_(o.owned_), spec_(o.spec_), samples_(o.samples_),
-      header_bytes_(o.header_bytes_), buf_(std::move(o.buf_)), fill_(o.fill_) {}
+      header_bytes_(o.header_bytes_), buf_(std::move(o.buf_)), fill_(o.fill_), failed_(std::move(o.failed_)) {}
 
 WavStreamWriter::~WavStreamWriter() {
   if (owned_ && fd_ >= 0) ::close(fd_);
@@ -123,6 +123,7 @@ Result<WavStreamWriter> WavStreamWriter::create(const std::filesystem::path& pat
 Status WavStreamWriter::flush() {
   Status s = write_all(fd_, buf_.data(), fill_);
   fill_ = 0;
+  if (!s) failed_ = s.error();
   return s;
 }
 
@@ -150,6 +151,8 @@ Status WavStreamWriter::append(std::span<const float> samples) {
 
 Status WavStreamWriter::finish() {
   Status s = [&]() -> Status {
+    // Sizes written after a lost write would make the file's start pass for the whole.
+    if (failed_) return Error{*failed_};
     if (Status f = flush(); !f) return f;
     if (samples_ % spec_.channels != 0)
       return Error{"The number of samples written is not a multiple of the number of channels."};

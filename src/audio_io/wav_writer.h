@@ -5,7 +5,9 @@
 // in the 68-byte extensible header. Writes no other sample formats and no files over 4 GiB.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "model/result.h"
@@ -38,7 +40,8 @@ class WavStreamWriter {
 
   // Appends interleaved samples; fails when the file would pass 4 GiB or a write fails.
   Status append(std::span<const float> samples);
-  // Flushes, checks the sample count against the channels, writes the sizes, closes an owned file.
+  // Flushes, checks the sample count against the channels, writes the sizes, closes an owned
+  // file. After a failed write it writes no sizes and returns that failure.
   Status finish();
 
  private:
@@ -52,6 +55,7 @@ class WavStreamWriter {
   size_t header_bytes_ = 0;
   std::vector<uint8_t> buf_;
   size_t fill_ = 0;
+  std::optional<std::string> failed_;  // the first write that failed
 };
 
 // Writes interleaved samples to an open file descriptor, from its current start: header with

@@ -14,6 +14,7 @@
 #include "engine/mixdown.h"
 #include "files/dialogs.h"
 #include "model/numeric.h"
+#include "project_io/atomic_file.h"
 #include "text/utf8.h"
 
 namespace quivertane {
@@ -97,17 +98,18 @@ void guard_export(AppState& app, const char* failed, const std::function<void()>
   }
 }
 
-// Renders `project` straight into a 16-bit stereo WAV file at `path`, block by block. A song
-// the mixdown refuses fails before the file is touched.
+// Renders `project` into a 16-bit stereo WAV file at `path`, block by block. The file takes
+// the name only once it is whole: a failure leaves whatever was there before. A song the
+// mixdown refuses fails before anything is written.
 Status export_wav(const std::filesystem::path& path, const Project& project) {
   if (Status s = check_mixdown_length(project); !s) return s;
-  Result<WavStreamWriter> file = WavStreamWriter::create(path, WavSpec{2, file_rate(project), false});
-  if (!file) return Error{file.error()};
-  if (Status s = stream_mixdown(project, [&](std::span<const float> part) { return file->append(part); }); !s) {
-    (void)file->finish();  // closes the file; the render's failure is the one reported
-    return s;
-  }
-  return file->finish();
+  return write_export_file(path, [&](int fd) -> Status {
+    Result<WavStreamWriter> file = WavStreamWriter::start(fd, WavSpec{2, file_rate(project), false});
+    if (!file) return Error{file.error()};
+    if (Status s = stream_mixdown(project, [&](std::span<const float> part) { return file->append(part); }); !s)
+      return s;
+    return file->finish();
+  });
 }
 
 void write_mixdown(AppState& app) {

@@ -17,7 +17,7 @@ void export_midi(AppState& app) {
     return;
   }
   const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (Status s = write_file(*chosen, data); !s) {
+  if (Status s = write_export_file(*chosen, [data](int fd) { return write_all_fd(fd, data); }); !s) {
     app.status = "MIDI export failed: " + s.error();
     return;
   }

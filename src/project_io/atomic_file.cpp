@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace quivertane {
 namespace {
@@ -170,28 +171,72 @@ Status write_all_fd(int fd, std::string_view bytes) {
   return ok_status();
 }
 
-Status write_file(const std::filesystem::path& target, std::string_view bytes) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return system_error(errno);
-  Status s = write_all_fd(fd, bytes);
-  if (::close(fd) != 0 && s) return system_error(errno);
-  return s;
+Result<std::filesystem::path> file_a_link_names(const std::filesystem::path& path) {
+  std::filesystem::path file = path;
+  for (int hops = 0; hops < 40; ++hops) {  // the system's own limit on a chain of links
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(file.c_str(), to.data(), to.size());
+    if (n < 0) return system_error(errno);
+    if (static_cast<size_t>(n) >= to.size()) return system_error(ENAMETOOLONG);  // changed meanwhile
+    to.resize(static_cast<size_t>(n));
+    // A relative link is relative to its own folder, as the system reads it.
+    const std::filesystem::path next(to);
+    file = next.is_absolute() ? next : file.parent_path() / next;
+  }
+  return system_error(ELOOP);
 }
 
-Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-  auto temp = create_temp_beside(target);
+Status replace_file(const std::filesystem::path& target, const std::function<Status(int fd)>& write) {
+  const auto file = file_a_link_names(target);
+  if (!file) return Error{file.error()};
+  auto temp = create_temp_beside(*file);
   if (!temp) return Error{temp.error()};
-  if (Status s = write_all_fd(temp->fd, bytes); !s) {
-    discard_temp(*temp);
-    return s;
-  }
+  // Removed on every way out but the rename, a failed allocation in `write` included.
+  struct Discard {
+    TempFile* t;
+    ~Discard() {
+      if (t) discard_temp(*t);
+    }
+  } discard{&*temp};
+  if (Status s = write(temp->fd); !s) return s;
+  discard.t = nullptr;
   if (Status s = finish_temp(*temp); !s) return s;
   if (Status s = commit_temp(*temp); !s) {
     discard_temp(*temp);
     return s;
   }
-  sync_folder(folder_of(target));
+  sync_folder(folder_of(*file));
   return ok_status();
+}
+
+Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  return replace_file(target, [bytes](int fd) { return write_all_fd(fd, bytes); });
+}
+
+Status write_export_file(const std::filesystem::path& target, const std::function<Status(int fd)>& write) {
+  const auto file = file_a_link_names(target);
+  if (!file) return Error{file.error()};
+  const FolderLock lock(folder_of(*file), true);
+  Status s = replace_file(*file, write);
+  const std::string name = file->filename().string();
+  if (lock.held())
+    remove_stale_temporaries(folder_of(*file), [&name](std::string_view of) { return of == name; }, {});
+  return s;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view target)>& ours,
+                              const std::set<std::string>& keep) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto target = temp_target_name(name);
+    if (!target || !ours(*target) || keep.count(name)) continue;
+    std::error_code kind;
+    if (it->is_regular_file(kind) && !it->is_symlink(kind)) ::unlink(it->path().c_str());
+  }
 }
 
 }  // namespace quivertane

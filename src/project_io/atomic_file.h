@@ -2,7 +2,9 @@
 // Replacing files without ever leaving a half-written one: write a temporary file in the
 // same folder, flush it to disk, then rename it over the target in one step.
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -58,12 +60,28 @@ class FolderLock {
   bool held_ = false;
 };
 
-// Writes `bytes` to `target` through a temporary file: the old file stays whole until the
-// new one is complete.
+// The file that writing to `path` reaches: `path` itself, or, when it is a symbolic link (a chain
+// of them), the file the last one names, which may not exist yet. Replacing that file leaves
+// the links as they are; replacing `path` would put a file in place of the link.
+Result<std::filesystem::path> file_a_link_names(const std::filesystem::path& path);
+
+// Replaces the file `target` names (through its links) by one that `write` fills, through a
+// temporary file beside it: the old file stays whole until the new one is complete and
+// flushed, and on any failure no trace of the new one stays.
+Status replace_file(const std::filesystem::path& target, const std::function<Status(int fd)>& write);
+
+// Writes `bytes` to `target` as replace_file does.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
-// Creates or truncates `target` and writes `bytes` to it in place (for exports).
-Status write_file(const std::filesystem::path& target, std::string_view bytes);
+// An export: replace_file under the folder's lock, which also removes the temporaries that a
+// killed export to the same file left beside it.
+Status write_export_file(const std::filesystem::path& target, const std::function<Status(int fd)>& write);
+
+// Removes the temporary files in `folder` (".{name}.{hex}.tmp") whose target names `ours`
+// accepts and whose own names are not in `keep`. The caller holds the folder's lock.
+void remove_stale_temporaries(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view target)>& ours,
+                              const std::set<std::string>& keep);
 
 // Writes all bytes to a descriptor, retrying short writes.
 Status write_all_fd(int fd, std::string_view bytes);

@@ -175,14 +175,7 @@ void remove_stale_temporaries(const fs::path& project_file, const std::set<std::
     const std::string_view number = target.substr(clip_prefix.size(), target.size() - clip_prefix.size() - 4);
     return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  std::error_code ec;
-  for (fs::directory_iterator it(folder_of(project_file), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const auto target = temp_target_name(name);
-    if (!target || !ours(*target) || keep.count(name)) continue;
-    std::error_code kind;
-    if (it->is_regular_file(kind) && !it->is_symlink(kind)) ::unlink(it->path().c_str());
-  }
+  quivertane::remove_stale_temporaries(folder_of(project_file), ours, keep);
 }
 
 }  // namespace
@@ -213,7 +206,11 @@ std::string build_project_text(const Project& project, std::string_view stem) {
   return project_text(project, [stem](size_t n) { return clip_file_name(stem, n); });
 }
 
-Status save_project_files(const Project& project, const fs::path& path) {
+Status save_project_files(const Project& project, const fs::path& chosen) {
+  // A link to a song saves the song: beside it, under its name, and the link stays a link.
+  const auto real = file_a_link_names(chosen);
+  if (!real) return Error{real.error()};
+  const fs::path& path = *real;
   const fs::path folder = folder_of(path);
   const std::string stem = project_stem(path);
   const uint32_t rate = saturating_cast<uint32_t>(project.sample_rate);
@@ -435,7 +432,11 @@ Result<Project> parse_project(std::string_view text, const fs::path& folder, flo
   return catch_out_of_memory([&] { return parse_text(text, folder, sample_rate, budget, clip_files); });
 }
 
-Result<Project> read_project_file(const fs::path& path, float sample_rate) {
+Result<Project> read_project_file(const fs::path& chosen, float sample_rate) {
+  // The song a link names has its clip files beside it, not beside the link.
+  const auto real = file_a_link_names(chosen);
+  if (!real) return Error{real.error()};
+  const fs::path& path = *real;
   // Another program saving here: its temporaries are not stale, and the open does not wait.
   const FolderLock lock(folder_of(path), false);
   std::set<std::string> clip_files;

@@ -37,6 +37,8 @@ std::string build_project_text(const Project& project, std::string_view stem);
 // written under temporary names, a project file naming them replaces the old one (the one
 // step that switches saves), then the clip files take their fixed names and the project file
 // is written again naming those. Stale temporaries of this project are removed at the end.
+// A `path` that is a symbolic link saves the file it names, clip files beside that file and
+// named after it, so that the song reads the same opened either way; the link stays.
 Status save_project_files(const Project& project, const std::filesystem::path& path);
 
 // Reads a project text; clip files are read from `folder` and resampled to `sample_rate`,
@@ -47,7 +49,7 @@ Result<Project> parse_project(std::string_view text, const std::filesystem::path
 
 // Reads the file at `path` (a regular file, UTF-8) and parses it with its folder. After a
 // successful read, removes the temporaries a killed save of this project left, except the clip
-// files the project names.
+// files the project names. A symbolic link is read as the file it names, with that file's folder.
 Result<Project> read_project_file(const std::filesystem::path& path, float sample_rate);
 
 }  // namespace quivertane

@@ -138,5 +138,31 @@ TEST(WavWriter, StreamedInPiecesGivesTheSameBytes) {
   EXPECT_EQ(WavStreamWriter::create(dir.path / "no" / "x.wav", WavSpec{}).error(), "No such file or directory");
 }
 
+TEST(WavWriter, AFailedWriteGetsNoSizesThatWouldMakeTheFileLookWhole) {
+  TempDir dir;
+  const fs::path path = dir.path / "cut.wav";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  auto w = WavStreamWriter::start(fd, WavSpec{2, 44100, false});
+  ASSERT_TRUE(w.ok()) << w.error();
+  // The disk fills under the writer: its descriptor now leads to /dev/full.
+  const int saved = ::dup(fd);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ASSERT_EQ(::dup2(full, fd), fd);
+  EXPECT_EQ(w->append(std::vector<float>(2 * 70000, 0.5f)).error(), "No space left on device");
+  ASSERT_EQ(::dup2(saved, fd), fd);  // the file again, for the sizes finish would write
+  EXPECT_EQ(w->finish().error(), "No space left on device");
+  ASSERT_TRUE(w->append(std::vector<float>{0, 0}).ok());
+  EXPECT_FALSE(w->finish().ok());  // a failed file stays failed
+  ::close(full);
+  ::close(saved);
+  ::close(fd);
+  const std::vector<uint8_t> bytes = slurp(path);
+  ASSERT_EQ(bytes.size(), 44u);
+  EXPECT_EQ(u32_at(bytes, 4), 36u);  // the header as first written: no data
+  EXPECT_EQ(u32_at(bytes, 40), 0u);
+}
+
 }  // namespace
 }  // namespace quivertane

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <fstream>
+#include <set>
 
 #include "audio_io/wav_reader.h"
 #include "audio_io/wav_writer.h"
@@ -19,6 +23,7 @@ namespace quivertane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::names_in;
 using test::read_text;
 using test::TempDir;
 
@@ -149,6 +154,86 @@ TEST_F(FileCommands, MidiExport) {
   export_midi(*app);
   EXPECT_EQ(app->status, "MIDI export failed: There are no MIDI notes to export");
   EXPECT_FALSE(fs::exists(dir / "none.mid"));
+}
+
+// Files may grow to `bytes` only, for the life of the object: a write past it fails ("File
+// too large") as a full disk's does, part of the way through a file.
+struct FileSizeLimit {
+  rlimit before{};
+  void (*handler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    handler = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+  }
+};
+
+TEST_F(FileCommands, AFailedExportLeavesTheLastGoodOneAndNothingElse) {
+  const std::string old_mix = "the last good mixdown";
+  const std::string old_stem = "the last good stem";
+  const std::string old_midi = "the last good MIDI file";
+  test::write_text(dir / "mix.wav", old_mix);
+  test::write_text(dir / "01 - Grand Piano.wav", old_stem);
+  test::write_text(dir / "song.mid", old_midi);
+  const std::set<std::string> before = names_in(dir.path);
+  {
+    const FileSizeLimit limit(64 * 1024);  // the header and a block or two of the song
+    dialogs().push_path(dir / "mix.wav");
+    export_mixdown(*app);
+    EXPECT_EQ(app->status, "Export failed: File too large");
+    dialogs().push_path(dir / "fresh.wav");  // no earlier file: none afterwards either
+    export_mixdown(*app);
+    EXPECT_EQ(app->status, "Export failed: File too large");
+    dialogs().push_path(dir.path);
+    export_stems(*app);
+    EXPECT_EQ(app->status, "Stem export failed: File too large");
+  }
+  {
+    const FileSizeLimit limit(16);
+    dialogs().push_path(dir / "song.mid");
+    export_midi(*app);
+    EXPECT_EQ(app->status, "MIDI export failed: File too large");
+  }
+  EXPECT_EQ(read_text(dir / "mix.wav"), old_mix);
+  EXPECT_EQ(read_text(dir / "01 - Grand Piano.wav"), old_stem);
+  EXPECT_EQ(read_text(dir / "song.mid"), old_midi);
+  EXPECT_EQ(names_in(dir.path), before);
+}
+
+TEST_F(FileCommands, ExportsThroughALinkReplaceTheFileItNames) {
+  fs::create_directories(dir / "songs");
+  fs::create_directories(dir / "desk");
+  test::write_text(dir / "songs" / "mix.wav", "old");
+  test::write_text(dir / "songs" / "song.mid", "old");
+  test::write_text(dir / "songs" / "02 - Synth Bass.wav", "old");
+  fs::create_symlink("../songs/mix.wav", dir / "desk" / "mix.wav");
+  fs::create_symlink(dir / "songs" / "song.mid", dir / "desk" / "song.mid");
+  fs::create_symlink("../songs/02 - Synth Bass.wav", dir / "desk" / "02 - Synth Bass.wav");
+
+  dialogs().push_path(dir / "desk" / "mix.wav");
+  export_mixdown(*app);
+  EXPECT_EQ(app->status, "Exported mixdown to " + (dir / "desk" / "mix.wav").string());
+  dialogs().push_path(dir / "desk" / "song.mid");
+  export_midi(*app);
+  EXPECT_EQ(app->status, "Exported MIDI to " + (dir / "desk" / "song.mid").string());
+  dialogs().push_path(dir / "desk");
+  export_stems(*app);
+  EXPECT_EQ(app->status, "Exported 3 stems to " + (dir / "desk").string());
+
+  for (const char* link : {"mix.wav", "song.mid", "02 - Synth Bass.wav"}) {
+    EXPECT_TRUE(fs::is_symlink(dir / "desk" / link)) << link;
+    EXPECT_NE(read_text(dir / "songs" / link), "old") << link;
+  }
+  EXPECT_TRUE(load_wav_mono(dir / "songs" / "mix.wav", 44100).ok());
+  EXPECT_TRUE(load_wav_mono(dir / "songs" / "02 - Synth Bass.wav", 44100).ok());
+  EXPECT_EQ(read_text(dir / "songs" / "song.mid").substr(0, 4), "MThd");
+  EXPECT_EQ(names_in(dir / "songs"), (std::set<std::string>{"mix.wav", "song.mid", "02 - Synth Bass.wav"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <set>
 
 #include "audio_io/wav_writer.h"
 #include "edit/gesture.h"
@@ -19,6 +20,7 @@ namespace quivertane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::names_in;
 using test::TempDir;
 
 struct ProjectActions : ::testing::Test {
@@ -100,6 +102,45 @@ TEST_F(ProjectActions, OpenReplacesTheSongAndResetsHistory) {
   EXPECT_FALSE(current_gesture<LoopBarDrag>(*app));
   EXPECT_TRUE(test::plays(*app->audio_output.engine->project, saved));
   EXPECT_EQ(app->audio_output.engine->position, 0u);
+}
+
+TEST_F(ProjectActions, ASongThroughALinkIsTheFileTheLinkNames) {
+  Project saved = app->project;
+  Track audio = new_track("Vox", AUDIO_TRACK, 3);
+  audio.clips.push_back(make_audio_clip("Vox", 2, make_audio_buffer({0.5f, 0.25f})));
+  saved.tracks.push_back(audio);
+  fs::create_directories(dir / "songs");
+  fs::create_directories(dir / "desk");
+  ASSERT_TRUE(save_project_files(saved, dir / "songs" / "song.quivra").ok());
+  fs::create_symlink("../songs/song.quivra", dir / "desk" / "alias.quivra");
+  fs::create_directory_symlink(dir / "songs", dir / "desk" / "folder");
+
+  // Opened through the link, the clip is found beside the song.
+  const fs::path link = dir / "desk" / "alias.quivra";
+  open_project_file(*app, ctx, link);
+  EXPECT_EQ(app->status, "Opened " + link.string());
+  EXPECT_EQ(app->project, saved);
+  EXPECT_EQ(app->project_path, link);
+
+  // Saved through it, the song changes and the link stays; the clip files keep the song's name.
+  app->project.bpm = 133;
+  save_project(*app, ctx, false);
+  EXPECT_EQ(app->status, "Saved " + link.string());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(test::read_text(dir / "songs" / "song.quivra").find("\nbpm\t133\n"), std::string::npos);
+  EXPECT_EQ(names_in(dir / "songs"), (std::set<std::string>{"song.quivra", "song.audio0.wav"}));
+  EXPECT_EQ(names_in(dir / "desk"), (std::set<std::string>{"alias.quivra", "folder"}));
+
+  // A link to the folder, as before.
+  const fs::path via_folder = dir / "desk" / "folder" / "song.quivra";
+  open_project_file(*app, ctx, via_folder);
+  EXPECT_EQ(app->status, "Opened " + via_folder.string());
+  EXPECT_EQ(app->project.bpm, 133);
+  app->project.bpm = 90;
+  save_project(*app, ctx, false);
+  EXPECT_EQ(app->status, "Saved " + via_folder.string());
+  EXPECT_NE(test::read_text(dir / "songs" / "song.quivra").find("\nbpm\t90\n"), std::string::npos);
+  EXPECT_EQ(names_in(dir / "songs"), (std::set<std::string>{"song.quivra", "song.audio0.wav"}));
 }
 
 TEST_F(ProjectActions, FailedOpenLeavesEverything) {

@@ -17,6 +17,7 @@ namespace quivertane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::names_in;
 using test::read_text;
 using test::TempDir;
 using test::write_text;
@@ -242,12 +243,6 @@ TEST(ProjectFile, FailedSaveKeepsThePreviousFiles) {
   // No temporary files are left behind.
   for (const auto& e : fs::directory_iterator(dir.path))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
-  return out;
 }
 
 TEST(ProjectFile, SavesAndOpensRemoveTheProjectsStaleTemporaries) {
