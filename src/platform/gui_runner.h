@@ -48,6 +48,7 @@ enum class FrameCause {
   Request,  // a repaint request fell due (the first frame counts as one)
   Input,    // the window received input (keys, pointer, focus, size, exposure, drops)
   Settle,   // the one extra frame after input, so hover and click results show
+  Present,  // the frame that shows a picture the refresh rate kept back
 };
 
 // Hooks for measurements and tests; the program itself uses none.

@@ -353,15 +353,16 @@ void run_frames(GLFWwindow* window, WindowInput& input, GuiApp& app, GuiContext&
         continue;
       }
     }
-    const bool due = scheduler.take_due(now) || outside || held;
+    const bool asked = scheduler.take_due(now) || outside;
     const bool had_input = std::exchange(input.seen, false);
-    if (!due && !had_input && !settle) {
+    if (!asked && !had_input && !settle && !held) {
       wait_for_events(scheduler);
       continue;
     }
-    const FrameCause cause = frame == 0 || due ? FrameCause::Request
-                             : had_input        ? FrameCause::Input
-                                                : FrameCause::Settle;
+    const FrameCause cause = frame == 0 || asked ? FrameCause::Request
+                             : had_input          ? FrameCause::Input
+                             : settle             ? FrameCause::Settle
+                                                  : FrameCause::Present;
     const bool may_present = had_input || settle || pacer.present_rest(now) == Duration::zero();
     settle = had_input;
     ctx.input.keys = std::move(input.keys);
