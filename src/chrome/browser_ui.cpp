@@ -14,7 +14,7 @@
 #include "chrome/panel_layout.h"
 #include "edit/clip_ops.h"
 #include "files/audio_actions.h"
-#include "platform/frame_cursor.h"
+#include "pointer/pointer_widget.h"
 
 namespace quivertane {
 namespace {
@@ -211,18 +211,16 @@ bool row_control(const char* word, Point c, float size, const char* tooltip, boo
   return clicked;
 }
 
-void browser_row(AppState& app, InstrumentId id, std::optional<InstrumentId> tinted) {
+void browser_row(AppState& app, GuiContext& ctx, InstrumentId id, std::optional<InstrumentId> tinted) {
   const std::string name(instrument_name(id));
   ImGui::PushID(name.c_str());
   const ImVec2 top = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   const Rect r{top.x, top.y, top.x + width, top.y + ROW_HEIGHT};
   const float cy = top.y + ROW_HEIGHT / 2;
-  ImGui::InvisibleButton("row", v2(width, ROW_HEIGHT));
-  const bool row_hovered = ImGui::IsItemHovered();
-  const bool row_dragged = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-  ImGui::SetItemAllowOverlap();
-  if (row_hovered) set_frame_cursor(CursorKind::OpenHand);
+  const PointerEvents row = pointer_widget(ctx, "row", r);
+  ImGui::SetItemAllowOverlap();  // the star and the plus take the pointer over the row
+  if (row.hovered) set_cursor(ctx, CursorKind::OpenHand);
 
   const bool favourite = app.favourites.contains(name);
   bool star_hovered = false, plus_hovered = false;
@@ -231,8 +229,8 @@ void browser_row(AppState& app, InstrumentId id, std::optional<InstrumentId> tin
       row_control("star", star, 22, favourite ? "Remove from favourites" : "Add to favourites", star_hovered);
   const bool plus_clicked =
       row_control("plus", plus, 24, "Add as a new track (or drag it onto the timeline)", plus_hovered);
-  ImGui::SetCursorScreenPos(v2(top.x, r.max_y));
-  ImGui::Dummy(v2(0, 0));  // the row's height stays the one laid out
+  ImGui::SetCursorScreenPos(top);
+  ImGui::Dummy(v2(width, ROW_HEIGHT));  // the row's place in the list
 
   const bool over_row = ImGui::IsMouseHoveringRect(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), true);
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -258,11 +256,13 @@ void browser_row(AppState& app, InstrumentId id, std::optional<InstrumentId> tin
     toggle_favourite(app, id);
     return;
   }
-  if (row_dragged && app.dragged_instrument == AUDIO_TRACK) app.dragged_instrument = id;
+  // Once a press: a drop that another button's release made while this one is held ends the
+  // drag for good, and the press's own release then drops nothing a second time.
+  if (row.drag_started && app.dragged_instrument == AUDIO_TRACK) app.dragged_instrument = id;
   if (plus_clicked && app.dragged_instrument == AUDIO_TRACK) add_track_with_instrument(app, id);
 }
 
-void browser_rows(AppState& app, const FilterContext& filter) {
+void browser_rows(AppState& app, GuiContext& ctx, const FilterContext& filter) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v2(ImGui::GetStyle().ItemSpacing.x, 2));
   const std::optional<InstrumentId> tinted = current_instrument(app);
   bool any = false;
@@ -272,7 +272,7 @@ void browser_rows(AppState& app, const FilterContext& filter) {
       browser_category_header(s.category);
       space(2);
     }
-    for (InstrumentId id : s.ids) browser_row(app, id, tinted);
+    for (InstrumentId id : s.ids) browser_row(app, ctx, id, tinted);
     any = true;
   }
   if (!any) {
@@ -316,7 +316,7 @@ void instrument_browser(AppState& app, GuiContext& ctx, BrowserState& state) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v2(0, 0));
   ImGui::BeginChild("##browser_list", v2(ImGui::GetContentRegionAvail().x, list_h), false);
   ImGui::PopStyleVar();
-  browser_rows(app, filter);
+  browser_rows(app, ctx, filter);
   ctx.temp.set(LIST_CONTENT_HEIGHT, ImGui::GetCursorPosY());
   const float offset = ImGui::GetScrollY();
   const float wheel_step = std::floor(std::min(5 * ImGui::GetFontSize(), ImGui::GetWindowHeight() * 0.67f));

@@ -69,8 +69,8 @@ bool peak_meter(GuiContext& ctx, float height, int64_t meter_id, float value, bo
 // empties the whole map), and the Tilt and Hold chips at the right end.
 void master_meter_header(GuiContext& ctx, bool& tilt, bool& hold, float right);
 // "Hold" and "Tilt", laid out leftwards from `right`.
-void analyzer_toggles(bool& tilt, bool& hold, float right);
+void analyzer_toggles(GuiContext& ctx, bool& tilt, bool& hold, float right);
 // A 46 x 22 pill at the cursor; returns whether it was clicked.
-bool toggle_chip(const char* label, bool on, const char* hover_text);
+bool toggle_chip(GuiContext& ctx, const char* label, bool on, const char* hover_text);
 
 }  // namespace quivertane

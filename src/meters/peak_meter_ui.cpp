@@ -51,7 +51,7 @@ bool peak_meter(GuiContext& ctx, float height, int64_t meter_id, float value, bo
   return clicked;
 }
 
-bool toggle_chip(const char* label, bool on, const char* hover_text) {
+bool toggle_chip(GuiContext& ctx, const char* label, bool on, const char* hover_text) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton(label, v2(CHIP_WIDTH, ROW_HEIGHT));
   const bool hovered = ImGui::IsItemHovered();
@@ -61,19 +61,19 @@ bool toggle_chip(const char* label, bool on, const char* hover_text) {
   centred_text(dl, CHIP_TEXT_SIZE, v2(a.x + CHIP_WIDTH / 2, a.y + ROW_HEIGHT / 2),
                      to_u32(on ? ACCENT : TEXT_GREY), label);
   if (hovered) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    set_cursor(ctx, CursorKind::PointingHand);
     ImGui::SetTooltip("%s", hover_text);
   }
   return clicked;
 }
 
-void analyzer_toggles(bool& tilt, bool& hold, float right) {
+void analyzer_toggles(GuiContext& ctx, bool& tilt, bool& hold, float right) {
   const float y = ImGui::GetCursorScreenPos().y;
   ImGui::SetCursorScreenPos(v2(right - CHIP_WIDTH, y));
-  if (toggle_chip("Tilt", tilt, "+4.5 dB per octave: the spectrum looks like what you hear")) tilt = !tilt;
+  if (toggle_chip(ctx, "Tilt", tilt, "+4.5 dB per octave: the spectrum looks like what you hear")) tilt = !tilt;
   ImGui::SameLine();
   ImGui::SetCursorScreenPos(v2(right - 2 * CHIP_WIDTH - 4, y));
-  if (toggle_chip("Hold", hold, "Peak hold curve")) hold = !hold;
+  if (toggle_chip(ctx, "Hold", hold, "Peak hold curve")) hold = !hold;
 }
 
 void master_meter_header(GuiContext& ctx, bool& tilt, bool& hold, float right) {
@@ -88,7 +88,7 @@ void master_meter_header(GuiContext& ctx, bool& tilt, bool& hold, float right) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     if (ImGui::IsItemHovered()) {
       dl->AddRectFilled(a, v2(a.x + READOUT_WIDTH, a.y + ROW_HEIGHT), to_u32(HEADER_FILL), 11);
-      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+      set_cursor(ctx, CursorKind::PointingHand);
       ImGui::SetTooltip("Highest peak. Click to reset");
     }
     centred_text(dl, CHIP_TEXT_SIZE, v2(a.x + READOUT_WIDTH / 2, a.y + ROW_HEIGHT / 2),
@@ -97,7 +97,7 @@ void master_meter_header(GuiContext& ctx, bool& tilt, bool& hold, float right) {
   }
   ImGui::SameLine();
   ImGui::SetCursorScreenPos(v2(ImGui::GetCursorScreenPos().x, top));
-  analyzer_toggles(tilt, hold, right);
+  analyzer_toggles(ctx, tilt, hold, right);
   ImGui::PopStyleVar();
 }
 

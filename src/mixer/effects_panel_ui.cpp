@@ -16,6 +16,7 @@
 #include "edit/track_settings.h"
 #include "mixer/knob.h"
 #include "mixer/mixer_page.h"
+#include "pointer/pointer_widget.h"
 
 namespace quivertane {
 
@@ -33,15 +34,14 @@ void polyline(ImDrawList* dl, const std::array<Point, 33>& pts, ImU32 colour, fl
   dl->AddPolyline(v, 33, colour, 0, width);
 }
 
-// One knob at the cursor: dragged vertically, reset by a double-click. True when it changed.
-bool knob(const KnobSpec& k, float& value, Rgba colour) {
+// One knob at the cursor: dragged vertically by the pointer's motion during a press on it,
+// reset by a double-click. True when it changed.
+bool knob(GuiContext& ctx, const KnobSpec& k, float& value, Rgba colour) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
-  ImGui::InvisibleButton(k.label, v2(KNOB_WIDTH, KNOB_HEIGHT));
-  const bool hovered = ImGui::IsItemHovered();
-  const float dy = ImGui::IsItemActive() ? ImGui::GetIO().MouseDelta.y : 0.0f;
-  const bool double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-  const bool changed = knob_update(k, value, dy, double_clicked);
-  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+  const PointerEvents g = pointer_widget(ctx, k.label, Rect{a.x, a.y, a.x + KNOB_WIDTH, a.y + KNOB_HEIGHT});
+  ImGui::Dummy(v2(KNOB_WIDTH, KNOB_HEIGHT));
+  const bool changed = knob_update(k, value, g.press_motion.y, g.double_clicked);
+  if (g.hovered) set_cursor(ctx, CursorKind::ResizeVertical);
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Point c{a.x + KNOB_WIDTH / 2, a.y + 24};
@@ -59,11 +59,12 @@ bool knob(const KnobSpec& k, float& value, Rgba colour) {
 
 // A row of knobs over the values `values` points at; true when any changed.
 template <size_t N>
-bool knob_row(const std::array<KnobSpec, N>& specs, const std::array<float*, N>& values, Rgba colour) {
+bool knob_row(GuiContext& ctx, const std::array<KnobSpec, N>& specs, const std::array<float*, N>& values,
+              Rgba colour) {
   bool changed = false;
   for (size_t i = 0; i < N; ++i) {
     if (i > 0) ImGui::SameLine(0, KNOB_GAP);
-    changed |= knob(specs[i], *values[i], colour);
+    changed |= knob(ctx, specs[i], *values[i], colour);
   }
   return changed;
 }
@@ -87,7 +88,7 @@ bool effect_section_header(bool& on, Rgba colour, const char* title) {
 
 // One framed section: header, 2 px, knob row. Turning a knob switches the section on.
 template <size_t N>
-bool effect_section(const char* title, bool& on, const std::array<KnobSpec, N>& specs,
+bool effect_section(GuiContext& ctx, const char* title, bool& on, const std::array<KnobSpec, N>& specs,
                     const std::array<float*, N>& values, Rgba colour) {
   const bool was_on = on;
   ImGui::PushID(title);
@@ -99,7 +100,7 @@ bool effect_section(const char* title, bool& on, const std::array<KnobSpec, N>& 
   ImGui::BeginGroup();
   bool changed = effect_section_header(on, colour, title);
   ImGui::SetCursorScreenPos(v2(p.x + SECTION_MARGIN, p.y + SECTION_MARGIN + CHIP_HEIGHT + 2));
-  if (knob_row(specs, values, colour)) {
+  if (knob_row(ctx, specs, values, colour)) {
     on = true;
     changed = true;
   }
@@ -115,18 +116,18 @@ bool effect_section(const char* title, bool& on, const std::array<KnobSpec, N>& 
   return changed;
 }
 
-bool effect_sections_row(EffectSettings& e, Rgba colour) {
-  bool changed = effect_section("Equalizer", e.eq.on, EQUALIZER_KNOBS,
+bool effect_sections_row(GuiContext& ctx, EffectSettings& e, Rgba colour) {
+  bool changed = effect_section(ctx, "Equalizer", e.eq.on, EQUALIZER_KNOBS,
                                 {&e.eq.low, &e.eq.mid, &e.eq.mid_freq, &e.eq.high}, colour);
   ImGui::SameLine(0, SECTION_GAP);
   changed |= effect_section(
-      "Compressor", e.comp.on, COMPRESSOR_KNOBS,
+      ctx, "Compressor", e.comp.on, COMPRESSOR_KNOBS,
       {&e.comp.threshold, &e.comp.ratio, &e.comp.attack, &e.comp.release, &e.comp.makeup}, colour);
   ImGui::SameLine(0, SECTION_GAP);
-  changed |= effect_section("Reverb", e.reverb.on, REVERB_KNOBS,
+  changed |= effect_section(ctx, "Reverb", e.reverb.on, REVERB_KNOBS,
                             {&e.reverb.mix, &e.reverb.size, &e.reverb.damp}, colour);
   ImGui::SameLine(0, SECTION_GAP);
-  changed |= effect_section("Delay", e.delay.on, DELAY_KNOBS,
+  changed |= effect_section(ctx, "Delay", e.delay.on, DELAY_KNOBS,
                             {&e.delay.time, &e.delay.feedback, &e.delay.mix}, colour);
   return changed;
 }
@@ -204,7 +205,7 @@ void effects_panel(AppState& app, GuiContext& ctx, float height) {
   const float sections_h = std::min(avail.y, std::max(height - 28, 80.0f));
   if (ImGui::BeginChild("##effect_sections", v2(avail.x, sections_h), false,
                         ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
-    changed = effect_sections_row(work, colour);
+    changed = effect_sections_row(ctx, work, colour);
     wheel_scrolls_row();
   }
   ImGui::EndChild();

@@ -31,8 +31,6 @@ struct RollFrame {
   const std::vector<Note>& notes() const { return *clip_notes(app, track, clip); }
   const Clip& clip_ref() const { return *clip_at(app.project, track, clip); }
   InstrumentId instrument() const { return app.project.tracks[track].instrument; }
-  // Sounds `key` once on the clip's instrument (nothing on an audio track).
-  void preview_on(uint8_t key) const;
 };
 
 // The grid's pointer events of the frame, at the pointer's position: a drag begins (press

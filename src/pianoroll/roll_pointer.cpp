@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/live_notes.h"
 #include "keyboard/live_notes.h"
 #include "pianoroll/roll_editing.h"
 #include "pianoroll/roll_frame.h"
@@ -36,7 +35,7 @@ void begin_drag_on_note(RollFrame& r, size_t hit, Point p) {
       break;
     }
   }
-  r.preview_on(note.key);
+  preview_note(r.app, r.track, note.key);
 }
 
 void move_drag(RollFrame& r, const NoteMoveDrag& d, Point p) {
@@ -67,11 +66,6 @@ void start_drag(RollFrame& r, const NoteStartDrag& d, Point p) {
 
 }  // namespace
 
-void RollFrame::preview_on(uint8_t key) const {
-  if (instrument() != AUDIO_TRACK && app.audio_output.engine)
-    preview_note_on(app.audio_output.engine, track, instrument(), key, app.project.sample_rate);
-}
-
 void roll_drag_start(RollFrame& r, Point p) {
   if (const auto hit = hit_note(r.notes(), r.view, p.x, p.y)) return begin_drag_on_note(r, *hit, p);
   if (r.app.pen_mode) {
@@ -80,7 +74,7 @@ void roll_drag_start(RollFrame& r, Point p) {
     const auto index = add_note(r.app, r.track, r.clip, {new_note_start(r, p.x), r.app.grid, NEW_NOTE_VELOCITY, key});
     if (!index) return;
     begin_note_drag(r.app, NoteEndDrag{r.track, r.clip, *index}, GestureUndo::Taken);
-    r.preview_on(key);
+    preview_note(r.app, r.track, key);
     return;
   }
   r.st.marquee_start = p;
@@ -117,7 +111,7 @@ void roll_click(RollFrame& r, Point p, bool double_click) {
   if (r.app.pen_mode || double_click) {
     const uint8_t key = key_at(r, p.y);
     if (add_note(r.app, r.track, r.clip, {new_note_start(r, p.x), r.app.pen_length, NEW_NOTE_VELOCITY, key}))
-      r.preview_on(key);
+      preview_note(r.app, r.track, key);
     return;
   }
   if (!r.shift) r.selection().clear();

@@ -4,8 +4,9 @@
 // dropped files and an ordered key-event queue handed to each frame, pointer button changes
 // handed to the toolkit one a frame at the position where each happened, frames drawn only on
 // input or on a repaint request (immediate, or after a delay, from any thread), one frame
-// more after input so the toolkit settles, requested frames no faster than the display's
-// refresh (60 a second where it is unknown; input is still drawn at once), no settings file;
+// more after input so the toolkit settles, the frames the GUI thread asks for no faster than
+// the display's refresh (60 a second where it is unknown), input and other threads' requests
+// at once, pictures no faster than the refresh but input's, no settings file;
 // a frame whose draw data equals the last presented frame's is laid out but neither rendered
 // nor swapped (an expose or a resize always presents).
 // Does not: keep window state between runs, offer more than one window, scale for DPI.
@@ -47,12 +48,15 @@ enum class FrameCause {
   Request,  // a repaint request fell due (the first frame counts as one)
   Input,    // the window received input (keys, pointer, focus, size, exposure, drops)
   Settle,   // the one extra frame after input, so hover and click results show
+  Present,  // the frame that shows a picture the refresh rate kept back
 };
 
 // Hooks for measurements and tests; the program itself uses none.
 struct RunnerProbe {
-  // After frame `frame` (0-based) is shown.
+  // After frame `frame` (0-based) is laid out, and presented if it was.
   std::function<void(uint64_t frame, FrameCause cause)> after_frame;
+  // After frame `frame` reached the display (rendered and swapped).
+  std::function<void(uint64_t frame)> after_present;
   std::shared_ptr<std::atomic<bool>> quit;          // set from any thread to close the window
 };
 

@@ -214,10 +214,10 @@ void feed_pointer(PointerButtons& buttons) {
   for (int i = 0; i < PointerState::BUTTONS; ++i) io.MouseDown[i] = s.down[i];
 }
 
-// Lays out one frame; renders and swaps it only when its picture differs from the one on screen
-// or the window system asks for it again. Returns whether it was presented.
+// Lays out one frame; renders and swaps it only when `may_present` and its picture differs from
+// the one on screen or the window system asks for it again. Returns whether it was presented.
 bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& cursors, PresentedFrame& presented,
-                PointerButtons& buttons, bool exposed) {
+                PointerButtons& buttons, bool may_present, bool exposed) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   feed_pointer(buttons);
@@ -228,6 +228,7 @@ bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& curso
   app.update(ctx);
   cursors.show(window, ctx.cursor ? cursor_shape(*ctx.cursor) : toolkit_shape(ImGui::GetMouseCursor()));
   ImGui::Render();
+  if (!may_present) return false;
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(window, &fw, &fh);
   // An unchanged frame (an assistant's read, the keep-alive frame of an idle window) costs its
@@ -325,33 +326,44 @@ void stop_toolkit() {
 
 // Frames until the window is closed or the probe says quit: one on input, on a repaint request
 // that falls due and once more after input, each handed the input collected since the last.
+// Input and a frame another thread asks for (an assistant's request, MIDI) run at once; the
+// GUI's own next frame (playback, levels, a held key) waits out the rest of the display's
+// period. No picture but input's reaches the display sooner than a period after the last one:
+// a frame laid out sooner keeps its picture back, and one more frame shows it when the period
+// ends.
 void run_frames(GLFWwindow* window, WindowInput& input, GuiApp& app, GuiContext& ctx, Cursors& cursors,
                 RepaintScheduler& scheduler, RunnerProbe* probe) {
+  using Duration = RepaintScheduler::Clock::duration;
   PresentedFrame presented;
   FramePacer pacer(display_refresh_hz());
   uint64_t frame = 0;
   bool settle = false;  // one more frame after input, so hover and click results show
+  bool held = false;    // the last frame's picture was kept back
+  uint64_t outside_seen = scheduler.outside_count();
   while (!glfwWindowShouldClose(window) && !(probe && probe->quit && probe->quit->load())) {
     const auto now = RepaintScheduler::Clock::now();
-    if (!input.seen && !settle) {
-      // A frame is asked for at once, but the display has not taken the last one yet: wait out
-      // the rest of its time, or until input comes.
+    const bool outside = scheduler.outside_count() != outside_seen;
+    if (!input.seen && !settle && !outside) {
+      // Wait out the period, or until input or another thread's request comes.
       const auto wait = scheduler.wait_time(now);
-      const auto rest = pacer.rest(now);
-      if (wait && *wait == RepaintScheduler::Clock::duration::zero() && rest > FramePacer::Clock::duration::zero()) {
+      const bool asked = wait && *wait == Duration::zero();
+      const Duration rest = held ? pacer.present_rest(now) : asked ? pacer.rest(now) : Duration::zero();
+      if (rest > Duration::zero()) {
         glfwWaitEventsTimeout(std::chrono::duration<double>(rest).count());
         continue;
       }
     }
-    const bool due = scheduler.take_due(now);
+    const bool asked = scheduler.take_due(now) || outside;
     const bool had_input = std::exchange(input.seen, false);
-    if (!due && !had_input && !settle) {
+    if (!asked && !had_input && !settle && !held) {
       wait_for_events(scheduler);
       continue;
     }
-    const FrameCause cause = frame == 0 || due ? FrameCause::Request
-                             : had_input        ? FrameCause::Input
-                                                : FrameCause::Settle;
+    const FrameCause cause = frame == 0 || asked ? FrameCause::Request
+                             : had_input          ? FrameCause::Input
+                             : settle             ? FrameCause::Settle
+                                                  : FrameCause::Present;
+    const bool may_present = had_input || settle || pacer.present_rest(now) == Duration::zero();
     settle = had_input;
     ctx.input.keys = std::move(input.keys);
     ctx.input.text = std::move(input.text);
@@ -359,9 +371,16 @@ void run_frames(GLFWwindow* window, WindowInput& input, GuiApp& app, GuiContext&
     input.keys.clear();
     input.text.clear();
     input.dropped.clear();
-    pacer.frame_started(RepaintScheduler::Clock::now());
-    draw_frame(window, app, ctx, cursors, presented, input.buttons, std::exchange(input.exposed, false));
+    const auto started = RepaintScheduler::Clock::now();
+    pacer.frame_started(started);
+    // A request from another thread from here on may have come too late for this frame.
+    outside_seen = scheduler.outside_count();
+    const bool exposed = may_present && std::exchange(input.exposed, false);
+    const bool shown = draw_frame(window, app, ctx, cursors, presented, input.buttons, may_present, exposed);
+    if (shown) pacer.frame_presented(started);
+    held = !may_present;
     if (probe && probe->after_frame) probe->after_frame(frame, cause);
+    if (shown && probe && probe->after_present) probe->after_present(frame);
     ++frame;
     // Button changes still queued are input not yet drawn: the next frame comes at once.
     if (input.buttons.pending()) input.seen = true;

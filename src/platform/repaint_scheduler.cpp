@@ -9,10 +9,16 @@ void RepaintScheduler::wake_once() {
   if (!wake_pending_.exchange(true, std::memory_order_acq_rel)) wake_();
 }
 
+bool RepaintScheduler::on_own_thread() const { return std::this_thread::get_id() == owner_; }
+
 void RepaintScheduler::request_repaint() {
   requests_.fetch_add(1, std::memory_order_relaxed);
+  const bool own = on_own_thread();
+  if (!own) outside_.fetch_add(1, std::memory_order_seq_cst);
   now_.store(true, std::memory_order_seq_cst);
-  wake_once();
+  // The loop reads its own thread's requests before it waits; a wake-up for one would only
+  // stand in for the next request from another thread, which then could not wake it.
+  if (!own) wake_once();
 }
 
 void RepaintScheduler::request_repaint_after(std::chrono::milliseconds delay) {
@@ -24,7 +30,7 @@ void RepaintScheduler::request_repaint_after(std::chrono::milliseconds delay) {
     if (deadline_ && *deadline_ <= at) return;
     deadline_ = at;
   }
-  wake_once();
+  if (!on_own_thread()) wake_once();
 }
 
 bool RepaintScheduler::take_due(Clock::time_point now) {
@@ -48,5 +54,7 @@ std::optional<RepaintScheduler::Clock::duration> RepaintScheduler::wait_time(
 void RepaintScheduler::shut_down() { alive_.store(false, std::memory_order_release); }
 
 uint64_t RepaintScheduler::request_count() const { return requests_.load(std::memory_order_relaxed); }
+
+uint64_t RepaintScheduler::outside_count() const { return outside_.load(std::memory_order_seq_cst); }
 
 }  // namespace quivertane

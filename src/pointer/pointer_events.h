@@ -1,18 +1,23 @@
 #pragma once
 // The pointer recogniser every editor widget shares: it turns one widget's frames of pointer
-// state into clicks, secondary clicks, double clicks and drags. Pure logic, no toolkit.
-// A press becomes a drag once the pointer moved DRAG_THRESHOLD from where the button went
-// down; a press that became a drag is no click. Double clicks are reported in the frame of
-// the second release, when the second press followed the first within DOUBLE_CLICK_TIME.
+// state into clicks, secondary clicks, double clicks, drags and the pointer's movement during
+// a press. Pure logic, no toolkit. A press becomes a drag once the pointer moved the drag
+// threshold from where the button went down; a press that became a drag is no click. Double
+// clicks are reported in the frame of the second release, when the second press followed the
+// first within the double-click time and distance.
 #include <optional>
 
 #include "platform/rect.h"
 
 namespace quivertane {
 
-inline constexpr float DRAG_THRESHOLD = 6.0f;      // points
-inline constexpr double DOUBLE_CLICK_TIME = 0.30;  // seconds between the two presses
-inline constexpr float DOUBLE_CLICK_DISTANCE = 6.0f;
+// What tells a click from a drag and two clicks from a double click: the toolkit's own
+// settings, which its widgets use too (pointer_widget reads them).
+struct PointerThresholds {
+  float drag = 0;                   // points from the press
+  double double_click_time = 0;     // seconds between the two presses
+  float double_click_distance = 0;  // points between the two presses
+};
 
 // One widget's view of one frame.
 struct PointerFrame {
@@ -25,6 +30,7 @@ struct PointerFrame {
   bool secondary_released = false;
   std::optional<Point> pos;  // none when the pointer is outside the window
   double time = 0;           // seconds
+  PointerThresholds thresholds;
 };
 
 // What a widget reports for one frame.
@@ -40,6 +46,9 @@ struct PointerEvents {
   bool held = false;          // a primary press on the widget lasts after this frame
   std::optional<Point> pos;           // the interaction position
   std::optional<Point> press_origin;  // where the primary button went down, while pressed
+  // The pointer's movement since the last frame while a primary press on the widget lasts:
+  // none in the frame of the press (whatever led the pointer there), the release's included.
+  Point press_motion;
 };
 
 // What a widget keeps between frames.
@@ -47,6 +56,7 @@ struct PointerTracker {
   bool pressed = false;  // a primary press on the widget is in progress
   bool dragging = false;
   Point origin;
+  Point last;  // where the pointer was in the press's last frame
   double press_time = 0;
   bool secondary_pressed = false;
   bool has_last_click = false;

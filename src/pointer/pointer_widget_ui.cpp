@@ -25,6 +25,7 @@ PointerFrame widget_frame(ImGuiID iid, const Rect& r) {
   f.secondary_released = io.MouseReleased[1];
   if (ImGui::IsMousePosValid()) f.pos = Point{io.MousePos.x, io.MousePos.y};
   f.time = ImGui::GetTime();
+  f.thresholds = {io.MouseDragThreshold, io.MouseDoubleClickTime, io.MouseDoubleClickMaxDist};
   return f;
 }
 

@@ -94,6 +94,53 @@ TEST_F(BrowserFrameTest, DraggingARowStartsTheDragScrollsTheListAndIsCancelledOv
   EXPECT_EQ(app->project.tracks.size(), 3u);
 }
 
+// A right press and release while a row is dragged drops the instrument there (any release
+// ends the drag); the drag does not arm again while the left button stays down, so its release
+// makes no second edit: one gesture, one track or one changed instrument, one undo step.
+TEST_F(BrowserFrameTest, ARightClickDuringARowDragMakesOneEditAtMost) {
+  struct Case {
+    const char* name;
+    float row;  // where over the rows the buttons go up, in rows from the lanes' top
+    size_t tracks;  // the track count after the gesture
+  };
+  const Case cases[] = {{"over a track's middle: its instrument changes", 0.5f, 3},
+                        {"far below the timeline, where nothing takes the right button: one new track", 6.5f, 4},
+                        {"past the window's bottom edge: one new track", 8.5f, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app = test::make_test_app();
+    frame();
+    frame();
+    ImGuiWindow* list = window_named("##browser_list");
+    ASSERT_TRUE(list);
+    const float x = list->Pos.x + 60, y = list->Pos.y + 80;  // a row's text, clear of star and plus
+    const size_t depth = app->undo_stack.size();
+    pointer(x, y, false);
+    pointer(x, y, true);
+    pointer(x, y + 20, true);
+    const InstrumentId dragged = app->dragged_instrument;
+    ASSERT_LT(dragged, INSTRUMENT_COUNT);
+    const float tx = app->lane_origin.min_x + 200, ty = app->lane_origin.min_y + 112 * c.row;
+    pointer(tx, ty, true);
+    pointer(tx, ty, true);
+    ImGui::GetIO().MouseDown[1] = true;
+    frame();
+    ImGui::GetIO().MouseDown[1] = false;
+    frame();
+    EXPECT_EQ(app->dragged_instrument, AUDIO_TRACK);  // the right release dropped it
+    pointer(tx, ty + 5, true);
+    pointer(tx, ty + 10, true);
+    pointer(tx, ty + 10, false);
+    frame();
+    EXPECT_EQ(app->dragged_instrument, AUDIO_TRACK);
+    EXPECT_EQ(app->project.tracks.size(), c.tracks);
+    EXPECT_EQ(app->undo_stack.size(), depth + 1);
+    if (c.tracks == 3) {
+      EXPECT_EQ(app->project.tracks[0].instrument, dragged);
+    }
+  }
+}
+
 // The pointer height over the list at which the row control `word` of `name` is hovered.
 std::optional<float> find_control(BrowserFrameTest& t, ImGuiWindow* list, const char* name, const char* word, float x) {
   const ImGuiID id = ImHashStr(word, 0, ImHashStr(name, 0, list->ID));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <imgui_internal.h>
 
@@ -9,6 +11,7 @@
 #include "edit/command.h"
 #include "edit/undo.h"
 #include "meters/peak_meter.h"
+#include "mixer/knob.h"
 #include "support/headless_gui.h"
 #include "support/many_tracks.h"
 #include "support/test_app.h"
@@ -73,7 +76,7 @@ TEST_F(MixerFrameTest, LowKnobUpThirtyTwoPixelsSwitchesTheEqualizerOnInOneUndoSt
   ASSERT_TRUE(sections);
   const ImVec2 low = knob_centre(0, 0);
   expect_hovers(low, section_widget(sections, "Equalizer", "Low"));
-  EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_ResizeNS);
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::ResizeVertical);
   const EffectSettings before = app->project.tracks[0].effect_settings;
   ASSERT_FALSE(before.eq.on);
   const size_t undo_depth = app->undo_stack.size();
@@ -84,6 +87,82 @@ TEST_F(MixerFrameTest, LowKnobUpThirtyTwoPixelsSwitchesTheEqualizerOnInOneUndoSt
   EXPECT_EQ(app->undo_stack.size(), undo_depth + 1);
   undo(*app);
   EXPECT_EQ(app->project.tracks[0].effect_settings, before);
+}
+
+// Every knob of the panel with its section and where its section starts in the row: each
+// section is its knobs, 50 px and 2 apart, inside 10 px of margin, and 8 px from the next.
+struct PanelKnob {
+  const char* section;
+  KnobSpec spec;
+  int index;
+  float section_x;
+};
+std::vector<PanelKnob> panel_knobs() {
+  std::vector<PanelKnob> out;
+  float x = 0;
+  const auto add = [&](const char* section, const auto& specs) {
+    for (size_t i = 0; i < specs.size(); ++i) out.push_back({section, specs[i], static_cast<int>(i), x});
+    x += 20 + 52 * static_cast<float>(specs.size()) - 2 + 8;
+  };
+  add("Equalizer", EQUALIZER_KNOBS);
+  add("Compressor", COMPRESSOR_KNOBS);
+  add("Reverb", REVERB_KNOBS);
+  add("Delay", DELAY_KNOBS);
+  return out;
+}
+
+// A knob's value in the track's settings, by its section and label.
+float& knob_value(EffectSettings& e, const PanelKnob& k) {
+  float* const values[] = {&e.eq.low, &e.eq.mid, &e.eq.mid_freq, &e.eq.high,
+                           &e.comp.threshold, &e.comp.ratio, &e.comp.attack, &e.comp.release, &e.comp.makeup,
+                           &e.reverb.mix, &e.reverb.size, &e.reverb.damp,
+                           &e.delay.time, &e.delay.feedback, &e.delay.mix};
+  static const std::vector<PanelKnob> all = panel_knobs();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (std::strcmp(all[i].section, k.section) == 0 && all[i].index == k.index) return *values[i];
+  return *values[0];
+}
+
+// Each button change reaches the toolkit in a frame of its own, at the place where it happened,
+// so the frame of a press may hold the whole move that led the pointer to the knob. A click
+// changes no knob, whether the move came in the same frame as the press or in the one before;
+// a drag of 40 px up moves a knob by a quarter of its range (Mid freq: times the fourth root
+// of 25), one undo step each.
+TEST_F(MixerFrameTest, AClickLeavesEveryKnobAndAFortyPixelDragMovesItAQuarter) {
+  gui.set_display(2400, 920);  // the whole row of sections in view
+  frame();
+  frame();
+  ImGuiWindow* sections = window_named("##effect_sections");
+  ASSERT_TRUE(sections);
+  const auto idle = [&](int frames) {
+    for (int i = 0; i < frames; ++i) pointer(-1000, -1000, false);
+  };
+  for (const PanelKnob& k : panel_knobs()) {
+    SCOPED_TRACE(k.spec.label);
+    const ImVec2 c = knob_centre(k.section_x, k.index);
+    expect_hovers(c, section_widget(sections, k.section, k.spec.label));
+    EffectSettings& e = app->project.tracks[0].effect_settings;
+    const float before = knob_value(e, k);
+    size_t depth = app->undo_stack.size();
+    drag(c, -8, 5);
+    const float want = k.spec.logarithmic ? before * std::pow(25.0f, 0.25f) : before + (k.spec.hi - k.spec.lo) / 4;
+    EXPECT_NEAR(knob_value(e, k), want, std::abs(want) * 1e-5f + 1e-5f);
+    EXPECT_EQ(app->undo_stack.size(), depth + 1);
+    depth = app->undo_stack.size();
+    const float dragged = knob_value(e, k);
+    idle(30);  // no double click with the drag's release
+    pointer(c.x, c.y + 80, false);  // the pointer comes from below the knob ...
+    pointer(c.x, c.y, true);        // ... and is pressed where the move ends, in one frame
+    pointer(c.x, c.y, false);
+    idle(30);
+    pointer(c.x, c.y - 60, false);  // from above, the move in the frame before the press
+    pointer(c.x, c.y, false);
+    pointer(c.x, c.y, true);
+    pointer(c.x, c.y, false);
+    idle(30);
+    EXPECT_EQ(knob_value(e, k), dragged);
+    EXPECT_EQ(app->undo_stack.size(), depth);
+  }
 }
 
 TEST_F(MixerFrameTest, MidFreqUpFortyPixelsMultipliesByTheFourthRootOfTwentyFive) {
@@ -219,6 +298,10 @@ TEST_F(MixerFrameTest, MasterHeaderChipsAndTheHighestPeakReadout) {
     }
   }
   ASSERT_TRUE(readout_at && tilt_at);
+  pointer(tilt_at->x, tilt_at->y, false);
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::PointingHand);
+  pointer(readout_at->x, readout_at->y, false);
+  EXPECT_EQ(gui.ctx.cursor, CursorKind::PointingHand);
   gui.click(tilt_at->x, tilt_at->y, [&](GuiContext& ctx) { update_app(*app, ctx); });
   EXPECT_TRUE(load_analyzer_view(gui.ctx.temp).tilt);
   EXPECT_TRUE(load_analyzer_view(gui.ctx.temp).hold);

@@ -31,5 +31,22 @@ TEST(FramePacer, ARequestedFrameWaitsOutTheRestOfThePeriod) {
   EXPECT_EQ(pacer.rest(t0 + 31ms), pacer.period() - 1ms);
 }
 
+// A picture waits for the period since the last one that reached the display, whatever frames
+// were laid out since without presenting.
+TEST(FramePacer, APictureWaitsOutThePeriodSinceTheLastPresentedOne) {
+  FramePacer pacer(60);
+  const Clock::time_point t0 = Clock::now();
+  EXPECT_EQ(pacer.present_rest(t0), Clock::duration::zero());  // nothing presented yet
+  pacer.frame_started(t0);
+  pacer.frame_presented(t0);
+  pacer.frame_started(t0 + 5ms);  // laid out, its picture kept back
+  EXPECT_EQ(pacer.present_rest(t0 + 6ms), pacer.period() - 6ms);
+  EXPECT_EQ(pacer.rest(t0 + 6ms), pacer.period() - 1ms);
+  EXPECT_EQ(pacer.present_rest(t0 + 17ms), Clock::duration::zero());
+  pacer.frame_started(t0 + 17ms);  // a frame that changed nothing on the screen
+  EXPECT_EQ(pacer.present_rest(t0 + 18ms), Clock::duration::zero());
+  EXPECT_EQ(pacer.rest(t0 + 18ms), pacer.period() - 1ms);
+}
+
 }  // namespace
 }  // namespace quivertane

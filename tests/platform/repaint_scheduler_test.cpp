@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/repaint_scheduler.h"
@@ -17,23 +18,30 @@ TEST(RepaintScheduler, NothingPendingMeansWaitForInputAndNoFrame) {
   EXPECT_FALSE(s.take_due(Clock::now()));
 }
 
+// Requests from a thread of their own, as the assistant's and the MIDI callback's come.
+void on_another_thread(const std::function<void()>& f) { std::thread(f).join(); }
+
 TEST(RepaintScheduler, ImmediateRequestIsDueOnceAndWakes) {
-  int wakes = 0;
+  std::atomic<int> wakes = 0;
   RepaintScheduler s([&] { ++wakes; });
-  s.request_repaint();
+  on_another_thread([&] { s.request_repaint(); });
   EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(s.outside_count(), 1u);
   EXPECT_EQ(s.wait_time(Clock::now()), Clock::duration::zero());
   EXPECT_TRUE(s.take_due(Clock::now()));
   EXPECT_FALSE(s.take_due(Clock::now()));  // consumed by the frame
 }
 
 TEST(RepaintScheduler, DelayedRequestKeepsTheEarliestDeadline) {
-  int wakes = 0;
+  std::atomic<int> wakes = 0;
   RepaintScheduler s([&] { ++wakes; });
   const auto t0 = Clock::now();
-  s.request_repaint_after(60ms);
-  s.request_repaint_after(500ms);  // later: changes nothing, needs no wake
+  on_another_thread([&] {
+    s.request_repaint_after(60ms);
+    s.request_repaint_after(500ms);  // later: changes nothing, needs no wake
+  });
   EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(s.outside_count(), 0u);  // a delayed request is no arrival
   const auto wait = s.wait_time(t0);
   ASSERT_TRUE(wait.has_value());
   EXPECT_GT(*wait, 50ms);
@@ -56,6 +64,21 @@ TEST(RepaintScheduler, RequestsFromOtherThreadsAndNoWakeAfterShutDown) {
   const int before = wakes.load();
   s.request_repaint();
   EXPECT_EQ(wakes.load(), before);
+}
+
+// The loop's own thread asks while it runs a frame, never while it waits: its requests wake
+// nothing, so the wake-up stays free for the next request from another thread.
+TEST(RepaintScheduler, TheLoopsOwnRequestsWakeNothingAndLeaveTheWakeForOthers) {
+  std::atomic<int> wakes = 0;
+  RepaintScheduler s([&] { ++wakes; });
+  s.request_repaint();
+  s.request_repaint_after(10ms);
+  EXPECT_EQ(wakes, 0);
+  EXPECT_EQ(s.outside_count(), 0u);
+  EXPECT_EQ(s.wait_time(Clock::now()), Clock::duration::zero());
+  on_another_thread([&] { s.request_repaint(); });
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(s.outside_count(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 namespace quivertane {
 namespace {
 
+constexpr PointerThresholds TOOLKIT{6, 0.30, 6};  // the toolkit's own settings
+
 // One frame of a sequence: the button state (D down, U up), the pointer x, the time, and
 // whether the widget is hovered and the toolkit still holds it.
 struct Step {
@@ -33,6 +35,7 @@ std::vector<PointerEvents> events_of(const std::vector<Step>& steps) {
     f.active = held;
     f.pos = Point{s.x, 10};
     f.time = s.t;
+    f.thresholds = TOOLKIT;
     out.push_back(recognise_pointer(t, f));
   }
   return out;
@@ -114,6 +117,7 @@ TEST(PointerRecogniser, ReportsThePressOriginWhileDragging) {
   PointerTracker t;
   PointerFrame f;
   f.hovered = f.active = f.primary_down = f.primary_pressed = true;
+  f.thresholds = TOOLKIT;
   f.pos = Point{100, 50};
   recognise_pointer(t, f);
   f.primary_pressed = false;
@@ -136,6 +140,16 @@ TEST(PointerRecogniser, SecondaryClickNeedsPressAndReleaseOnTheWidget) {
   EXPECT_TRUE(recognise_pointer(t, f).secondary_clicked);
   // Released on the widget after a press elsewhere: nothing.
   EXPECT_FALSE(recognise_pointer(t, f).secondary_clicked);
+}
+
+// A control that follows the pointer during a press (a knob) moves by the press's own motion:
+// not by the move that brought the pointer to it, and to the last bit before the release.
+TEST(PointerRecogniser, PressMotionRunsFromThePressToTheRelease) {
+  const std::vector<Step> steps = {{'U', 0, 0}, {'P', 10, 0.1}, {'D', 15, 0.2}, {'D', 25, 0.3},
+                                   {'R', 40, 0.4}, {'U', 50, 0.5}, {'P', 50, 0.6, false}, {'D', 70, 0.7, true}};
+  std::vector<float> moved;
+  for (const PointerEvents& g : events_of(steps)) moved.push_back(g.press_motion.x);
+  EXPECT_EQ(moved, (std::vector<float>{0, 0, 5, 10, 15, 0, 0, 0}));
 }
 
 }  // namespace

@@ -368,5 +368,120 @@ TEST(GuiRunner, RequestedFramesComeAtTheRefreshRateAndInputAtOnce) {
   EXPECT_GT(median_ms(after_request), 8.0);
 }
 
+// Asks for a frame in every frame, as while a song plays; with `changing`, each frame's picture
+// differs from the last (a counter), so that every frame would reach the display.
+struct AskingApp : GuiApp {
+  bool changing = true;
+  std::atomic<int64_t>* asked_at = nullptr;  // when the driver's last request went out (ns), 0: none
+  std::mutex* mutex = nullptr;
+  std::vector<Clock::duration>* waited = nullptr;  // from each request to the frame that took it
+  std::vector<Clock::time_point>* starts = nullptr;
+  void update(GuiContext& ctx) override {
+    const Clock::time_point now = Clock::now();
+    {
+      std::lock_guard lock(*mutex);
+      starts->push_back(now);
+      if (const int64_t at = asked_at ? asked_at->exchange(0) : 0)
+        waited->push_back(now - Clock::time_point(Clock::duration(at)));
+    }
+    ImGui::Begin("counter");
+    ImGui::Text("%d", changing ? ImGui::GetFrameCount() : 0);
+    ImGui::End();
+    ctx.repaint->request_repaint();
+  }
+};
+
+// The most of `times` in any one second.
+size_t most_in_a_second(const std::vector<Clock::time_point>& times) {
+  size_t most = 0;
+  for (size_t i = 0, j = 0; i < times.size(); ++i) {
+    while (times[i] - times[j] >= 1s) ++j;
+    most = std::max(most, i - j + 1);
+  }
+  return most;
+}
+
+// An assistant's requests while the song plays: each runs in a frame at once instead of after
+// the rest of the period, as many a second as come, while pictures still reach the display at
+// most at the refresh rate (Xvfb's swap waits for nothing) and keep coming.
+TEST(GuiRunner, AnotherThreadsRequestRunsAtOnceWhilePicturesKeepTheRefreshRate) {
+  QUIVERTANE_NEEDS_DISPLAY();
+  std::mutex mutex;
+  std::vector<Clock::duration> waited;
+  std::vector<Clock::time_point> starts, presents;
+  std::atomic<int64_t> asked_at{0};
+  Clock::time_point burst_from{}, burst_to{};
+  RunnerProbe probe;
+  probe.quit = std::make_shared<std::atomic<bool>>(false);
+  probe.after_present = [&](uint64_t) {
+    std::lock_guard lock(mutex);
+    presents.push_back(Clock::now());
+  };
+  std::thread driver;
+  const Status st = run_gui("runner-test", small_window("runner requests"), [&](GuiContext& ctx) {
+    driver = std::thread([&, repaint = ctx.repaint] {
+      std::this_thread::sleep_for(500ms);
+      burst_from = Clock::now();
+      while (Clock::now() - burst_from < 1500ms) {
+        asked_at.store(Clock::now().time_since_epoch().count());
+        repaint->request_repaint();
+        // The reply comes back, and the assistant sends its next request a little later.
+        for (const auto give_up = Clock::now() + 1s; asked_at.load() != 0 && Clock::now() < give_up;)
+          std::this_thread::sleep_for(50us);
+        std::this_thread::sleep_for(1ms);
+      }
+      burst_to = Clock::now();
+      probe.quit->store(true);
+      repaint->request_repaint();
+    });
+    auto app = std::make_unique<AskingApp>();
+    app->asked_at = &asked_at;
+    app->mutex = &mutex;
+    app->waited = &waited;
+    app->starts = &starts;
+    return app;
+  }, &probe);
+  driver.join();
+  ASSERT_TRUE(st.ok()) << st.error();
+  ASSERT_GE(waited.size(), 100u);
+  // The rest of a period would be 8 ms on the median.
+  EXPECT_LT(median_ms(waited), 4.0);
+  std::vector<Clock::time_point> shown;
+  for (const Clock::time_point& t : presents) if (t >= burst_from && t < burst_to) shown.push_back(t);
+  EXPECT_LE(most_in_a_second(shown), 62u);
+  EXPECT_GE(shown.size(), 30u);
+}
+
+// Frames asked for in every frame that change nothing on the screen (a held key while stopped)
+// still wait out the period: they are laid out no faster than the refresh rate.
+TEST(GuiRunner, FramesThatPresentNothingStillComeAtTheRefreshRate) {
+  QUIVERTANE_NEEDS_DISPLAY();
+  std::mutex mutex;
+  std::vector<Clock::duration> waited;
+  std::vector<Clock::time_point> starts;
+  RunnerProbe probe;
+  probe.quit = std::make_shared<std::atomic<bool>>(false);
+  std::thread driver;
+  const Status st = run_gui("runner-test", small_window("runner unchanged"), [&](GuiContext& ctx) {
+    driver = std::thread([&, repaint = ctx.repaint] {
+      std::this_thread::sleep_for(1500ms);
+      probe.quit->store(true);
+      repaint->request_repaint();
+    });
+    auto app = std::make_unique<AskingApp>();
+    app->changing = false;
+    app->mutex = &mutex;
+    app->waited = &waited;
+    app->starts = &starts;
+    return app;
+  }, &probe);
+  driver.join();
+  ASSERT_TRUE(st.ok()) << st.error();
+  std::vector<Clock::time_point> later;
+  for (const Clock::time_point& t : starts) if (t >= starts.front() + 300ms) later.push_back(t);
+  EXPECT_LE(most_in_a_second(later), 62u);
+  EXPECT_GE(later.size(), 20u);
+}
+
 }  // namespace
 }  // namespace quivertane

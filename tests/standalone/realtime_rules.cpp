@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <thread>
 #include <vector>
@@ -124,6 +125,14 @@ namespace {
 constexpr float RATE = 48000.0f;
 
 // The demo song with every effect on its first track, looped over its 16 beats.
+// The window's scheduler, made on a thread of its own as the window's loop makes it, so that
+// this test's thread calls it as the MIDI callback and a stream's thread do: from outside.
+std::shared_ptr<RepaintScheduler> window_scheduler(std::function<void()> wake) {
+  std::shared_ptr<RepaintScheduler> made;
+  std::thread([&] { made = std::make_shared<RepaintScheduler>(std::move(wake)); }).join();
+  return made;
+}
+
 struct PlayingEngine {
   FakeAudioHost host;
   EngineSharedPtr engine = std::make_shared<EngineShared>();
@@ -244,7 +253,7 @@ TEST(RealtimeRules, MidiCallbackLocksNothingAndWakesTheGuiOncePerBurst) {
   std::atomic<size_t> posts{0};
   auto relay = std::make_shared<WakeRelay>([&] { ++posts; });
   std::atomic<size_t> wakes{0};
-  auto scheduler = std::make_shared<RepaintScheduler>([&, relay] {
+  auto scheduler = window_scheduler([&, relay] {
     ++wakes;
     relay->signal();
   });
@@ -410,7 +419,7 @@ TEST(RealtimeRules, MetronomeCallbacksAllocateAndLockNothing) {
 TEST(RealtimeRules, AStreamFailureReachesTheGuiWithoutAllocatingOrLocking) {
   std::atomic<size_t> posts{0};
   auto relay = std::make_shared<WakeRelay>([&] { ++posts; });
-  auto scheduler = std::make_shared<RepaintScheduler>([relay] { relay->signal(); });
+  auto scheduler = window_scheduler([relay] { relay->signal(); });
   auto loss = std::make_shared<StreamLoss>();
   FakeAudioHost host;
   auto engine = std::make_shared<EngineShared>();
