@@ -7,6 +7,7 @@
 
 #include "engine/lanes.h"  // QUIVERTANE_VECTOR_RECIPES
 #include "engine/melodic_chunks.h"
+#include "engine/oscillator_recipes.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "model/numeric.h"
@@ -212,18 +213,6 @@ constexpr ListedPartial MUSIC_BOX_PARTIALS[] = {{1.0f, 1.0f, 2.0f, false}, {2.0f
                                        {4.1f, 0.25f, 5.0f, false}};
 constexpr ListedPartial VIBRAPHONE_PARTIALS[] = {{1.0f, 1.0f, 0.9f, true}, {4.0f, 0.15f, 3.0f, false}};
 
-// --- Oscillator recipes ---
-
-// Mean of saws at the given ratios, each divided by the count, in slots 0.. .
-template <int N>
-float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
-  float sum = 0.0f;
-  float p[N];
-  for (int j = 0; j < N; ++j) p[j] = step_phase(v, j, ratio[j], inc);
-  for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
-  return sum;
-}
-
 }  // namespace
 
 void prepare_melodic_plan(Voice& v) {
@@ -269,77 +258,59 @@ void prepare_melodic_plan(Voice& v) {
 
 namespace {
 
+// The oscillators' formulas (oscillator_lanes.inc) a frame at a time, on the saws and squares
+// above.
+namespace plain {
+using V = float;
+namespace M {
+inline float sin(float x) { return std::sin(x); }
+inline float tanh(float x) { return std::tanh(x); }
+}  // namespace M
+// The mean of saws at the given phases, each divided by the count.
+template <int N>
+float saw_stack(const float* p, float inc, float divisor) {
+  float sum = 0.0f;
+  for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
+  return sum;
+}
+#define QUIVERTANE_PLAIN_OSCILLATORS 1
+#define QUIVERTANE_RECIPE_TARGET
+#include "engine/oscillator_lanes.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+#undef QUIVERTANE_PLAIN_OSCILLATORS
+}  // namespace plain
+
+// A filtered instrument's frame: its oscillators' phases stepped, their mix (with the bank's
+// first sine where the shape adds it) through the filter's poles, then its gain and scale.
+template <int N, Mix MIX>
+float filtered_sample(Voice& v, const FilteredInstrument<N, MIX>& instrument, float t, float dt) {
+  const FilteredShape& shape = instrument.shape;
+  const float inc = v.frequency * dt;
+  float p[N];
+  for (int j = 0; j < N; ++j) p[j] = step_phase(v, j, instrument.ratio[j], inc);
+  float x = plain::mix<N, MIX>(p, instrument.ratio, inc, shape.divisor);
+  if (shape.adds_sine) x = x + v.plan.amp[0] * std::sin(v.plan.omega[0] * t);
+  const float a = shape.fixed > 0.0f ? plan_fixed_coefficient(v, shape.fixed, dt)
+                                     : lowpass_coefficient(plain::sweep_at(shape.cutoff, decay(shape.cutoff.rate, t)), dt);
+  float y = lowpass(v, 0, x, a);
+  if (shape.poles == 2) y = lowpass(v, 1, y, a);
+  if (shape.gain.amount != 0.0f) y = y * plain::sweep_at(shape.gain, decay(shape.gain.rate, t));
+  if (shape.scale != 1.0f) y = y * shape.scale;
+  return y;
+}
+
 // The band-limited oscillators through their filters, and the 808 Bass: the recipes that keep
 // phases and filter states in the voice.
 float oscillator_sample(Voice& v, float t, float dt) {
-  const float f = v.frequency;
-  const float w = TAU * f;
-  const float inc = f * dt;
-  switch (v.instrument) {
-    case SYNTH_LEAD: {
-      const float p0 = step_phase(v, 0, 0.997f, inc), p1 = step_phase(v, 1, 1.003f, inc);
-      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      return lowpass(v, 0, x, lowpass_coefficient(900.0f + 4000.0f * decay(3.0f, t), dt));
-    }
-    case SYNTH_BASS: {
-      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 0.5f, inc);
-      const float x = 0.7f * saw(p0, inc) + 0.6f * square(p1, 0.5f * inc);
-      const float y = lowpass(v, 0, x, lowpass_coefficient(250.0f + 1600.0f * decay(9.0f, t), dt));
-      return y * (0.75f + 0.25f * decay(5.0f, t));
-    }
-    case STRINGS_PAD: {
-      static constexpr float R[] = {0.995f, 1.0f, 1.005f};
-      const float x = saw_stack(v, R, inc, 3.0f);
-      return lowpass(v, 0, x, plan_fixed_coefficient(v, 2000.0f, dt));
-    }
-    case SQUARE_LEAD: {
-      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);
-      const float x = (square(p0, inc) + square(p1, 1.004f * inc)) * 0.5f;
-      return lowpass(v, 0, x, lowpass_coefficient(1500.0f + 3500.0f * decay(4.0f, t), dt));
-    }
-    case SUPER_SAW: {
-      static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
-      const float x = saw_stack(v, R, inc, 5.0f);
-      return lowpass(v, 0, x, lowpass_coefficient(3000.0f + 5000.0f * decay(2.0f, t), dt));
-    }
-    case ACID_BASS: {
-      const float p0 = step_phase(v, 0, 1.0f, inc);
-      const float a = lowpass_coefficient(200.0f + 2800.0f * decay(7.0f, t), dt);
-      const float y = lowpass(v, 1, lowpass(v, 0, saw(p0, inc), a), a);
-      return y * 1.8f;
-    }
-    case WARM_PAD: {
-      static constexpr float R[] = {0.997f, 1.0f, 1.003f};
-      const float x = saw_stack(v, R, inc, 3.0f) + 0.4f * std::sin(w * t);
-      return lowpass(v, 0, x, lowpass_coefficient(600.0f + 900.0f * (1.0f - decay(0.8f, t)), dt));
-    }
-    case BRASS_SECTION: {
-      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.002f, inc);
-      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      return lowpass(v, 0, x, lowpass_coefficient(400.0f + 3000.0f * (1.0f - decay(8.0f, t)), dt));
-    }
-    case FINGERED_BASS: {
-      const float p0 = step_phase(v, 0, 1.0f, inc);
-      const float x = 0.5f * std::sin(TAU * p0) + 0.6f * saw(p0, inc);
-      const float y = lowpass(v, 0, x, lowpass_coefficient(300.0f + 1800.0f * decay(8.0f, t), dt));
-      return y * (0.35f + 0.65f * decay(2.5f, t));
-    }
-    case SYNTH_PLUCK: {
-      const float p0 = step_phase(v, 0, 0.996f, inc), p1 = step_phase(v, 1, 1.004f, inc);
-      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      const float a = lowpass_coefficient(500.0f + 7000.0f * decay(14.0f, t), dt);
-      const float y = lowpass(v, 1, lowpass(v, 0, x, a), a);
-      return y * (0.25f + 0.75f * decay(5.0f, t));
-    }
-    case BASS_808: {
-      float p = v.phases[0] + f * (1.0f + 0.5f * decay(40.0f, t)) * dt;
-      p = p - std::trunc(p);
-      v.phases[0] = p;
-      const float drive = 1.8f + 1.2f * decay(3.0f, t);
-      return std::tanh(drive * std::sin(TAU * p)) * decay(0.6f, t);
-    }
-    default: return 0.0f;
-  }
+  float y = 0.0f;
+  if (with_filtered_instrument(v.instrument, [&](const auto& instrument) { y = filtered_sample(v, instrument, t, dt); }))
+    return y;
+  if (v.instrument != BASS_808) return 0.0f;
+  const Bass808Shape& s = BASS_808_SHAPE;
+  float p = v.phases[0] + plain::bass808_step(v.frequency, decay(s.fall_rate, t), dt);
+  p = p - std::trunc(p);
+  v.phases[0] = p;
+  return plain::bass808_sample(decay(s.drive_rate, t), decay(s.level_rate, t), p);
 }
 
 }  // namespace
