@@ -24,10 +24,6 @@ using lanes::f8;
 constexpr float TAU = TWO_PI_F;
 constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;  // vectors of eight frames in a chunk
 
-// The end of a pad over a chunk: the last 10 ms' fade, and how many frames sound before it ends.
-QUIVERTANE_LANES_INLINE lanes::f8 fade_out(lanes::f8 s, lanes::f8 t, float duration) {
-  return s * lanes::min((duration - t) * 100.0f, lanes::splat(1.0f));
-}
 // A frame's noise value: a pad handed on draws it after the kit's own.
 QUIVERTANE_LANES_INLINE float pad_noise(Voice& v, const PadSound& p) {
   if (p.handed_on) next_noise_state(v.noise_state);
@@ -149,65 +145,29 @@ QUIVERTANE_LANES_INLINE void swept_start(Voice& v, const SweptDrum& d, const flo
   v.percussion[0] = p;
 }
 
+// The kits' formulas (drum_lanes.inc) eight frames to a vector, and sixteen (AVX-512).
 namespace w8 {
 using V = lanes::f8;
 namespace M = ::quivertane::lanes;
-#define QUIVERTANE_RECIPE_TARGET
-#include "engine/swept_mix.inc"
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX2
+#include "engine/drum_lanes.inc"
 #undef QUIVERTANE_RECIPE_TARGET
 }  // namespace w8
-
-QUIVERTANE_AVX2 size_t swept_chunk(Voice& v, const PadSound& p, const float* times, size_t n, float dt, float* out) {
-  using Decays = lanes::DecayRun<GROUPS>;
-  const SweptDrum& d = p.swept;
-  SweptChunk c;
-  swept_start(v, d, times, n, dt, c);
-  f8 t[GROUPS];
-  const size_t groups = lanes::load_times(times, n, t);
-  const Decays tone(d.tone_rate, t, groups, dt), burst(d.noise_rate, t, groups, dt);
-  const Decays extra(d.extra_rate, t, d.extra_rate > 0.0f ? groups : 1, dt);
-  for (size_t g = 0; g < groups; ++g) {
-    const f8 ph = lanes::load(c.phase + g * lanes::WIDTH);
-    const f8 nz = lanes::load(c.noise + g * lanes::WIDTH);
-    f8 sp, cp;
-    lanes::sincos(ph, sp, cp);
-    const f8 s = w8::swept_mix(d, tone[g], burst[g], extra[g], sp, cp, nz);
-    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
-  }
-  return frames_before(times, n, p.duration);
-}
-
 namespace w16 {
 using V = lanes::f16;
 namespace M = ::quivertane::lanes16;
 #define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
-#include "engine/swept_mix.inc"
+#include "engine/drum_lanes.inc"
 #undef QUIVERTANE_RECIPE_TARGET
 }  // namespace w16
+using w8::fade_out;
 
-// The same mix sixteen frames to a vector (AVX-512), every group of the chunk (its padding's
-// times are there too).
+QUIVERTANE_AVX2 size_t swept_chunk8(Voice& v, const PadSound& p, const float* times, size_t n, float dt, float* out) {
+  return w8::swept_chunk(v, p, times, n, dt, out);
+}
 QUIVERTANE_AVX512 __attribute__((noinline)) size_t swept_chunk16(Voice& v, const PadSound& p, const float* times,
                                                                   size_t n, float dt, float* out) {
-  using lanes::f16;
-  constexpr size_t W = lanes::width_of<f16>, G = VOICE_CHUNK / W;
-  using Decays = lanes16::DecayRun<G, f16>;
-  const SweptDrum& d = p.swept;
-  SweptChunk c;
-  swept_start(v, d, times, n, dt, c);
-  f16 t[G];
-  for (size_t g = 0; g < G; ++g) t[g] = lanes16::load_as<f16>(times + g * W);
-  const Decays tone(d.tone_rate, t, G, dt), burst(d.noise_rate, t, G, dt);
-  const Decays extra(d.extra_rate, t, d.extra_rate > 0.0f ? G : 1, dt);
-  for (size_t g = 0; g < G; ++g) {
-    const f16 ph = lanes16::load_as<f16>(c.phase + g * W);
-    const f16 nz = lanes16::load_as<f16>(c.noise + g * W);
-    f16 sp, cp;
-    lanes16::sincos(ph, sp, cp);
-    const f16 s = w16::swept_mix(d, tone[g], burst[g], extra[g], sp, cp, nz);
-    lanes16::store_as(out + g * W, s * lanes16::min((p.duration - t[g]) * 100.0f, lanes16::splat_as<f16>(1.0f)));
-  }
-  return frames_before(times, n, p.duration);
+  return w16::swept_chunk(v, p, times, n, dt, out);
 }
 
 // --- The metallic hats, cymbals and cowbells, and the Latin kit's other pads (intrinsics beside
@@ -353,14 +313,14 @@ QUIVERTANE_AVX2 size_t ride_chunk(Voice& v, const PadSound& p, const float* time
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float hiss[VOICE_CHUNK];
-  noise_run(v, p, n, 0.3f, hiss);
-  const lanes::DecayRun<GROUPS> ring(d.rate, t, groups, dt), burst(90.0f, t, groups, dt);
+  noise_run(v, p, n, RIDE_HISS_COEFFICIENT, hiss);
+  const lanes::DecayRun<GROUPS> ring(d.rate, t, groups, dt), burst(RIDE_BURST_RATE, t, groups, dt);
   const float* w = d.bell->omega;
   for (size_t g = 0; g < groups; ++g) {
-    const f8 bell = lanes::sin(w[0] * t[g]) + lanes::sin(w[1] * t[g]) / 1.59f + lanes::sin(w[2] * t[g]) / 2.14f +
-                    lanes::sin(w[3] * t[g]) / 2.65f + lanes::sin(w[4] * t[g]) / 3.2f;
-    const f8 s = 0.35f * bell * ring[g] + 0.5f * burst[g] * lanes::load(hiss + g * lanes::WIDTH);
-    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
+    f8 s[RIDE_BELL_SINES];
+    for (int k = 0; k < RIDE_BELL_SINES; ++k) s[k] = lanes::sin(w[k] * t[g]);
+    const f8 x = w8::ride_mix(s, ring[g], burst[g], lanes::load(hiss + g * lanes::WIDTH));
+    lanes::store(out + g * lanes::WIDTH, fade_out(x, t[g], p.duration));
   }
   return frames_before(times, n, p.duration);
 }
@@ -400,7 +360,7 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
   switch (p.kind) {
     case PadSound::Swept:
       if (wide_vector_math_active()) return swept_chunk16(v, p, t, n, dt, out);
-      return swept_chunk(v, p, t, n, dt, out);
+      return swept_chunk8(v, p, t, n, dt, out);
     case PadSound::Snare: return snare_chunk(v, p, t, n, dt, out);
     case PadSound::Clap: return clap_chunk(v, p, t, n, out);
     case PadSound::Short: return short_chunk(v, p, t, n, dt, out);

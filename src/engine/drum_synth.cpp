@@ -53,27 +53,40 @@ float clap(std::array<float, 3>& perc, float n, float t, float tail) {
   return (a - b) * 3.0f * clap_envelope(t, tail) * 0.5f;
 }
 
+// The kits' formulas (drum_lanes.inc) a frame at a time.
+namespace plain {
+using V = float;
+namespace M {
+inline float tanh(float x) { return std::tanh(x); }
+inline float min(float a, float b) { return std::fminf(a, b); }
+template <class>
+float splat_as(float x) {
+  return x;
+}
+}  // namespace M
+#define QUIVERTANE_PLAIN_DRUMS 1
+#define QUIVERTANE_RECIPE_TARGET
+#define QUIVERTANE_LANES_INLINE inline
+#include "engine/drum_lanes.inc"
+#undef QUIVERTANE_LANES_INLINE
+#undef QUIVERTANE_RECIPE_TARGET
+#undef QUIVERTANE_PLAIN_DRUMS
+}  // namespace plain
+
 float swept_sample(const SweptDrum& d, std::array<float, 3>& perc, float n, float t, float dt) {
   const float f = d.proportional ? d.base * (1.0f + d.sweep * decay(d.sweep_rate, t))
                                  : d.base + d.sweep * decay(d.sweep_rate, t);
   const float sp = drum_sine(perc, f, dt);
-  switch (d.kind) {
-    case SweptDrum::Sine: return decay(d.tone_rate, t) * sp + d.noise_gain * decay(d.noise_rate, t) * n;
-    case SweptDrum::Electronic:
-      return std::tanh((decay(d.tone_rate, t) * sp + d.noise_gain * decay(d.noise_rate, t) * n) * 1.6f);
-    case SweptDrum::Trap:
-      return std::tanh(decay(d.tone_rate, t) * sp * 1.4f) + d.noise_gain * decay(d.noise_rate, t) * n;
-    case SweptDrum::Reggaeton: {
-      const float click = 0.2f * std::sin(2.0f * perc[0]) * decay(d.extra_rate, t);
-      return std::tanh((decay(d.tone_rate, t) * sp + click) * 1.2f) + d.noise_gain * decay(d.noise_rate, t) * n;
-    }
-    case SweptDrum::Latin: {
-      const float tone = sp + 0.25f * std::sin(2.0f * perc[0]) * decay(d.extra_rate, t);
-      return (decay(d.noise_rate, t) * n * d.noise_gain + decay(d.tone_rate, t) * tone) * 0.7f;
-    }
-    case SweptDrum::TrapSub: return std::tanh(decay(d.tone_rate, t) * sp * 2.0f);
-  }
-  return 0.0f;
+  // Each decay, and sin 2 ph, taken only where the drum's kind reads it.
+  struct Parts {
+    const SweptDrum& d;
+    float t, phase;
+    float tone() const { return decay(d.tone_rate, t); }
+    float burst() const { return decay(d.noise_rate, t); }
+    float extra() const { return decay(d.extra_rate, t); }
+    float sine2() const { return std::sin(2.0f * phase); }
+  };
+  return plain::swept_mix(d, Parts{d, t, perc[0]}, sp, n);
 }
 
 float snare_sample(const SnareDrum& d, std::array<float, 3>& perc, float n, float t) {
@@ -96,9 +109,10 @@ float short_sample(const ShortDrum& d, std::array<float, 3>& perc, float n, floa
 float ride_sample(const RideDrum& d, std::array<float, 3>& perc, float n, float t) {
   float b[8];
   sines8(d.bell->omega, t, b);
-  const float bell = b[0] + b[1] / 1.59f + b[2] / 2.14f + b[3] / 2.65f + b[4] / 3.2f;
-  const float a = lowpass(perc, 1, n, 0.3f);
-  return 0.35f * bell * std::exp(-d.rate * t) + 0.5f * decay(90.0f, t) * (n - a);
+  float s[RIDE_BELL_SINES];
+  for (int k = 0; k < RIDE_BELL_SINES; ++k) s[k] = b[k];
+  const float a = lowpass(perc, 1, n, RIDE_HISS_COEFFICIENT);
+  return plain::ride_mix(s, std::exp(-d.rate * t), decay(RIDE_BURST_RATE, t), n - a);
 }
 
 float metal_sample(const MetalDrum& d, std::array<float, 3>& perc, float n, float t) {
@@ -145,7 +159,7 @@ DrumFrame pad_frame(const PadSound& p, std::array<float, 3>& perc, float n, floa
     case PadSound::None: return {false, 0.0f};
   }
   if (t >= p.duration) return {false, 0.0f};
-  return {true, s * std::fminf((p.duration - t) * 100.0f, 1.0f)};
+  return {true, plain::fade_out(s, t, p.duration)};
 }
 
 }  // namespace
