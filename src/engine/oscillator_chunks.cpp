@@ -20,27 +20,6 @@ using namespace instruments;
 namespace {
 
 #if QUIVERTANE_VECTOR_RECIPES
-// The low-pass coefficients exp(-2 pi fc dt) of a moving cutoff fc = cutoff(g) over the chunk's
-// groups, fc limited to 0.45 times the sample rate. One exponential serves the first frame of
-// every group (the eight in one vector); every other frame is its group's first times exp(d),
-// d the difference of the two exponents, by its Taylor polynomial to d^3: within eight frames
-// the cutoffs move by a few hertz, so |d| < 0.003 and the polynomial is within 1e-11 of exp(d).
-template <class Cutoff>
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void coefficients(Chunk& a, size_t groups, float dt, Cutoff cutoff) {
-  Chunk x;
-  const f8 limit = splat(0.45f / dt);
-  for (size_t g = 0; g < groups; ++g) x.set(g, -TAU * lanes::min(cutoff(g), limit) * dt);
-  alignas(32) float first[lanes::WIDTH];
-  for (size_t g = 0; g < lanes::WIDTH; ++g) first[g] = g < groups ? x.v[g * lanes::WIDTH] : 0.0f;
-  alignas(32) float anchor[lanes::WIDTH];
-  lanes::store(anchor, lanes::exp(lanes::load(first)));
-  for (size_t g = 0; g < groups; ++g) {
-    const f8 d = x.get(g) - broadcast(first + g);
-    const f8 e = fma(d, fma(d, fma(d, splat(1.0f / 6.0f), splat(0.5f)), splat(1.0f)), splat(1.0f));
-    a.set(g, broadcast(anchor + g) * e);
-  }
-}
-
 // Whether any lane of the mask is set.
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE bool any_lane(lanes::i8 m) { return _mm256_movemask_ps((__m256)m) != 0; }
 
@@ -73,6 +52,12 @@ namespace w8 {
 using V = f8;
 namespace M = ::quivertane::lanes;
 QUIVERTANE_LANES_INLINE V splat_v(float x) { return splat(x); }
+// x moved K lanes up, `fill` in the lanes below K.
+template <int K>
+QUIVERTANE_LANES_INLINE V shifted_up(V x, V fill) {
+  constexpr lanes::i8 from = {8 - K, 9 - K, 10 - K, 11 - K, 12 - K, 13 - K, 14 - K, 15 - K};
+  return __builtin_shuffle(fill, x, from);
+}
 #define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX2
 #include "engine/oscillator_lanes.inc"
 #undef QUIVERTANE_RECIPE_TARGET
@@ -81,6 +66,12 @@ namespace w16 {
 using V = f16;
 namespace M = ::quivertane::lanes16;
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V splat_v(float x) { return _mm512_set1_ps(x); }
+template <int K>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V shifted_up(V x, V fill) {
+  constexpr i16 from = {16 - K, 17 - K, 18 - K, 19 - K, 20 - K, 21 - K, 22 - K, 23 - K,
+                        24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K};
+  return __builtin_shuffle(fill, x, from);
+}
 #define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
 #include "engine/oscillator_lanes.inc"
 #undef QUIVERTANE_RECIPE_TARGET
@@ -178,42 +169,12 @@ struct Phases {
   }
 };
 
-// Eight frames of one-pole steps s(l) = c(l) s(l - 1) + x(l) as s(l) = A(l) s(-1) + B(l): each
-// frame's step composed with those before it by three doubling steps (lane l takes the
-// composition ending k lanes before it, k = 1, 2, 4). The chain from one group to the next is
-// then one multiply-add, not eight; the products round differently from the frame-by-frame
-// steps by a few units in the last place, which the filter's own decay keeps from growing.
-// The coefficients' part (A and the products each doubling step takes) is made once and serves
-// every pole, which all step with the same coefficients.
-struct ComposedSteps {
-  f8 stage[3];  // the coefficients' products before each doubling step
-  f8 total;     // A
-};
-QUIVERTANE_LANES_INLINE ComposedSteps compose_coefficients(f8 c) {
-  const f8 one = splat(1.0f);
-  ComposedSteps s;
-  s.stage[0] = c;
-  s.stage[1] = c = c * QUIVERTANE_SHUFFLE(c, one, 8, 0, 1, 2, 3, 4, 5, 6);
-  s.stage[2] = c = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 0, 1, 2, 3, 4, 5);
-  s.total = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 10, 11, 0, 1, 2, 3);
-  return s;
-}
-// B for the inputs x.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 compose_inputs(const ComposedSteps& s, f8 x) {
-  const f8 zero = splat(0.0f);
-  x = fma(s.stage[0], QUIVERTANE_SHUFFLE(x, zero, 8, 0, 1, 2, 3, 4, 5, 6), x);
-  x = fma(s.stage[1], QUIVERTANE_SHUFFLE(x, zero, 8, 9, 0, 1, 2, 3, 4, 5), x);
-  return fma(s.stage[2], QUIVERTANE_SHUFFLE(x, zero, 8, 9, 10, 11, 0, 1, 2, 3), x);
-}
-// The last lane in every lane.
-QUIVERTANE_LANES_INLINE f8 last_lane(f8 x) { return QUIVERTANE_SHUFFLE(x, x, 7, 7, 7, 7, 7, 7, 7, 7); }
-
 // The filtered oscillator instruments: `osc(p, g)` gives the mix of group g's eight frames
 // from their phases p[j], through `poles` low-pass steps with coefficients a[i], then
 // `post(g, y)` on the group's eight outputs. The phases are the one sequential chain left; the
-// filter's steps are composed across each group's lanes (compose_coefficients).
+// filter's steps are composed across each group's lanes (pole_steps).
 template <int N, class Osc, class Post>
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const f8 (&a)[GROUPS],
                                       int poles, float* out, Osc osc, Post post) {
   Phases<N> ph(v, ratio, inc);
   f8 p[lanes::WIDTH];
@@ -223,9 +184,10 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ra
     const size_t first = g * lanes::WIDTH, m = std::min(lanes::WIDTH * size_t{1}, n - first);
     ph.group(m, p);
     // s + (x - s) b as (1 - b) s + b x, one fused step: the same filter, rounded differently.
-    const f8 bv = 1.0f - a.get(g);
-    f8 c = 1.0f - bv, x = bv * osc(p, g);
+    const f8 bv = 1.0f - a[g];
+    const f8 osc_x = osc(p, g);
     if (m < lanes::WIDTH) {
+      const f8 c = 1.0f - bv, x = bv * osc_x;
       // A chunk's short last group: frame by frame.
       alignas(32) float cs[lanes::WIDTH], bs[lanes::WIDTH], xs[lanes::WIDTH], ys[lanes::WIDTH] = {};
       lanes::store(cs, c), lanes::store(bs, bv), lanes::store(xs, x);
@@ -242,15 +204,7 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ra
       s0 = splat(r0), s1 = splat(r1);
       continue;
     }
-    const ComposedSteps steps = compose_coefficients(c);
-    const f8 y0 = fma(steps.total, s0, compose_inputs(steps, x));
-    s0 = last_lane(y0);
-    f8 y = y0;
-    if (poles == 2) {
-      y = fma(steps.total, s1, compose_inputs(steps, bv * y0));
-      s1 = last_lane(y);
-    }
-    lanes::store(out + first, post(g, y));
+    lanes::store(out + first, post(g, w8::pole_steps(bv, osc_x, poles, lanes::WIDTH - 1, s0, s1)));
   }
   v.filter[0] = s0[0], v.filter[1] = s1[0];
   ph.save(v);
@@ -264,38 +218,6 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 splat16(float x) { return _mm512_s
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 join16(f8 lo, f8 hi) {
   return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
-// x moved K lanes up, `fill` in the lanes below K.
-template <int K>
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 shifted16(f16 x, f16 fill) {
-  constexpr i16 from = {16 - K, 17 - K, 18 - K, 19 - K, 20 - K, 21 - K, 22 - K, 23 - K,
-                        24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K};
-  return __builtin_shuffle(fill, x, from);
-}
-
-// The filter's coefficients exp(-2 pi fc dt) over a chunk's four groups of sixteen frames, fc the
-// swept cutoff limited to 0.45 times the sample rate, as coefficients() makes them eight frames
-// to a vector: one exponential for every group's first frame, the other frames by the Taylor
-// polynomial to d^3 of the difference (within sixteen frames |d| < 0.006, the polynomial within
-// 1e-10 of exp(d)).
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void coefficients16(const f16 (&t)[4], float dt, Sweep cutoff, f16 (&a)[4]) {
-  const lanes16::DecayRun<4, f16> e(cutoff.rate, t, 4, dt);
-  const f16 limit = splat16(0.45f / dt);
-  f16 x[4];
-  for (size_t g = 0; g < 4; ++g) {
-    x[g] = -TAU * lanes16::min(w16::sweep_at(cutoff, e[g]), limit) * dt;
-  }
-  const f16 firsts = __builtin_shufflevector(__builtin_shufflevector(x[0], x[1], 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-                                             __builtin_shufflevector(x[2], x[3], 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-                                             0, 1, 16, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const f16 anchors = lanes16::exp(firsts);
-  for (size_t g = 0; g < 4; ++g) {
-    const f16 first = __builtin_shuffle(firsts, i16{} + static_cast<int32_t>(g));
-    const f16 anchor = __builtin_shuffle(anchors, i16{} + static_cast<int32_t>(g));
-    const f16 d = x[g] - first;
-    a[g] = anchor * fma(d, fma(d, fma(d, splat16(1.0f / 6.0f), splat16(0.5f)), splat16(1.0f)), splat16(1.0f));
-  }
-}
-
 // The controls of a filtered instrument's chunk, sixteen frames to a vector over all four groups
 // (the padding's times are there too): the filter's coefficients, the gain after it and the
 // bank's sine that joins the mix, as the shape has them.
@@ -310,7 +232,7 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void controls16(Voice& v, const Filter
     const f16 c = splat16(plan_fixed_coefficient(v, shape.fixed, dt));
     for (f16& x : k.a) x = c;
   } else {
-    coefficients16(t, dt, shape.cutoff, k.a);
+    w16::coefficients(t, 4, dt, shape.cutoff, k.a);
   }
   if (shape.gain.amount != 0.0f) {
     const lanes16::DecayRun<4, f16> e(shape.gain.rate, t, 4, dt);
@@ -321,34 +243,6 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void controls16(Voice& v, const Filter
     first_bank_sine(v, times, offsets, n, sine);
     for (size_t g = 0; g < (n + 15) / 16; ++g) k.add[g] = load16(sine + 16 * g);
   }
-}
-
-// Sixteen frames of `poles` one-pole steps s(l) = c(l) s(l - 1) + b(l) x(l), c = 1 - b, composed
-// across the lanes as compose_coefficients and compose_inputs do it for eight; the states s0 and
-// s1 in every lane before, lane `last`'s after.
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 poles16(f16 bv, f16 x, int poles, size_t last_lane, f16& s0, f16& s1) {
-  const f16 one = splat16(1.0f), zero = splat16(0.0f);
-  f16 c = 1.0f - bv;
-  x = bv * x;
-  f16 stage[4];
-  stage[0] = c;
-  stage[1] = c = c * shifted16<1>(c, one);
-  stage[2] = c = c * shifted16<2>(c, one);
-  stage[3] = c = c * shifted16<4>(c, one);
-  const f16 total = c * shifted16<8>(c, one);
-  auto inputs = [&](f16 in) QUIVERTANE_INLINE_LAMBDA {
-    in = fma(stage[0], shifted16<1>(in, zero), in);
-    in = fma(stage[1], shifted16<2>(in, zero), in);
-    in = fma(stage[2], shifted16<4>(in, zero), in);
-    return fma(stage[3], shifted16<8>(in, zero), in);
-  };
-  const i16 last = i16{} + static_cast<int32_t>(last_lane);
-  const f16 y0 = fma(total, s0, inputs(x));
-  s0 = __builtin_shuffle(y0, last);
-  if (poles != 2) return y0;
-  const f16 y = fma(total, s1, inputs(bv * y0));
-  s1 = __builtin_shuffle(y, last);
-  return y;
 }
 
 // filtered() sixteen frames at a time for a filtered instrument, its controls made here too.
@@ -387,7 +281,7 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const Filt
     for (int j = 0; j < N; ++j) p[j] = join16(lo[j], hi[j]);
     f16 x = w16::mix<N, MIX>(p, ratio, inc, shape.divisor);
     if (shape.adds_sine) x = x + k.add[g];
-    f16 y = poles16(1.0f - k.a[g], x, shape.poles, m - 1, s0, s1);
+    f16 y = w16::pole_steps(1.0f - k.a[g], x, shape.poles, m - 1, s0, s1);
     if (shape.gain.amount != 0.0f) y = y * k.gain[g];
     if (shape.scale != 1.0f) y = y * shape.scale;
     std::memcpy(out + first, &y, sizeof y);
@@ -406,14 +300,13 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered_instrument(Voice& v, const
   const FilteredShape& shape = instrument.shape;
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
-  Chunk a, gain, add;
+  f8 a[GROUPS];
+  Chunk gain, add;
   if (shape.fixed > 0.0f) {
     const float c = plan_fixed_coefficient(v, shape.fixed, dt);
-    for (size_t g = 0; g < groups; ++g) a.set(g, splat(c));
+    for (size_t g = 0; g < groups; ++g) a[g] = splat(c);
   } else {
-    const Sweep cut = shape.cutoff;
-    const DecayRun e(cut.rate, t, groups, dt);
-    coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA { return w8::sweep_at(cut, e[g]); });
+    w8::coefficients(t, groups, dt, shape.cutoff, a);
   }
   if (shape.gain.amount != 0.0f) {
     const DecayRun e(shape.gain.rate, t, groups, dt);
