@@ -383,28 +383,13 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void flute_chunk16(Voice& v, const f
   w16::flute_chunk(v, times, offsets, n, dt, out);
 }
 
-// The bank's first sine, as first_bank_sine gives it, sixteen frames to a vector.
+// The bank's first sine, as first_bank_sine gives it, sixteen frames to a vector, and eight.
 QUIVERTANE_AVX512 __attribute__((noinline)) void first_bank_sine16(Voice& v, const float* times,
                                                                     const float* offsets, size_t n, float* out) {
-  w16::Lanes sine[4];
-  w16::bank_pair(v.plan.bank, n, sine);
-  advance(v.plan.bank, 1, n);
-  for (size_t g = 0; g < (n + 15) / 16; ++g) {
-    const f16 x = w16::corrected_sine(sine[g], w16::argument_error(v.plan.omega[0], load16(times + 16 * g),
-                                                                      load16(offsets + 16 * g)));
-    std::memcpy(out + 16 * g, &x, sizeof x);
-  }
+  w16::first_bank_sine_chunk(v, times, offsets, n, out);
 }
-
-// Eight frames to a vector.
 QUIVERTANE_AVX2 void first_bank_sine8(Voice& v, const float* times, const float* offsets, size_t n, float* out) {
-  Lanes sine[GROUPS];
-  bank_pair(v.plan.bank, n, sine);
-  advance(v.plan.bank, 1, n);
-  for (size_t g = 0; g < groups_of(n); ++g)
-    lanes::store(out + g * lanes::WIDTH, corrected_sine(sine[g], argument_error(v.plan.omega[0],
-                                                                               lanes::load(times + g * lanes::WIDTH),
-                                                                               lanes::load(offsets + g * lanes::WIDTH))));
+  w8::first_bank_sine_chunk(v, times, offsets, n, out);
 }
 
 QUIVERTANE_AVX2 bool additive_chunk_avx2(Voice& v, const float* times, const float* offsets, size_t n, float dt,
