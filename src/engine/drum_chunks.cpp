@@ -199,25 +199,14 @@ QUIVERTANE_AVX2 size_t latin_chunk(Voice& v, const PadSound& p, const float* tim
   alignas(32) float noise[VOICE_CHUNK];
   noise_run(v, p, n, pad.family == LatinPad::Noise ? pad.a : 0.0f, noise);
   const lanes::DecayRun<GROUPS> e(pad.k, t, groups, dt);
-  const lanes::DecayRun<GROUPS> click(600.0f, t, pad.family == LatinPad::Click ? groups : 1, dt);
+  const lanes::DecayRun<GROUPS> click(LATIN_CLICK_RATE, t, pad.family == LatinPad::Click ? groups : 1, dt);
   for (size_t g = 0; g < groups; ++g) {
-    const f8 x = lanes::load(noise + g * lanes::WIDTH);
-    f8 s;
-    switch (pad.family) {
-      case LatinPad::Metal: s = 0.6f * e[g] * (lanes::sin(pad.a * t[g]) + 0.7f * lanes::sin(pad.b * t[g])); break;
-      case LatinPad::Noise: {
-        f8 y = x;
-        if (pad.b > 0.0f) {
-          const __m256 arg = (TAU * pad.b) * t[g];
-          const f8 q = _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1), true),
-                                       sine_signs(_mm256_castps256_ps128(arg), true));
-          y = y * (0.6f + 0.4f * q);
-        }
-        s = 0.7f * e[g] * lanes::min(t[g] / pad.c, lanes::splat(1.0f)) * y;
-        break;
-      }
-      default: s = 0.8f * e[g] * lanes::sin((TAU * pad.a) * t[g]) + 0.15f * click[g] * x; break;
-    }
+    const f8 s = w8::latin_mix(pad, t[g], e[g], click[g], lanes::load(noise + g * lanes::WIDTH),
+                               [&](float hz) QUIVERTANE_INLINE_LAMBDA -> f8 {
+                                 const __m256 arg = (TAU * hz) * t[g];
+                                 return _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1), true),
+                                                        sine_signs(_mm256_castps256_ps128(arg), true));
+                               });
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], pad.duration));
   }
   return frames_before(times, n, pad.duration);
@@ -240,8 +229,7 @@ QUIVERTANE_AVX2 size_t metal_chunk(Voice& v, const PadSound& p, const float* tim
       const __m256 arg = set.omega[j] * t[g];
       sum += _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1)), sine_signs(_mm256_castps256_ps128(arg)));
     }
-    if (!m.cowbell) sum = sum / 6.0f;
-    lanes::store(x + g * lanes::WIDTH, m.metal * sum + m.noise * lanes::load(noise + g * lanes::WIDTH));
+    lanes::store(x + g * lanes::WIDTH, w8::metal_input(m, sum, lanes::load(noise + g * lanes::WIDTH)));
   }
   float a = v.percussion[1];
   for (size_t i = 0; i < n; ++i) low[i] = a = a + (x[i] - a) * m.coefficient;
@@ -249,7 +237,7 @@ QUIVERTANE_AVX2 size_t metal_chunk(Voice& v, const PadSound& p, const float* tim
   const lanes::DecayRun<GROUPS> e(m.rate, t, groups, dt);
   for (size_t g = 0; g < groups; ++g) {
     const f8 lows = lanes::load(low + g * lanes::WIDTH);
-    const f8 s = m.cowbell ? lows * m.gain * e[g] : e[g] * (lanes::load(x + g * lanes::WIDTH) - lows) * m.gain;
+    const f8 s = w8::metal_mix(m, lanes::load(x + g * lanes::WIDTH), lows, e[g]);
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
   }
   return frames_before(times, n, p.duration);
@@ -270,13 +258,8 @@ QUIVERTANE_AVX2 size_t snare_chunk(Voice& v, const PadSound& p, const float* tim
   v.percussion[1] = a;
   const lanes::DecayRun<GROUPS> tone_decay(d.tone_rate, t, groups, dt), noise_decay(d.noise_rate, t, groups, dt);
   for (size_t g = 0; g < groups; ++g) {
-    f8 tone = lanes::sin((TAU * d.hz1) * t[g]);
-    if (d.weight2 != 0.0f) tone = tone + d.weight2 * lanes::sin((TAU * d.hz2) * t[g]);
-    tone = tone * tone_decay[g];
-    f8 hiss = noise_decay[g] * (lanes::load(noise + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH));
-    if (d.gate_end > 0.0f)
-      hiss = hiss * lanes::min(lanes::max((d.gate_end - t[g]) / 0.01f, lanes::splat(0.0f)), lanes::splat(1.0f));
-    const f8 s = hiss * d.noise_gain + d.tone_gain * tone;
+    const f8 hiss = lanes::load(noise + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH);
+    const f8 s = w8::snare_mix(d, t[g], tone_decay[g], noise_decay[g], hiss);
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
   }
   return frames_before(times, n, p.duration);
@@ -331,17 +314,10 @@ QUIVERTANE_AVX2 size_t short_chunk(Voice& v, const PadSound& p, const float* tim
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float noise[VOICE_CHUNK];
-  noise_run(v, p, n, rim ? 0.0f : 0.2f, noise);
+  noise_run(v, p, n, rim ? 0.0f : SHAKER_HISS_COEFFICIENT, noise);
   const lanes::DecayRun<GROUPS> e(d.rate, t, groups, dt);
   for (size_t g = 0; g < groups; ++g) {
-    const f8 x = lanes::load(noise + g * lanes::WIDTH);
-    f8 s;
-    if (rim) {
-      const f8 tone = lanes::sin((TAU * d.hz1) * t[g]) + d.weight2 * lanes::sin((TAU * d.hz2) * t[g]);
-      s = e[g] * (d.noise_gain * x + d.tone_gain * tone);
-    } else {
-      s = e[g] * lanes::min(t[g] / 0.008f, lanes::splat(1.0f)) * x * d.noise_gain;
-    }
+    const f8 s = w8::short_mix(d, t[g], e[g], lanes::load(noise + g * lanes::WIDTH));
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
   }
   return frames_before(times, n, p.duration);

@@ -23,6 +23,9 @@ inline constexpr SineSet COWBELL_SQUARES = {{TWO_PI_F * 540.0f, TWO_PI_F * 800.0
 inline constexpr int RIDE_BELL_SINES = 5;
 inline constexpr float RIDE_RATIOS[RIDE_BELL_SINES] = {1.0f, 1.59f, 2.14f, 2.65f, 3.2f};
 inline constexpr float RIDE_HISS_COEFFICIENT = 0.3f, RIDE_BURST_RATE = 90.0f;
+// The shakers' hiss is their noise less its low-pass at this coefficient; the Latin click's
+// noise comes in a burst at this rate.
+inline constexpr float SHAKER_HISS_COEFFICIENT = 0.2f, LATIN_CLICK_RATE = 600.0f;
 constexpr SineSet ride_set(float f) {
   SineSet s{};
   for (int k = 0; k < RIDE_BELL_SINES; ++k) s.omega[k] = TWO_PI_F * (RIDE_RATIOS[k] * f);
