@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/additive_recipes.h"
 #include "engine/melodic_chunks.h"
 #include "engine/vector_math.h"
 
@@ -418,16 +419,16 @@ QUIVERTANE_AVX2 bool additive_chunk_avx2(Voice& v, const float* times, const flo
     case CLAVINET: case HARPSICHORD: case DRAWBAR_ORGAN: case CHOIR_AHH:  // additive with an output factor (1 for the drawbars)
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
-        return v.instrument == CHOIR_AHH ? 0.35f * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
+        return v.instrument == CHOIR_AHH ? CHOIR_LEVEL * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
       });
       return true;
     case VIBRAPHONE:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * w8::tremolo(VIBRAPHONE_TREMOLO, t[g]); });
       return true;
     case CHURCH_ORGAN:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * w8::tremolo(CHURCH_ORGAN_TREMOLO, t[g]); });
       return true;
     case SUB_BASS:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
@@ -435,8 +436,8 @@ QUIVERTANE_AVX2 bool additive_chunk_avx2(Voice& v, const float* times, const flo
       return true;
     case ELECTRIC_GUITAR: {  // the sum driven into tanh, then a fixed low-pass
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
-      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc.get(g)));
-      const float c = plan_fixed_coefficient(v, 3500.0f, dt);
+      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(ELECTRIC_GUITAR_DRIVE * acc.get(g)));
+      const float c = plan_fixed_coefficient(v, ELECTRIC_GUITAR_CUTOFF, dt);
       // As the oscillators' filter: the state in a register, one fused step a frame.
       const float b = 1.0f - c, keep = 1.0f - b;
       float s0 = v.filter[0];

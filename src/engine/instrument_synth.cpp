@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/lanes.h"  // QUIVERTANE_VECTOR_RECIPES
+#include "engine/additive_recipes.h"
 #include "engine/melodic_chunks.h"
 #include "engine/oscillator_recipes.h"
 #include "engine/synth_recipes.h"
@@ -187,15 +188,19 @@ float choir_sum(const VoicePlan& plan, float t) {
 
 // A steady sum of harmonics of w divided by `divisor` (the organs).
 template <size_t N>
-void plan_harmonics(VoicePlan& plan, float f, const float (&ratio)[N], const float (&weight)[N], float divisor) {
+void plan_harmonics(VoicePlan& plan, float f, const OrganShape<N>& organ) {
   const float w = TAU * f;
-  for (size_t j = 0; j < N; ++j) add_sine(plan, ratio[j] * w, weight[j] / divisor, 0.0f);
+  for (size_t j = 0; j < N; ++j) add_sine(plan, organ.ratio[j] * w, organ.weight[j] / organ.divisor, 0.0f);
 }
+// The organ's formula term by term: its harmonics' weighted sum, divided.
+template <size_t N>
+float organ_sum(const OrganShape<N>& organ, float w, float t) {
+  float sum = organ.weight[0] * std::sin(organ.ratio[0] * w * t);
+  for (size_t j = 1; j < N; ++j) sum = sum + organ.weight[j] * std::sin(organ.ratio[j] * w * t);
+  return sum / organ.divisor;
+}
+float tremolo(const Tremolo& k, float t) { return k.base + k.depth * sine_at(k.hz, t); }
 
-constexpr float DRAWBAR_RATIO[] = {1, 2, 3, 4, 6, 8};
-constexpr float DRAWBAR_WEIGHT[] = {1, 0.8f, 0.5f, 0.4f, 0.25f, 0.2f};
-constexpr float CHURCH_RATIO[] = {1, 0.5f, 2, 3, 4, 5, 8};
-constexpr float CHURCH_WEIGHT[] = {1, 0.6f, 0.7f, 0.4f, 0.5f, 0.2f, 0.2f};
 
 constexpr SeriesShape PIANO_SERIES{10, 1.2f, 1.3f, 0.75f, 16000.0f};
 constexpr SeriesShape PLUCK_SERIES{12, 1.0f, 3.8f, 1.8f, 16000.0f};
@@ -236,18 +241,18 @@ void prepare_melodic_plan(Voice& v) {
     case MUSIC_BOX: plan_listed(plan, f, MUSIC_BOX_PARTIALS); break;
     case VIBRAPHONE: plan_listed(plan, f, VIBRAPHONE_PARTIALS); break;
     case CHOIR_AHH: plan_choir(plan, f); break;
-    case DRAWBAR_ORGAN: plan_harmonics(plan, f, DRAWBAR_RATIO, DRAWBAR_WEIGHT, 3.2f); break;
-    case CHURCH_ORGAN: plan_harmonics(plan, f, CHURCH_RATIO, CHURCH_WEIGHT, 3.6f); break;
+    case DRAWBAR_ORGAN: plan_harmonics(plan, f, DRAWBAR_ORGAN_SHAPE); break;
+    case CHURCH_ORGAN: plan_harmonics(plan, f, CHURCH_ORGAN_SHAPE); break;
     // Recipes whose sines the 8-lane path takes from the phasor bank; their formulas below
     // compute them directly.
     case SUB_BASS:
       add_sine(plan, TAU * f, 1.0f, 0.0f);
-      add_sine(plan, 2.0f * (TAU * f), 0.25f, 6.0f);
+      add_sine(plan, SUB_BASS_SHAPE.ratio * (TAU * f), SUB_BASS_SHAPE.second, SUB_BASS_SHAPE.rate);
       plan.decays = true;
       break;
     case ELECTRIC_PIANO:
       add_sine(plan, TAU * f, 1.0f, 0.0f);
-      add_sine(plan, 7.0f * (TAU * f), 0.12f, 10.0f);
+      add_sine(plan, ELECTRIC_PIANO_SHAPE.bell_ratio * (TAU * f), ELECTRIC_PIANO_SHAPE.bell, ELECTRIC_PIANO_SHAPE.bell_rate);
       plan.decays = true;
       break;
     case FLUTE: add_sine(plan, TAU * f, 1.0f, 0.0f); break;
@@ -324,37 +329,36 @@ float melodic_sample(Voice& v, float t, float dt) {
     case PLUCK: case NYLON_GUITAR: case HARP: case BELL: case MARIMBA: case MUSIC_BOX:
       return decaying_sum(plan, t);
     case CLAVINET: case HARPSICHORD: return decaying_sum(plan, t) * plan.output;
-    case VIBRAPHONE: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
+    case VIBRAPHONE: return decaying_sum(plan, t) * tremolo(VIBRAPHONE_TREMOLO, t);
     case ELECTRIC_GUITAR: {
-      const float y = std::tanh(2.2f * decaying_sum(plan, t));
-      return lowpass(v, 0, y, plan_fixed_coefficient(v, 3500.0f, dt));
+      const float y = std::tanh(ELECTRIC_GUITAR_DRIVE * decaying_sum(plan, t));
+      return lowpass(v, 0, y, plan_fixed_coefficient(v, ELECTRIC_GUITAR_CUTOFF, dt));
     }
-    case CHOIR_AHH: return 0.35f * choir_sum(plan, t) * plan.output;
+    case CHOIR_AHH: return CHOIR_LEVEL * choir_sum(plan, t) * plan.output;
     case DRAWBAR_ORGAN:
       if (vector_math_active()) return batched(plan, t);
-      return (std::sin(w * t) + 0.8f * std::sin(2.0f * w * t) + 0.5f * std::sin(3.0f * w * t) +
-              0.4f * std::sin(4.0f * w * t) + 0.25f * std::sin(6.0f * w * t) +
-              0.2f * std::sin(8.0f * w * t)) /
-             3.2f;
+      return organ_sum(DRAWBAR_ORGAN_SHAPE, w, t);
     case CHURCH_ORGAN:
-      if (vector_math_active()) return batched(plan, t) * (1.0f + 0.03f * sine_at(5.0f, t));
-      return (std::sin(w * t) + 0.6f * std::sin(0.5f * w * t) + 0.7f * std::sin(2.0f * w * t) +
-              0.4f * std::sin(3.0f * w * t) + 0.5f * std::sin(4.0f * w * t) +
-              0.2f * std::sin(5.0f * w * t) + 0.2f * std::sin(8.0f * w * t)) /
-             3.6f * (1.0f + 0.03f * sine_at(5.0f, t));
-    case SUB_BASS: return std::sin(w * t) + 0.25f * std::sin(2.0f * w * t) * decay(6.0f, t);
+      if (vector_math_active()) return batched(plan, t) * tremolo(CHURCH_ORGAN_TREMOLO, t);
+      return organ_sum(CHURCH_ORGAN_SHAPE, w, t) * tremolo(CHURCH_ORGAN_TREMOLO, t);
+    case SUB_BASS: {
+      const SubBassShape& s = SUB_BASS_SHAPE;
+      return std::sin(w * t) + s.second * std::sin(s.ratio * w * t) * decay(s.rate, t);
+    }
     case ELECTRIC_PIANO: {
-      const float index = 1.6f * decay(3.0f, t);
+      const ElectricPianoShape& s = ELECTRIC_PIANO_SHAPE;
+      const float index = s.index * decay(s.index_rate, t);
       const float carrier = std::sin(w * t + index * std::sin(w * t));
-      const float bell = 0.12f * std::sin(7.0f * w * t) * decay(10.0f, t);
-      return (carrier + bell) * decay(1.4f, t);
+      const float bell = s.bell * std::sin(s.bell_ratio * w * t) * decay(s.bell_rate, t);
+      return (carrier + bell) * decay(s.level_rate, t);
     }
     case FLUTE: {
-      const float depth = 0.25f * (1.0f - decay(2.0f, t));
-      const float phi = w * t + depth * sine_at(5.0f, t);
-      const float h = std::sin(12345.678f * t) * 43758.547f;
+      const FluteShape& s = FLUTE_SHAPE;
+      const float depth = s.depth * (1.0f - decay(s.depth_rate, t));
+      const float phi = w * t + depth * sine_at(s.vibrato_hz, t);
+      const float h = std::sin(s.breath_w * t) * s.breath_scale;
       const float breath = h - std::trunc(h) - 0.5f;
-      return std::sin(phi) + 0.15f * std::sin(2.0f * phi) + 0.05f * std::sin(3.0f * phi) + 0.06f * breath;
+      return std::sin(phi) + s.second * std::sin(2.0f * phi) + s.third * std::sin(3.0f * phi) + s.breath * breath;
     }
     default: return oscillator_sample(v, t, dt);
   }
