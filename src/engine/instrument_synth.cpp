@@ -2,6 +2,7 @@
 // additive partial sums, organs, FM, formant choir, flute, and band-limited oscillators through
 // swept one-pole low-pass filters; and the hand-off of a chunk to the vector recipes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -271,11 +272,17 @@ namespace M {
 inline float sin(float x) { return std::sin(x); }
 inline float tanh(float x) { return std::tanh(x); }
 }  // namespace M
-// The mean of saws at the given phases, each divided by the count.
+// The mean of saws at the given phases, each divided by the count: by a product where the
+// count is a power of two (the same value, without a division's cost).
 template <int N>
 float saw_stack(const float* p, float inc, float divisor) {
   float sum = 0.0f;
-  for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
+  if ((std::bit_cast<uint32_t>(divisor) & 0x7fffffu) == 0) {
+    const float reciprocal = 1.0f / divisor;
+    for (int j = 0; j < N; ++j) sum += saw(p[j], inc) * reciprocal;
+  } else {
+    for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
+  }
   return sum;
 }
 #define QUIVERTANE_PLAIN_OSCILLATORS 1
