@@ -272,17 +272,18 @@ namespace M {
 inline float sin(float x) { return std::sin(x); }
 inline float tanh(float x) { return std::tanh(x); }
 }  // namespace M
-// The mean of saws at the given phases, each divided by the count: by a product where the
-// count is a power of two (the same value, without a division's cost).
+// The mean of saws at the given phases, each divided by the count. By a power of two the
+// division commutes with the sum (an exact scaling), so the sum is divided once; a saw is never
+// -0, so the sum may start from the first term.
 template <int N>
-float saw_stack(const float* p, float inc, float divisor) {
-  float sum = 0.0f;
+QUIVERTANE_LANES_INLINE float saw_stack(const float* p, float inc, float divisor) {
+  float sum = saw(p[0], inc);
   if ((std::bit_cast<uint32_t>(divisor) & 0x7fffffu) == 0) {
-    const float reciprocal = 1.0f / divisor;
-    for (int j = 0; j < N; ++j) sum += saw(p[j], inc) * reciprocal;
-  } else {
-    for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
+    for (int j = 1; j < N; ++j) sum += saw(p[j], inc);
+    return sum / divisor;
   }
+  sum = sum / divisor;
+  for (int j = 1; j < N; ++j) sum += saw(p[j], inc) / divisor;
   return sum;
 }
 #define QUIVERTANE_PLAIN_OSCILLATORS 1
@@ -294,8 +295,10 @@ float saw_stack(const float* p, float inc, float divisor) {
 
 // A filtered instrument's frame: its oscillators' phases stepped, their mix (with the bank's
 // first sine where the shape adds it) through the filter's poles, then its gain and scale.
+// Inlined with each record, so that its numbers are constants there (a division by a stack's
+// count of two, a product).
 template <int N, Mix MIX>
-float filtered_sample(Voice& v, const FilteredInstrument<N, MIX>& instrument, float t, float dt) {
+QUIVERTANE_LANES_INLINE float filtered_sample(Voice& v, const FilteredInstrument<N, MIX>& instrument, float t, float dt) {
   const FilteredShape& shape = instrument.shape;
   const float inc = v.frequency * dt;
   float p[N];
@@ -315,7 +318,9 @@ float filtered_sample(Voice& v, const FilteredInstrument<N, MIX>& instrument, fl
 // phases and filter states in the voice.
 float oscillator_sample(Voice& v, float t, float dt) {
   float y = 0.0f;
-  if (with_filtered_instrument(v.instrument, [&](const auto& instrument) { y = filtered_sample(v, instrument, t, dt); }))
+  if (with_filtered_instrument(v.instrument, [&](const auto& instrument) QUIVERTANE_INLINE_LAMBDA {
+        y = filtered_sample(v, instrument, t, dt);
+      }))
     return y;
   if (v.instrument != BASS_808) return 0.0f;
   const Bass808Shape& s = BASS_808_SHAPE;

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "engine/melodic_chunks.h"
-#include "engine/oscillator_recipes.h"
 #include "engine/vector_math.h"
 
 #include "engine/avx2_begin.inc"
 #include "engine/chunk_lanes.h"
+#include "engine/oscillator_recipes.h"  // inside the AVX2 region: its dispatch inlines AVX2 code
 
 namespace quivertane {
 
@@ -340,7 +340,7 @@ QUIVERTANE_AVX2 bool oscillator_chunk_avx2(Voice& v, const float* times, const f
     if (wide_vector_math_active()) return bass808_chunk16(v, times, n, dt, out), true;
     return bass808_chunk8(v, times, n, dt, out), true;
   }
-  return with_filtered_instrument(v.instrument, [&](const auto& instrument) QUIVERTANE_AVX2 {
+  return with_filtered_instrument(v.instrument, [&](const auto& instrument) QUIVERTANE_INLINE_LAMBDA {
     filtered_instrument(v, instrument, times, offsets, n, dt, out);
   });
 }

@@ -60,9 +60,11 @@ inline constexpr FilteredInstrument<2, Mix::SawStack> SYNTH_PLUCK_OSCILLATORS{
     {0.996f, 1.004f}, {{500.0f, 7000.0f, 14.0f}, 0.0f, 2, 2.0f, {0.25f, 0.75f, 5.0f}}};
 
 // Calls play(record) with the instrument's record and answers true; false for an instrument
-// that is not a filtered one.
+// that is not a filtered one. Inlined, with `play` inlined into it, so that each record's
+// numbers are constants where it is played (the chunk forms include this header inside their
+// vector target's region, so that it is compiled for that target).
 template <class Play>
-inline bool with_filtered_instrument(InstrumentId id, Play&& play) {
+inline __attribute__((always_inline)) bool with_filtered_instrument(InstrumentId id, Play&& play) {
   using namespace instruments;
   switch (id) {
     case SYNTH_LEAD: return play(SYNTH_LEAD_OSCILLATORS), true;
