@@ -3,16 +3,29 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/synth_recipes.h"
 #include "engine/voice.h"
+#include "platform/math_path.h"
 
 namespace {
 
 using namespace quivertane;
 constexpr float RATE = 48000.0f;
 constexpr size_t BLOCK = 512;
+
+// QUIVERTANE_MATH_PATH=plain, 8 or 16 times the voices on that path (the processor's best
+// still limits it), to compare each path's cost before and after a change.
+[[maybe_unused]] const bool PATH_CHOSEN = [] {
+  const char* path = std::getenv("QUIVERTANE_MATH_PATH");
+  if (!path) return false;
+  const std::string p = path;
+  limit_math_path(p == "plain" ? MathPath::Scalar : p == "8" ? MathPath::Lanes8 : MathPath::Lanes16);
+  return true;
+}();
 
 // Renders blocks of `from` again and again, restarting it when it ends or has sounded
 // `window` frames, and reports the wall time per rendered voice frame.

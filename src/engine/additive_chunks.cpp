@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/additive_recipes.h"
 #include "engine/melodic_chunks.h"
 #include "engine/vector_math.h"
 
@@ -383,28 +384,13 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void flute_chunk16(Voice& v, const f
   w16::flute_chunk(v, times, offsets, n, dt, out);
 }
 
-// The bank's first sine, as first_bank_sine gives it, sixteen frames to a vector.
+// The bank's first sine, as first_bank_sine gives it, sixteen frames to a vector, and eight.
 QUIVERTANE_AVX512 __attribute__((noinline)) void first_bank_sine16(Voice& v, const float* times,
                                                                     const float* offsets, size_t n, float* out) {
-  w16::Lanes sine[4];
-  w16::bank_pair(v.plan.bank, n, sine);
-  advance(v.plan.bank, 1, n);
-  for (size_t g = 0; g < (n + 15) / 16; ++g) {
-    const f16 x = w16::corrected_sine(sine[g], w16::argument_error(v.plan.omega[0], load16(times + 16 * g),
-                                                                      load16(offsets + 16 * g)));
-    std::memcpy(out + 16 * g, &x, sizeof x);
-  }
+  w16::first_bank_sine_chunk(v, times, offsets, n, out);
 }
-
-// Eight frames to a vector.
 QUIVERTANE_AVX2 void first_bank_sine8(Voice& v, const float* times, const float* offsets, size_t n, float* out) {
-  Lanes sine[GROUPS];
-  bank_pair(v.plan.bank, n, sine);
-  advance(v.plan.bank, 1, n);
-  for (size_t g = 0; g < groups_of(n); ++g)
-    lanes::store(out + g * lanes::WIDTH, corrected_sine(sine[g], argument_error(v.plan.omega[0],
-                                                                               lanes::load(times + g * lanes::WIDTH),
-                                                                               lanes::load(offsets + g * lanes::WIDTH))));
+  w8::first_bank_sine_chunk(v, times, offsets, n, out);
 }
 
 QUIVERTANE_AVX2 bool additive_chunk_avx2(Voice& v, const float* times, const float* offsets, size_t n, float dt,
@@ -433,16 +419,16 @@ QUIVERTANE_AVX2 bool additive_chunk_avx2(Voice& v, const float* times, const flo
     case CLAVINET: case HARPSICHORD: case DRAWBAR_ORGAN: case CHOIR_AHH:  // additive with an output factor (1 for the drawbars)
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
       finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA {
-        return v.instrument == CHOIR_AHH ? 0.35f * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
+        return v.instrument == CHOIR_AHH ? CHOIR_LEVEL * acc.get(g) * v.plan.output : acc.get(g) * v.plan.output;
       });
       return true;
     case VIBRAPHONE:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (0.8f + 0.2f * sine_at(5.0f, t[g])); });
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * w8::tremolo(VIBRAPHONE_TREMOLO, t[g]); });
       return true;
     case CHURCH_ORGAN:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
-      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * (1.0f + 0.03f * sine_at(5.0f, t[g])); });
+      finish([&](size_t g) QUIVERTANE_INLINE_LAMBDA { return acc.get(g) * w8::tremolo(CHURCH_ORGAN_TREMOLO, t[g]); });
       return true;
     case SUB_BASS:
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
@@ -450,8 +436,8 @@ QUIVERTANE_AVX2 bool additive_chunk_avx2(Voice& v, const float* times, const flo
       return true;
     case ELECTRIC_GUITAR: {  // the sum driven into tanh, then a fixed low-pass
       bank_sum(bank, plan, n, times, d.v, t, dts, acc.v, carry);
-      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(2.2f * acc.get(g)));
-      const float c = plan_fixed_coefficient(v, 3500.0f, dt);
+      for (size_t g = 0; g < groups; ++g) y.set(g, lanes::tanh(ELECTRIC_GUITAR_DRIVE * acc.get(g)));
+      const float c = plan_fixed_coefficient(v, ELECTRIC_GUITAR_CUTOFF, dt);
       // As the oscillators' filter: the state in a register, one fused step a frame.
       const float b = 1.0f - c, keep = 1.0f - b;
       float s0 = v.filter[0];

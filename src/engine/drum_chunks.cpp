@@ -24,10 +24,6 @@ using lanes::f8;
 constexpr float TAU = TWO_PI_F;
 constexpr size_t GROUPS = VOICE_CHUNK / lanes::WIDTH;  // vectors of eight frames in a chunk
 
-// The end of a pad over a chunk: the last 10 ms' fade, and how many frames sound before it ends.
-QUIVERTANE_LANES_INLINE lanes::f8 fade_out(lanes::f8 s, lanes::f8 t, float duration) {
-  return s * lanes::min((duration - t) * 100.0f, lanes::splat(1.0f));
-}
 // A frame's noise value: a pad handed on draws it after the kit's own.
 QUIVERTANE_LANES_INLINE float pad_noise(Voice& v, const PadSound& p) {
   if (p.handed_on) next_noise_state(v.noise_state);
@@ -149,65 +145,29 @@ QUIVERTANE_LANES_INLINE void swept_start(Voice& v, const SweptDrum& d, const flo
   v.percussion[0] = p;
 }
 
+// The kits' formulas (drum_lanes.inc) eight frames to a vector, and sixteen (AVX-512).
 namespace w8 {
 using V = lanes::f8;
 namespace M = ::quivertane::lanes;
-#define QUIVERTANE_RECIPE_TARGET
-#include "engine/swept_mix.inc"
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX2
+#include "engine/drum_lanes.inc"
 #undef QUIVERTANE_RECIPE_TARGET
 }  // namespace w8
-
-QUIVERTANE_AVX2 size_t swept_chunk(Voice& v, const PadSound& p, const float* times, size_t n, float dt, float* out) {
-  using Decays = lanes::DecayRun<GROUPS>;
-  const SweptDrum& d = p.swept;
-  SweptChunk c;
-  swept_start(v, d, times, n, dt, c);
-  f8 t[GROUPS];
-  const size_t groups = lanes::load_times(times, n, t);
-  const Decays tone(d.tone_rate, t, groups, dt), burst(d.noise_rate, t, groups, dt);
-  const Decays extra(d.extra_rate, t, d.extra_rate > 0.0f ? groups : 1, dt);
-  for (size_t g = 0; g < groups; ++g) {
-    const f8 ph = lanes::load(c.phase + g * lanes::WIDTH);
-    const f8 nz = lanes::load(c.noise + g * lanes::WIDTH);
-    f8 sp, cp;
-    lanes::sincos(ph, sp, cp);
-    const f8 s = w8::swept_mix(d, tone[g], burst[g], extra[g], sp, cp, nz);
-    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
-  }
-  return frames_before(times, n, p.duration);
-}
-
 namespace w16 {
 using V = lanes::f16;
 namespace M = ::quivertane::lanes16;
 #define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
-#include "engine/swept_mix.inc"
+#include "engine/drum_lanes.inc"
 #undef QUIVERTANE_RECIPE_TARGET
 }  // namespace w16
+using w8::fade_out;
 
-// The same mix sixteen frames to a vector (AVX-512), every group of the chunk (its padding's
-// times are there too).
+QUIVERTANE_AVX2 size_t swept_chunk8(Voice& v, const PadSound& p, const float* times, size_t n, float dt, float* out) {
+  return w8::swept_chunk(v, p, times, n, dt, out);
+}
 QUIVERTANE_AVX512 __attribute__((noinline)) size_t swept_chunk16(Voice& v, const PadSound& p, const float* times,
                                                                   size_t n, float dt, float* out) {
-  using lanes::f16;
-  constexpr size_t W = lanes::width_of<f16>, G = VOICE_CHUNK / W;
-  using Decays = lanes16::DecayRun<G, f16>;
-  const SweptDrum& d = p.swept;
-  SweptChunk c;
-  swept_start(v, d, times, n, dt, c);
-  f16 t[G];
-  for (size_t g = 0; g < G; ++g) t[g] = lanes16::load_as<f16>(times + g * W);
-  const Decays tone(d.tone_rate, t, G, dt), burst(d.noise_rate, t, G, dt);
-  const Decays extra(d.extra_rate, t, d.extra_rate > 0.0f ? G : 1, dt);
-  for (size_t g = 0; g < G; ++g) {
-    const f16 ph = lanes16::load_as<f16>(c.phase + g * W);
-    const f16 nz = lanes16::load_as<f16>(c.noise + g * W);
-    f16 sp, cp;
-    lanes16::sincos(ph, sp, cp);
-    const f16 s = w16::swept_mix(d, tone[g], burst[g], extra[g], sp, cp, nz);
-    lanes16::store_as(out + g * W, s * lanes16::min((p.duration - t[g]) * 100.0f, lanes16::splat_as<f16>(1.0f)));
-  }
-  return frames_before(times, n, p.duration);
+  return w16::swept_chunk(v, p, times, n, dt, out);
 }
 
 // --- The metallic hats, cymbals and cowbells, and the Latin kit's other pads (intrinsics beside
@@ -239,25 +199,14 @@ QUIVERTANE_AVX2 size_t latin_chunk(Voice& v, const PadSound& p, const float* tim
   alignas(32) float noise[VOICE_CHUNK];
   noise_run(v, p, n, pad.family == LatinPad::Noise ? pad.a : 0.0f, noise);
   const lanes::DecayRun<GROUPS> e(pad.k, t, groups, dt);
-  const lanes::DecayRun<GROUPS> click(600.0f, t, pad.family == LatinPad::Click ? groups : 1, dt);
+  const lanes::DecayRun<GROUPS> click(LATIN_CLICK_RATE, t, pad.family == LatinPad::Click ? groups : 1, dt);
   for (size_t g = 0; g < groups; ++g) {
-    const f8 x = lanes::load(noise + g * lanes::WIDTH);
-    f8 s;
-    switch (pad.family) {
-      case LatinPad::Metal: s = 0.6f * e[g] * (lanes::sin(pad.a * t[g]) + 0.7f * lanes::sin(pad.b * t[g])); break;
-      case LatinPad::Noise: {
-        f8 y = x;
-        if (pad.b > 0.0f) {
-          const __m256 arg = (TAU * pad.b) * t[g];
-          const f8 q = _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1), true),
-                                       sine_signs(_mm256_castps256_ps128(arg), true));
-          y = y * (0.6f + 0.4f * q);
-        }
-        s = 0.7f * e[g] * lanes::min(t[g] / pad.c, lanes::splat(1.0f)) * y;
-        break;
-      }
-      default: s = 0.8f * e[g] * lanes::sin((TAU * pad.a) * t[g]) + 0.15f * click[g] * x; break;
-    }
+    const f8 s = w8::latin_mix(pad, t[g], e[g], click[g], lanes::load(noise + g * lanes::WIDTH),
+                               [&](float hz) QUIVERTANE_INLINE_LAMBDA -> f8 {
+                                 const __m256 arg = (TAU * hz) * t[g];
+                                 return _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1), true),
+                                                        sine_signs(_mm256_castps256_ps128(arg), true));
+                               });
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], pad.duration));
   }
   return frames_before(times, n, pad.duration);
@@ -280,8 +229,7 @@ QUIVERTANE_AVX2 size_t metal_chunk(Voice& v, const PadSound& p, const float* tim
       const __m256 arg = set.omega[j] * t[g];
       sum += _mm256_set_m128(sine_signs(_mm256_extractf128_ps(arg, 1)), sine_signs(_mm256_castps256_ps128(arg)));
     }
-    if (!m.cowbell) sum = sum / 6.0f;
-    lanes::store(x + g * lanes::WIDTH, m.metal * sum + m.noise * lanes::load(noise + g * lanes::WIDTH));
+    lanes::store(x + g * lanes::WIDTH, w8::metal_input(m, sum, lanes::load(noise + g * lanes::WIDTH)));
   }
   float a = v.percussion[1];
   for (size_t i = 0; i < n; ++i) low[i] = a = a + (x[i] - a) * m.coefficient;
@@ -289,7 +237,7 @@ QUIVERTANE_AVX2 size_t metal_chunk(Voice& v, const PadSound& p, const float* tim
   const lanes::DecayRun<GROUPS> e(m.rate, t, groups, dt);
   for (size_t g = 0; g < groups; ++g) {
     const f8 lows = lanes::load(low + g * lanes::WIDTH);
-    const f8 s = m.cowbell ? lows * m.gain * e[g] : e[g] * (lanes::load(x + g * lanes::WIDTH) - lows) * m.gain;
+    const f8 s = w8::metal_mix(m, lanes::load(x + g * lanes::WIDTH), lows, e[g]);
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
   }
   return frames_before(times, n, p.duration);
@@ -310,13 +258,8 @@ QUIVERTANE_AVX2 size_t snare_chunk(Voice& v, const PadSound& p, const float* tim
   v.percussion[1] = a;
   const lanes::DecayRun<GROUPS> tone_decay(d.tone_rate, t, groups, dt), noise_decay(d.noise_rate, t, groups, dt);
   for (size_t g = 0; g < groups; ++g) {
-    f8 tone = lanes::sin((TAU * d.hz1) * t[g]);
-    if (d.weight2 != 0.0f) tone = tone + d.weight2 * lanes::sin((TAU * d.hz2) * t[g]);
-    tone = tone * tone_decay[g];
-    f8 hiss = noise_decay[g] * (lanes::load(noise + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH));
-    if (d.gate_end > 0.0f)
-      hiss = hiss * lanes::min(lanes::max((d.gate_end - t[g]) / 0.01f, lanes::splat(0.0f)), lanes::splat(1.0f));
-    const f8 s = hiss * d.noise_gain + d.tone_gain * tone;
+    const f8 hiss = lanes::load(noise + g * lanes::WIDTH) - lanes::load(low + g * lanes::WIDTH);
+    const f8 s = w8::snare_mix(d, t[g], tone_decay[g], noise_decay[g], hiss);
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
   }
   return frames_before(times, n, p.duration);
@@ -353,14 +296,14 @@ QUIVERTANE_AVX2 size_t ride_chunk(Voice& v, const PadSound& p, const float* time
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float hiss[VOICE_CHUNK];
-  noise_run(v, p, n, 0.3f, hiss);
-  const lanes::DecayRun<GROUPS> ring(d.rate, t, groups, dt), burst(90.0f, t, groups, dt);
+  noise_run(v, p, n, RIDE_HISS_COEFFICIENT, hiss);
+  const lanes::DecayRun<GROUPS> ring(d.rate, t, groups, dt), burst(RIDE_BURST_RATE, t, groups, dt);
   const float* w = d.bell->omega;
   for (size_t g = 0; g < groups; ++g) {
-    const f8 bell = lanes::sin(w[0] * t[g]) + lanes::sin(w[1] * t[g]) / 1.59f + lanes::sin(w[2] * t[g]) / 2.14f +
-                    lanes::sin(w[3] * t[g]) / 2.65f + lanes::sin(w[4] * t[g]) / 3.2f;
-    const f8 s = 0.35f * bell * ring[g] + 0.5f * burst[g] * lanes::load(hiss + g * lanes::WIDTH);
-    lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
+    f8 s[RIDE_BELL_SINES];
+    for (int k = 0; k < RIDE_BELL_SINES; ++k) s[k] = lanes::sin(w[k] * t[g]);
+    const f8 x = w8::ride_mix(s, ring[g], burst[g], lanes::load(hiss + g * lanes::WIDTH));
+    lanes::store(out + g * lanes::WIDTH, fade_out(x, t[g], p.duration));
   }
   return frames_before(times, n, p.duration);
 }
@@ -371,17 +314,10 @@ QUIVERTANE_AVX2 size_t short_chunk(Voice& v, const PadSound& p, const float* tim
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
   alignas(32) float noise[VOICE_CHUNK];
-  noise_run(v, p, n, rim ? 0.0f : 0.2f, noise);
+  noise_run(v, p, n, rim ? 0.0f : SHAKER_HISS_COEFFICIENT, noise);
   const lanes::DecayRun<GROUPS> e(d.rate, t, groups, dt);
   for (size_t g = 0; g < groups; ++g) {
-    const f8 x = lanes::load(noise + g * lanes::WIDTH);
-    f8 s;
-    if (rim) {
-      const f8 tone = lanes::sin((TAU * d.hz1) * t[g]) + d.weight2 * lanes::sin((TAU * d.hz2) * t[g]);
-      s = e[g] * (d.noise_gain * x + d.tone_gain * tone);
-    } else {
-      s = e[g] * lanes::min(t[g] / 0.008f, lanes::splat(1.0f)) * x * d.noise_gain;
-    }
+    const f8 s = w8::short_mix(d, t[g], e[g], lanes::load(noise + g * lanes::WIDTH));
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t[g], p.duration));
   }
   return frames_before(times, n, p.duration);
@@ -400,7 +336,7 @@ size_t kit_chunk(Voice& v, const float* t, size_t n, float dt, float* out, bool&
   switch (p.kind) {
     case PadSound::Swept:
       if (wide_vector_math_active()) return swept_chunk16(v, p, t, n, dt, out);
-      return swept_chunk(v, p, t, n, dt, out);
+      return swept_chunk8(v, p, t, n, dt, out);
     case PadSound::Snare: return snare_chunk(v, p, t, n, dt, out);
     case PadSound::Clap: return clap_chunk(v, p, t, n, out);
     case PadSound::Short: return short_chunk(v, p, t, n, dt, out);

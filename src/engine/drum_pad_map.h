@@ -17,9 +17,19 @@ struct SineSet {
 inline constexpr SineSet METAL = {{TWO_PI_F * 205.3f, TWO_PI_F * 304.4f, TWO_PI_F * 369.6f, TWO_PI_F * 522.7f,
                                    TWO_PI_F * 540.0f, TWO_PI_F * 800.0f, 0, 0}};
 inline constexpr SineSet COWBELL_SQUARES = {{TWO_PI_F * 540.0f, TWO_PI_F * 800.0f, 0, 0, 0, 0, 0, 0}};
+// The rides' bells: five sines at these ratios to the bell's pitch, each divided by its ratio
+// in the sum; the hiss beside it is the noise less its low-pass at RIDE_HISS_COEFFICIENT, in a
+// burst at RIDE_BURST_RATE.
+inline constexpr int RIDE_BELL_SINES = 5;
+inline constexpr float RIDE_RATIOS[RIDE_BELL_SINES] = {1.0f, 1.59f, 2.14f, 2.65f, 3.2f};
+inline constexpr float RIDE_HISS_COEFFICIENT = 0.3f, RIDE_BURST_RATE = 90.0f;
+// The shakers' hiss is their noise less its low-pass at this coefficient; the Latin click's
+// noise comes in a burst at this rate.
+inline constexpr float SHAKER_HISS_COEFFICIENT = 0.2f, LATIN_CLICK_RATE = 600.0f;
 constexpr SineSet ride_set(float f) {
-  return {{TWO_PI_F * f, TWO_PI_F * (1.59f * f), TWO_PI_F * (2.14f * f), TWO_PI_F * (2.65f * f),
-           TWO_PI_F * (3.2f * f), 0, 0, 0}};
+  SineSet s{};
+  for (int k = 0; k < RIDE_BELL_SINES; ++k) s.omega[k] = TWO_PI_F * (RIDE_RATIOS[k] * f);
+  return s;
 }
 inline constexpr SineSet RIDE_520 = ride_set(520.0f), RIDE_780 = ride_set(780.0f);
 

@@ -30,12 +30,26 @@ float lowpass(std::array<float, 3>& perc, int j, float x, float c) {
   return perc[j];
 }
 
-// Six square waves at inharmonic pitches.
-float metal(float t) {
-  float s[8];
-  sines8(METAL.omega, t, s);
-  return (sign(s[0]) + sign(s[1]) + sign(s[2]) + sign(s[3]) + sign(s[4]) + sign(s[5])) / 6.0f;
+// The kits' formulas (drum_lanes.inc) a frame at a time.
+namespace plain {
+using V = float;
+namespace M {
+inline float sin(float x) { return std::sin(x); }
+inline float tanh(float x) { return std::tanh(x); }
+inline float min(float a, float b) { return std::fminf(a, b); }
+template <class>
+float splat_as(float x) {
+  return x;
 }
+}  // namespace M
+#define QUIVERTANE_PLAIN_DRUMS 1
+#define QUIVERTANE_RECIPE_TARGET
+#define QUIVERTANE_LANES_INLINE inline
+#include "engine/drum_lanes.inc"
+#undef QUIVERTANE_LANES_INLINE
+#undef QUIVERTANE_RECIPE_TARGET
+#undef QUIVERTANE_PLAIN_DRUMS
+}  // namespace plain
 
 // Three bursts 11 ms apart and a tail at rate k.
 float clap_envelope(float t, float k) {
@@ -53,81 +67,60 @@ float clap(std::array<float, 3>& perc, float n, float t, float tail) {
   return (a - b) * 3.0f * clap_envelope(t, tail) * 0.5f;
 }
 
+
 float swept_sample(const SweptDrum& d, std::array<float, 3>& perc, float n, float t, float dt) {
   const float f = d.proportional ? d.base * (1.0f + d.sweep * decay(d.sweep_rate, t))
                                  : d.base + d.sweep * decay(d.sweep_rate, t);
   const float sp = drum_sine(perc, f, dt);
-  switch (d.kind) {
-    case SweptDrum::Sine: return decay(d.tone_rate, t) * sp + d.noise_gain * decay(d.noise_rate, t) * n;
-    case SweptDrum::Electronic:
-      return std::tanh((decay(d.tone_rate, t) * sp + d.noise_gain * decay(d.noise_rate, t) * n) * 1.6f);
-    case SweptDrum::Trap:
-      return std::tanh(decay(d.tone_rate, t) * sp * 1.4f) + d.noise_gain * decay(d.noise_rate, t) * n;
-    case SweptDrum::Reggaeton: {
-      const float click = 0.2f * std::sin(2.0f * perc[0]) * decay(d.extra_rate, t);
-      return std::tanh((decay(d.tone_rate, t) * sp + click) * 1.2f) + d.noise_gain * decay(d.noise_rate, t) * n;
-    }
-    case SweptDrum::Latin: {
-      const float tone = sp + 0.25f * std::sin(2.0f * perc[0]) * decay(d.extra_rate, t);
-      return (decay(d.noise_rate, t) * n * d.noise_gain + decay(d.tone_rate, t) * tone) * 0.7f;
-    }
-    case SweptDrum::TrapSub: return std::tanh(decay(d.tone_rate, t) * sp * 2.0f);
-  }
-  return 0.0f;
+  // Each decay, and sin 2 ph, taken only where the drum's kind reads it.
+  struct Parts {
+    const SweptDrum& d;
+    float t, phase;
+    float tone() const { return decay(d.tone_rate, t); }
+    float burst() const { return decay(d.noise_rate, t); }
+    float extra() const { return decay(d.extra_rate, t); }
+    float sine2() const { return std::sin(2.0f * phase); }
+  };
+  return plain::swept_mix(d, Parts{d, t, perc[0]}, sp, n);
 }
 
 float snare_sample(const SnareDrum& d, std::array<float, 3>& perc, float n, float t) {
-  float tone = sine_at(d.hz1, t);
-  if (d.weight2 != 0.0f) tone = tone + d.weight2 * sine_at(d.hz2, t);
-  tone = tone * std::exp(-d.tone_rate * t);
   const float a = lowpass(perc, 1, n, d.coefficient);
-  float hiss = std::exp(-d.noise_rate * t) * (n - a);
-  if (d.gate_end > 0.0f) hiss = hiss * std::clamp((d.gate_end - t) / 0.01f, 0.0f, 1.0f);
-  return hiss * d.noise_gain + d.tone_gain * tone;
+  return plain::snare_mix(d, t, std::exp(-d.tone_rate * t), std::exp(-d.noise_rate * t), n - a);
 }
 
 float short_sample(const ShortDrum& d, std::array<float, 3>& perc, float n, float t) {
-  if (d.hz1 > 0.0f)
-    return decay(d.rate, t) * (d.noise_gain * n + d.tone_gain * (sine_at(d.hz1, t) + d.weight2 * sine_at(d.hz2, t)));
-  const float a = lowpass(perc, 1, n, 0.2f);
-  return std::exp(-d.rate * t) * std::fminf(t / 0.008f, 1.0f) * (n - a) * d.noise_gain;
+  if (d.hz1 > 0.0f) return plain::short_mix(d, t, decay(d.rate, t), n);
+  const float a = lowpass(perc, 1, n, SHAKER_HISS_COEFFICIENT);
+  return plain::short_mix(d, t, std::exp(-d.rate * t), n - a);
 }
 
 float ride_sample(const RideDrum& d, std::array<float, 3>& perc, float n, float t) {
   float b[8];
   sines8(d.bell->omega, t, b);
-  const float bell = b[0] + b[1] / 1.59f + b[2] / 2.14f + b[3] / 2.65f + b[4] / 3.2f;
-  const float a = lowpass(perc, 1, n, 0.3f);
-  return 0.35f * bell * std::exp(-d.rate * t) + 0.5f * decay(90.0f, t) * (n - a);
+  float s[RIDE_BELL_SINES];
+  for (int k = 0; k < RIDE_BELL_SINES; ++k) s[k] = b[k];
+  const float a = lowpass(perc, 1, n, RIDE_HISS_COEFFICIENT);
+  return plain::ride_mix(s, std::exp(-d.rate * t), decay(RIDE_BURST_RATE, t), n - a);
 }
 
 float metal_sample(const MetalDrum& d, std::array<float, 3>& perc, float n, float t) {
-  if (d.cowbell) {
-    float c[8];
-    sines8(COWBELL_SQUARES.omega, t, c);
-    const float a = lowpass(perc, 1, sign(c[0]) + sign(c[1]), d.coefficient);
-    return a * d.gain * std::exp(-d.rate * t);
-  }
-  const float x = d.metal * metal(t) + d.noise * n;
+  float c[8];
+  sines8(d.cowbell ? COWBELL_SQUARES.omega : METAL.omega, t, c);
+  const float signs = d.cowbell ? sign(c[0]) + sign(c[1])
+                                : sign(c[0]) + sign(c[1]) + sign(c[2]) + sign(c[3]) + sign(c[4]) + sign(c[5]);
+  const float x = plain::metal_input(d, signs, n);
   const float a = lowpass(perc, 1, x, d.coefficient);
-  return std::exp(-d.rate * t) * (x - a) * d.gain;
+  return plain::metal_mix(d, x, a, std::exp(-d.rate * t));
 }
 
 float latin_sample(const LatinPad& pad, std::array<float, 3>& perc, float n, float t) {
-  switch (pad.family) {
-    case LatinPad::Metal: return 0.6f * decay(pad.k, t) * (std::sin(pad.a * t) + 0.7f * std::sin(pad.b * t));
-    case LatinPad::Noise: {
-      const float a = lowpass(perc, 1, n, pad.a);
-      float x = n - a;
-      if (pad.b > 0.0f) {
-        const float q = std::signbit(sine_at(pad.b, t)) ? -1.0f : 1.0f;
-        x = x * (0.6f + 0.4f * q);
-      }
-      return 0.7f * decay(pad.k, t) * std::fminf(t / pad.c, 1.0f) * x;
-    }
-    case LatinPad::Click: return 0.8f * decay(pad.k, t) * sine_at(pad.a, t) + 0.15f * decay(600.0f, t) * n;
-    default: return 0.0f;  // the drums are swept
-  }
+  if (pad.family == LatinPad::Drum) return 0.0f;  // the drums are swept
+  float x = n;
+  if (pad.family == LatinPad::Noise) x = n - lowpass(perc, 1, n, pad.a);
+  const float click = pad.family == LatinPad::Click ? decay(LATIN_CLICK_RATE, t) : 0.0f;
+  return plain::latin_mix(pad, t, decay(pad.k, t), click, x,
+                          [&](float hz) { return std::signbit(sine_at(hz, t)) ? -1.0f : 1.0f; });
 }
 
 // The frame of a pad from this frame's noise value n; alive false once its duration is reached,
@@ -145,7 +138,7 @@ DrumFrame pad_frame(const PadSound& p, std::array<float, 3>& perc, float n, floa
     case PadSound::None: return {false, 0.0f};
   }
   if (t >= p.duration) return {false, 0.0f};
-  return {true, s * std::fminf((p.duration - t) * 100.0f, 1.0f)};
+  return {true, plain::fade_out(s, t, p.duration)};
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // additive partial sums, organs, FM, formant choir, flute, and band-limited oscillators through
 // swept one-pole low-pass filters; and the hand-off of a chunk to the vector recipes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "engine/lanes.h"  // QUIVERTANE_VECTOR_RECIPES
+#include "engine/additive_recipes.h"
 #include "engine/melodic_chunks.h"
+#include "engine/oscillator_recipes.h"
 #include "engine/synth_recipes.h"
 #include "engine/vector_math.h"
 #include "model/numeric.h"
@@ -186,15 +189,19 @@ float choir_sum(const VoicePlan& plan, float t) {
 
 // A steady sum of harmonics of w divided by `divisor` (the organs).
 template <size_t N>
-void plan_harmonics(VoicePlan& plan, float f, const float (&ratio)[N], const float (&weight)[N], float divisor) {
+void plan_harmonics(VoicePlan& plan, float f, const OrganShape<N>& organ) {
   const float w = TAU * f;
-  for (size_t j = 0; j < N; ++j) add_sine(plan, ratio[j] * w, weight[j] / divisor, 0.0f);
+  for (size_t j = 0; j < N; ++j) add_sine(plan, organ.ratio[j] * w, organ.weight[j] / organ.divisor, 0.0f);
 }
+// The organ's formula term by term: its harmonics' weighted sum, divided.
+template <size_t N>
+float organ_sum(const OrganShape<N>& organ, float w, float t) {
+  float sum = organ.weight[0] * std::sin(organ.ratio[0] * w * t);
+  for (size_t j = 1; j < N; ++j) sum = sum + organ.weight[j] * std::sin(organ.ratio[j] * w * t);
+  return sum / organ.divisor;
+}
+float tremolo(const Tremolo& k, float t) { return k.base + k.depth * sine_at(k.hz, t); }
 
-constexpr float DRAWBAR_RATIO[] = {1, 2, 3, 4, 6, 8};
-constexpr float DRAWBAR_WEIGHT[] = {1, 0.8f, 0.5f, 0.4f, 0.25f, 0.2f};
-constexpr float CHURCH_RATIO[] = {1, 0.5f, 2, 3, 4, 5, 8};
-constexpr float CHURCH_WEIGHT[] = {1, 0.6f, 0.7f, 0.4f, 0.5f, 0.2f, 0.2f};
 
 constexpr SeriesShape PIANO_SERIES{10, 1.2f, 1.3f, 0.75f, 16000.0f};
 constexpr SeriesShape PLUCK_SERIES{12, 1.0f, 3.8f, 1.8f, 16000.0f};
@@ -211,18 +218,6 @@ constexpr ListedPartial MARIMBA_PARTIALS[] = {{1.0f, 1.0f, 6.0f, true}, {4.0f, 0
 constexpr ListedPartial MUSIC_BOX_PARTIALS[] = {{1.0f, 1.0f, 2.0f, false}, {2.0f, 0.3f, 3.5f, false},
                                        {4.1f, 0.25f, 5.0f, false}};
 constexpr ListedPartial VIBRAPHONE_PARTIALS[] = {{1.0f, 1.0f, 0.9f, true}, {4.0f, 0.15f, 3.0f, false}};
-
-// --- Oscillator recipes ---
-
-// Mean of saws at the given ratios, each divided by the count, in slots 0.. .
-template <int N>
-float saw_stack(Voice& v, const float (&ratio)[N], float inc, float divisor) {
-  float sum = 0.0f;
-  float p[N];
-  for (int j = 0; j < N; ++j) p[j] = step_phase(v, j, ratio[j], inc);
-  for (int j = 0; j < N; ++j) sum += saw(p[j], inc) / divisor;
-  return sum;
-}
 
 }  // namespace
 
@@ -247,18 +242,18 @@ void prepare_melodic_plan(Voice& v) {
     case MUSIC_BOX: plan_listed(plan, f, MUSIC_BOX_PARTIALS); break;
     case VIBRAPHONE: plan_listed(plan, f, VIBRAPHONE_PARTIALS); break;
     case CHOIR_AHH: plan_choir(plan, f); break;
-    case DRAWBAR_ORGAN: plan_harmonics(plan, f, DRAWBAR_RATIO, DRAWBAR_WEIGHT, 3.2f); break;
-    case CHURCH_ORGAN: plan_harmonics(plan, f, CHURCH_RATIO, CHURCH_WEIGHT, 3.6f); break;
+    case DRAWBAR_ORGAN: plan_harmonics(plan, f, DRAWBAR_ORGAN_SHAPE); break;
+    case CHURCH_ORGAN: plan_harmonics(plan, f, CHURCH_ORGAN_SHAPE); break;
     // Recipes whose sines the 8-lane path takes from the phasor bank; their formulas below
     // compute them directly.
     case SUB_BASS:
       add_sine(plan, TAU * f, 1.0f, 0.0f);
-      add_sine(plan, 2.0f * (TAU * f), 0.25f, 6.0f);
+      add_sine(plan, SUB_BASS_SHAPE.ratio * (TAU * f), SUB_BASS_SHAPE.second, SUB_BASS_SHAPE.rate);
       plan.decays = true;
       break;
     case ELECTRIC_PIANO:
       add_sine(plan, TAU * f, 1.0f, 0.0f);
-      add_sine(plan, 7.0f * (TAU * f), 0.12f, 10.0f);
+      add_sine(plan, ELECTRIC_PIANO_SHAPE.bell_ratio * (TAU * f), ELECTRIC_PIANO_SHAPE.bell, ELECTRIC_PIANO_SHAPE.bell_rate);
       plan.decays = true;
       break;
     case FLUTE: add_sine(plan, TAU * f, 1.0f, 0.0f); break;
@@ -269,77 +264,70 @@ void prepare_melodic_plan(Voice& v) {
 
 namespace {
 
+// The oscillators' formulas (oscillator_lanes.inc) a frame at a time, on the saws and squares
+// above.
+namespace plain {
+using V = float;
+namespace M {
+inline float sin(float x) { return std::sin(x); }
+inline float tanh(float x) { return std::tanh(x); }
+}  // namespace M
+// The mean of saws at the given phases, each divided by the count. By a power of two the
+// division commutes with the sum (an exact scaling), so the sum is divided once; a saw is never
+// -0, so the sum may start from the first term.
+template <int N>
+QUIVERTANE_LANES_INLINE float saw_stack(const float* p, float inc, float divisor) {
+  float sum = saw(p[0], inc);
+  if ((std::bit_cast<uint32_t>(divisor) & 0x7fffffu) == 0) {
+    for (int j = 1; j < N; ++j) sum += saw(p[j], inc);
+    return sum / divisor;
+  }
+  sum = sum / divisor;
+  for (int j = 1; j < N; ++j) sum += saw(p[j], inc) / divisor;
+  return sum;
+}
+#define QUIVERTANE_PLAIN_OSCILLATORS 1
+#define QUIVERTANE_RECIPE_TARGET
+#include "engine/oscillator_lanes.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+#undef QUIVERTANE_PLAIN_OSCILLATORS
+}  // namespace plain
+
+// A filtered instrument's frame: its oscillators' phases stepped, their mix (with the bank's
+// first sine where the shape adds it) through the filter's poles, then its gain and scale.
+// Inlined with each record, so that its numbers are constants there (a division by a stack's
+// count of two, a product).
+template <int N, Mix MIX>
+QUIVERTANE_LANES_INLINE float filtered_sample(Voice& v, const FilteredInstrument<N, MIX>& instrument, float t, float dt) {
+  const FilteredShape& shape = instrument.shape;
+  const float inc = v.frequency * dt;
+  float p[N];
+  for (int j = 0; j < N; ++j) p[j] = step_phase(v, j, instrument.ratio[j], inc);
+  float x = plain::mix<N, MIX>(p, instrument.ratio, inc, shape.divisor);
+  if (shape.adds_sine) x = x + v.plan.amp[0] * std::sin(v.plan.omega[0] * t);
+  const float a = shape.fixed > 0.0f ? plan_fixed_coefficient(v, shape.fixed, dt)
+                                     : lowpass_coefficient(plain::sweep_at(shape.cutoff, decay(shape.cutoff.rate, t)), dt);
+  float y = lowpass(v, 0, x, a);
+  if (shape.poles == 2) y = lowpass(v, 1, y, a);
+  if (shape.gain.amount != 0.0f) y = y * plain::sweep_at(shape.gain, decay(shape.gain.rate, t));
+  if (shape.scale != 1.0f) y = y * shape.scale;
+  return y;
+}
+
 // The band-limited oscillators through their filters, and the 808 Bass: the recipes that keep
 // phases and filter states in the voice.
 float oscillator_sample(Voice& v, float t, float dt) {
-  const float f = v.frequency;
-  const float w = TAU * f;
-  const float inc = f * dt;
-  switch (v.instrument) {
-    case SYNTH_LEAD: {
-      const float p0 = step_phase(v, 0, 0.997f, inc), p1 = step_phase(v, 1, 1.003f, inc);
-      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      return lowpass(v, 0, x, lowpass_coefficient(900.0f + 4000.0f * decay(3.0f, t), dt));
-    }
-    case SYNTH_BASS: {
-      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 0.5f, inc);
-      const float x = 0.7f * saw(p0, inc) + 0.6f * square(p1, 0.5f * inc);
-      const float y = lowpass(v, 0, x, lowpass_coefficient(250.0f + 1600.0f * decay(9.0f, t), dt));
-      return y * (0.75f + 0.25f * decay(5.0f, t));
-    }
-    case STRINGS_PAD: {
-      static constexpr float R[] = {0.995f, 1.0f, 1.005f};
-      const float x = saw_stack(v, R, inc, 3.0f);
-      return lowpass(v, 0, x, plan_fixed_coefficient(v, 2000.0f, dt));
-    }
-    case SQUARE_LEAD: {
-      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.004f, inc);
-      const float x = (square(p0, inc) + square(p1, 1.004f * inc)) * 0.5f;
-      return lowpass(v, 0, x, lowpass_coefficient(1500.0f + 3500.0f * decay(4.0f, t), dt));
-    }
-    case SUPER_SAW: {
-      static constexpr float R[] = {0.985f, 0.993f, 1.0f, 1.007f, 1.015f};
-      const float x = saw_stack(v, R, inc, 5.0f);
-      return lowpass(v, 0, x, lowpass_coefficient(3000.0f + 5000.0f * decay(2.0f, t), dt));
-    }
-    case ACID_BASS: {
-      const float p0 = step_phase(v, 0, 1.0f, inc);
-      const float a = lowpass_coefficient(200.0f + 2800.0f * decay(7.0f, t), dt);
-      const float y = lowpass(v, 1, lowpass(v, 0, saw(p0, inc), a), a);
-      return y * 1.8f;
-    }
-    case WARM_PAD: {
-      static constexpr float R[] = {0.997f, 1.0f, 1.003f};
-      const float x = saw_stack(v, R, inc, 3.0f) + 0.4f * std::sin(w * t);
-      return lowpass(v, 0, x, lowpass_coefficient(600.0f + 900.0f * (1.0f - decay(0.8f, t)), dt));
-    }
-    case BRASS_SECTION: {
-      const float p0 = step_phase(v, 0, 1.0f, inc), p1 = step_phase(v, 1, 1.002f, inc);
-      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      return lowpass(v, 0, x, lowpass_coefficient(400.0f + 3000.0f * (1.0f - decay(8.0f, t)), dt));
-    }
-    case FINGERED_BASS: {
-      const float p0 = step_phase(v, 0, 1.0f, inc);
-      const float x = 0.5f * std::sin(TAU * p0) + 0.6f * saw(p0, inc);
-      const float y = lowpass(v, 0, x, lowpass_coefficient(300.0f + 1800.0f * decay(8.0f, t), dt));
-      return y * (0.35f + 0.65f * decay(2.5f, t));
-    }
-    case SYNTH_PLUCK: {
-      const float p0 = step_phase(v, 0, 0.996f, inc), p1 = step_phase(v, 1, 1.004f, inc);
-      const float x = (saw(p0, inc) + saw(p1, inc)) * 0.5f;
-      const float a = lowpass_coefficient(500.0f + 7000.0f * decay(14.0f, t), dt);
-      const float y = lowpass(v, 1, lowpass(v, 0, x, a), a);
-      return y * (0.25f + 0.75f * decay(5.0f, t));
-    }
-    case BASS_808: {
-      float p = v.phases[0] + f * (1.0f + 0.5f * decay(40.0f, t)) * dt;
-      p = p - std::trunc(p);
-      v.phases[0] = p;
-      const float drive = 1.8f + 1.2f * decay(3.0f, t);
-      return std::tanh(drive * std::sin(TAU * p)) * decay(0.6f, t);
-    }
-    default: return 0.0f;
-  }
+  float y = 0.0f;
+  if (with_filtered_instrument(v.instrument, [&](const auto& instrument) QUIVERTANE_INLINE_LAMBDA {
+        y = filtered_sample(v, instrument, t, dt);
+      }))
+    return y;
+  if (v.instrument != BASS_808) return 0.0f;
+  const Bass808Shape& s = BASS_808_SHAPE;
+  float p = v.phases[0] + plain::bass808_step(v.frequency, decay(s.fall_rate, t), dt);
+  p = p - std::trunc(p);
+  v.phases[0] = p;
+  return plain::bass808_sample(decay(s.drive_rate, t), decay(s.level_rate, t), p);
 }
 
 }  // namespace
@@ -353,37 +341,36 @@ float melodic_sample(Voice& v, float t, float dt) {
     case PLUCK: case NYLON_GUITAR: case HARP: case BELL: case MARIMBA: case MUSIC_BOX:
       return decaying_sum(plan, t);
     case CLAVINET: case HARPSICHORD: return decaying_sum(plan, t) * plan.output;
-    case VIBRAPHONE: return decaying_sum(plan, t) * (0.8f + 0.2f * sine_at(5.0f, t));
+    case VIBRAPHONE: return decaying_sum(plan, t) * tremolo(VIBRAPHONE_TREMOLO, t);
     case ELECTRIC_GUITAR: {
-      const float y = std::tanh(2.2f * decaying_sum(plan, t));
-      return lowpass(v, 0, y, plan_fixed_coefficient(v, 3500.0f, dt));
+      const float y = std::tanh(ELECTRIC_GUITAR_DRIVE * decaying_sum(plan, t));
+      return lowpass(v, 0, y, plan_fixed_coefficient(v, ELECTRIC_GUITAR_CUTOFF, dt));
     }
-    case CHOIR_AHH: return 0.35f * choir_sum(plan, t) * plan.output;
+    case CHOIR_AHH: return CHOIR_LEVEL * choir_sum(plan, t) * plan.output;
     case DRAWBAR_ORGAN:
       if (vector_math_active()) return batched(plan, t);
-      return (std::sin(w * t) + 0.8f * std::sin(2.0f * w * t) + 0.5f * std::sin(3.0f * w * t) +
-              0.4f * std::sin(4.0f * w * t) + 0.25f * std::sin(6.0f * w * t) +
-              0.2f * std::sin(8.0f * w * t)) /
-             3.2f;
+      return organ_sum(DRAWBAR_ORGAN_SHAPE, w, t);
     case CHURCH_ORGAN:
-      if (vector_math_active()) return batched(plan, t) * (1.0f + 0.03f * sine_at(5.0f, t));
-      return (std::sin(w * t) + 0.6f * std::sin(0.5f * w * t) + 0.7f * std::sin(2.0f * w * t) +
-              0.4f * std::sin(3.0f * w * t) + 0.5f * std::sin(4.0f * w * t) +
-              0.2f * std::sin(5.0f * w * t) + 0.2f * std::sin(8.0f * w * t)) /
-             3.6f * (1.0f + 0.03f * sine_at(5.0f, t));
-    case SUB_BASS: return std::sin(w * t) + 0.25f * std::sin(2.0f * w * t) * decay(6.0f, t);
+      if (vector_math_active()) return batched(plan, t) * tremolo(CHURCH_ORGAN_TREMOLO, t);
+      return organ_sum(CHURCH_ORGAN_SHAPE, w, t) * tremolo(CHURCH_ORGAN_TREMOLO, t);
+    case SUB_BASS: {
+      const SubBassShape& s = SUB_BASS_SHAPE;
+      return std::sin(w * t) + s.second * std::sin(s.ratio * w * t) * decay(s.rate, t);
+    }
     case ELECTRIC_PIANO: {
-      const float index = 1.6f * decay(3.0f, t);
+      const ElectricPianoShape& s = ELECTRIC_PIANO_SHAPE;
+      const float index = s.index * decay(s.index_rate, t);
       const float carrier = std::sin(w * t + index * std::sin(w * t));
-      const float bell = 0.12f * std::sin(7.0f * w * t) * decay(10.0f, t);
-      return (carrier + bell) * decay(1.4f, t);
+      const float bell = s.bell * std::sin(s.bell_ratio * w * t) * decay(s.bell_rate, t);
+      return (carrier + bell) * decay(s.level_rate, t);
     }
     case FLUTE: {
-      const float depth = 0.25f * (1.0f - decay(2.0f, t));
-      const float phi = w * t + depth * sine_at(5.0f, t);
-      const float h = std::sin(12345.678f * t) * 43758.547f;
+      const FluteShape& s = FLUTE_SHAPE;
+      const float depth = s.depth * (1.0f - decay(s.depth_rate, t));
+      const float phi = w * t + depth * sine_at(s.vibrato_hz, t);
+      const float h = std::sin(s.breath_w * t) * s.breath_scale;
       const float breath = h - std::trunc(h) - 0.5f;
-      return std::sin(phi) + 0.15f * std::sin(2.0f * phi) + 0.05f * std::sin(3.0f * phi) + 0.06f * breath;
+      return std::sin(phi) + s.second * std::sin(2.0f * phi) + s.third * std::sin(3.0f * phi) + s.breath * breath;
     }
     default: return oscillator_sample(v, t, dt);
   }

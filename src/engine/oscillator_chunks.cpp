@@ -11,6 +11,7 @@
 
 #include "engine/avx2_begin.inc"
 #include "engine/chunk_lanes.h"
+#include "engine/oscillator_recipes.h"  // inside the AVX2 region: its dispatch inlines AVX2 code
 
 namespace quivertane {
 
@@ -19,58 +20,62 @@ using namespace instruments;
 namespace {
 
 #if QUIVERTANE_VECTOR_RECIPES
-// The low-pass coefficients exp(-2 pi fc dt) of a moving cutoff fc = cutoff(g) over the chunk's
-// groups, fc limited to 0.45 times the sample rate. One exponential serves the first frame of
-// every group (the eight in one vector); every other frame is its group's first times exp(d),
-// d the difference of the two exponents, by its Taylor polynomial to d^3: within eight frames
-// the cutoffs move by a few hertz, so |d| < 0.003 and the polynomial is within 1e-11 of exp(d).
-template <class Cutoff>
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void coefficients(Chunk& a, size_t groups, float dt, Cutoff cutoff) {
-  Chunk x;
-  const f8 limit = splat(0.45f / dt);
-  for (size_t g = 0; g < groups; ++g) x.set(g, -TAU * lanes::min(cutoff(g), limit) * dt);
-  alignas(32) float first[lanes::WIDTH];
-  for (size_t g = 0; g < lanes::WIDTH; ++g) first[g] = g < groups ? x.v[g * lanes::WIDTH] : 0.0f;
-  alignas(32) float anchor[lanes::WIDTH];
-  lanes::store(anchor, lanes::exp(lanes::load(first)));
-  for (size_t g = 0; g < groups; ++g) {
-    const f8 d = x.get(g) - broadcast(first + g);
-    const f8 e = fma(d, fma(d, fma(d, splat(1.0f / 6.0f), splat(0.5f)), splat(1.0f)), splat(1.0f));
-    a.set(g, broadcast(anchor + g) * e);
-  }
-}
-
-// The band-limited oscillators eight frames at a time, in the formulas' order; divisions are
-// products with the reciprocal (within a unit in the last place: a division costs several
-// products).
-// The residual in two parts: with x = p / d and y = (p - 1) / d, 2x - x^2 - 1 = -a^2 below d
-// and y^2 + 2y + 1 = b^2 above 1 - d, where a = max(0, 1 - x) and b = max(0, 1 + y) are 0
-// outside their cases (1 - x and 1 + y as one fused step each). For d up to one half at most one
-// of them is nonzero; above it (a note near the rate) both can be, and the formula takes the
-// first case, so b is then cleared below d.
-struct BlepParts {
-  f8 a, b;  // blep(p, d) = b^2 - a^2
-};
-QUIVERTANE_LANES_INLINE BlepParts blep_parts(f8 p, float d) {
-  const f8 r = splat(1.0f / d), one = splat(1.0f), zero = splat(0.0f);
-  BlepParts x{lanes::max(fma(-p, r, one), zero), lanes::max(fma(p - 1.0f, r, one), zero)};
-  if (d > 0.5f) x.b = lanes::select(p < d, zero, x.b);
-  return x;
-}
-QUIVERTANE_LANES_INLINE f8 blep(f8 p, float d) {
-  const BlepParts x = blep_parts(p, d);
-  return fma(x.b, x.b, -(x.a * x.a));
-}
-QUIVERTANE_LANES_INLINE f8 saw(f8 p, float d) { return fma(p, splat(2.0f), splat(-1.0f)) - blep(p, d); }
-// q - trunc(q) for q in [0, 2).
-QUIVERTANE_LANES_INLINE f8 wrap(f8 q) { return lanes::select(q >= 1.0f, q - 1.0f, q); }
-QUIVERTANE_LANES_INLINE f8 square(f8 p, float d) {
-  const f8 q = wrap(p + 0.5f);
-  return lanes::select(p < 0.5f, splat(1.0f), splat(-1.0f)) + blep(p, d) - blep(q, d);
-}
-
 // Whether any lane of the mask is set.
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE bool any_lane(lanes::i8 m) { return _mm256_movemask_ps((__m256)m) != 0; }
+
+// The 808 Bass's phase over n frames of the given steps (each frame's own: the pitch falls).
+// With the phase in [0, 1) and every step in [0, 1), p + step < 2: its integer part is 0 or 1
+// and the subtraction exact, the same values as by truncation; taken seldom, the wrap goes
+// behind a branch, off the chain of additions.
+void step_808_phase(Voice& v, const float* step, size_t n, float* phase) {
+  float p = v.phases[0];
+  bool quick = p >= 0.0f && p < 1.0f;
+  for (size_t i = 0; i < n; ++i) quick = quick && step[i] >= 0.0f && step[i] < 1.0f;
+  if (quick) {
+    for (size_t i = 0; i < n; ++i) {
+      p = p + step[i];
+      if (__builtin_expect(p >= 1.0f, 0)) p = p - 1.0f;
+      phase[i] = p;
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      p = p + step[i];
+      p = p - std::trunc(p);
+      phase[i] = p;
+    }
+  }
+  v.phases[0] = p;
+}
+
+// The oscillators' formulas (oscillator_lanes.inc) eight frames to a vector, and sixteen.
+namespace w8 {
+using V = f8;
+namespace M = ::quivertane::lanes;
+QUIVERTANE_LANES_INLINE V splat_v(float x) { return splat(x); }
+// x moved K lanes up, `fill` in the lanes below K.
+template <int K>
+QUIVERTANE_LANES_INLINE V shifted_up(V x, V fill) {
+  constexpr lanes::i8 from = {8 - K, 9 - K, 10 - K, 11 - K, 12 - K, 13 - K, 14 - K, 15 - K};
+  return __builtin_shuffle(fill, x, from);
+}
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX2
+#include "engine/oscillator_lanes.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+}  // namespace w8
+namespace w16 {
+using V = f16;
+namespace M = ::quivertane::lanes16;
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V splat_v(float x) { return _mm512_set1_ps(x); }
+template <int K>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V shifted_up(V x, V fill) {
+  constexpr i16 from = {16 - K, 17 - K, 18 - K, 19 - K, 20 - K, 21 - K, 22 - K, 23 - K,
+                        24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K};
+  return __builtin_shuffle(fill, x, from);
+}
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
+#include "engine/oscillator_lanes.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+}  // namespace w16
 
 // N <= 8 oscillators' phases over the chunk, stepped before they are read (p + r x inc less
 // its integer part): the one truly sequential part, all oscillators in one vector frame by
@@ -164,57 +169,12 @@ struct Phases {
   }
 };
 
-// The mean of saws at the given phases (the recipes divide each by the count, then sum).
-// The saws' straight parts 2p - 1 are summed as 2 (sum of p) - count.
-template <int COUNT>
-QUIVERTANE_LANES_INLINE f8 saw_stack(const f8* p, float inc, float divisor) {
-  // Less the sum of the residuals: the sum of a^2 - b^2, two fused steps each.
-  f8 phases = p[0], residuals = splat(0.0f);
-#pragma GCC unroll 8
-  for (int j = 0; j < COUNT; ++j) {
-    if (j > 0) phases += p[j];
-    const BlepParts x = blep_parts(p[j], inc);
-    residuals = fma(-x.b, x.b, fma(x.a, x.a, residuals));
-  }
-  return (fma(phases, splat(2.0f), splat(-static_cast<float>(COUNT))) + residuals) * (1.0f / divisor);
-}
-
-// Eight frames of one-pole steps s(l) = c(l) s(l - 1) + x(l) as s(l) = A(l) s(-1) + B(l): each
-// frame's step composed with those before it by three doubling steps (lane l takes the
-// composition ending k lanes before it, k = 1, 2, 4). The chain from one group to the next is
-// then one multiply-add, not eight; the products round differently from the frame-by-frame
-// steps by a few units in the last place, which the filter's own decay keeps from growing.
-// The coefficients' part (A and the products each doubling step takes) is made once and serves
-// every pole, which all step with the same coefficients.
-struct ComposedSteps {
-  f8 stage[3];  // the coefficients' products before each doubling step
-  f8 total;     // A
-};
-QUIVERTANE_LANES_INLINE ComposedSteps compose_coefficients(f8 c) {
-  const f8 one = splat(1.0f);
-  ComposedSteps s;
-  s.stage[0] = c;
-  s.stage[1] = c = c * QUIVERTANE_SHUFFLE(c, one, 8, 0, 1, 2, 3, 4, 5, 6);
-  s.stage[2] = c = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 0, 1, 2, 3, 4, 5);
-  s.total = c * QUIVERTANE_SHUFFLE(c, one, 8, 9, 10, 11, 0, 1, 2, 3);
-  return s;
-}
-// B for the inputs x.
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 compose_inputs(const ComposedSteps& s, f8 x) {
-  const f8 zero = splat(0.0f);
-  x = fma(s.stage[0], QUIVERTANE_SHUFFLE(x, zero, 8, 0, 1, 2, 3, 4, 5, 6), x);
-  x = fma(s.stage[1], QUIVERTANE_SHUFFLE(x, zero, 8, 9, 0, 1, 2, 3, 4, 5), x);
-  return fma(s.stage[2], QUIVERTANE_SHUFFLE(x, zero, 8, 9, 10, 11, 0, 1, 2, 3), x);
-}
-// The last lane in every lane.
-QUIVERTANE_LANES_INLINE f8 last_lane(f8 x) { return QUIVERTANE_SHUFFLE(x, x, 7, 7, 7, 7, 7, 7, 7, 7); }
-
 // The filtered oscillator instruments: `osc(p, g)` gives the mix of group g's eight frames
 // from their phases p[j], through `poles` low-pass steps with coefficients a[i], then
 // `post(g, y)` on the group's eight outputs. The phases are the one sequential chain left; the
-// filter's steps are composed across each group's lanes (compose_coefficients).
+// filter's steps are composed across each group's lanes (pole_steps).
 template <int N, class Osc, class Post>
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const Chunk& a,
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const f8 (&a)[GROUPS],
                                       int poles, float* out, Osc osc, Post post) {
   Phases<N> ph(v, ratio, inc);
   f8 p[lanes::WIDTH];
@@ -224,9 +184,10 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ra
     const size_t first = g * lanes::WIDTH, m = std::min(lanes::WIDTH * size_t{1}, n - first);
     ph.group(m, p);
     // s + (x - s) b as (1 - b) s + b x, one fused step: the same filter, rounded differently.
-    const f8 bv = 1.0f - a.get(g);
-    f8 c = 1.0f - bv, x = bv * osc(p, g);
+    const f8 bv = 1.0f - a[g];
+    const f8 osc_x = osc(p, g);
     if (m < lanes::WIDTH) {
+      const f8 c = 1.0f - bv, x = bv * osc_x;
       // A chunk's short last group: frame by frame.
       alignas(32) float cs[lanes::WIDTH], bs[lanes::WIDTH], xs[lanes::WIDTH], ys[lanes::WIDTH] = {};
       lanes::store(cs, c), lanes::store(bs, bv), lanes::store(xs, x);
@@ -243,15 +204,7 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ra
       s0 = splat(r0), s1 = splat(r1);
       continue;
     }
-    const ComposedSteps steps = compose_coefficients(c);
-    const f8 y0 = fma(steps.total, s0, compose_inputs(steps, x));
-    s0 = last_lane(y0);
-    f8 y = y0;
-    if (poles == 2) {
-      y = fma(steps.total, s1, compose_inputs(steps, bv * y0));
-      s1 = last_lane(y);
-    }
-    lanes::store(out + first, post(g, y));
+    lanes::store(out + first, post(g, w8::pole_steps(bv, osc_x, poles, lanes::WIDTH - 1, s0, s1)));
   }
   v.filter[0] = s0[0], v.filter[1] = s1[0];
   ph.save(v);
@@ -261,129 +214,10 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ra
 // same oscillators, and the filter's steps composed across sixteen lanes (four doubling steps). ---
 
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 splat16(float x) { return _mm512_set1_ps(x); }
-// Written with the compiler's vector operations rather than the intrinsics, whose masked forms
-// GCC 12 reports as reading an undefined value.
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 max16(f16 a, f16 b) { return a > b ? a : b; }
 // Sixteen frames from two groups of eight.
 QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 join16(f8 lo, f8 hi) {
   return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
-// x moved K lanes up, `fill` in the lanes below K.
-template <int K>
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 shifted16(f16 x, f16 fill) {
-  constexpr i16 from = {16 - K, 17 - K, 18 - K, 19 - K, 20 - K, 21 - K, 22 - K, 23 - K,
-                        24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K};
-  return __builtin_shuffle(fill, x, from);
-}
-
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void blep_parts16(f16 p, float d, f16& a, f16& b) {
-  const f16 r = splat16(1.0f / d), one = splat16(1.0f), zero = splat16(0.0f);
-  a = max16(fma(-p, r, one), zero);
-  b = max16(fma(p - 1.0f, r, one), zero);
-  if (d > 0.5f) b = p < d ? zero : b;
-}
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 saw16(f16 p, float d) {
-  f16 a, b;
-  blep_parts16(p, d, a, b);
-  return fma(p, splat16(2.0f), splat16(-1.0f)) - fma(b, b, -(a * a));
-}
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 square16(f16 p, float d) {
-  f16 q = p + 0.5f;
-  q = q >= 1.0f ? q - 1.0f : q;
-  f16 pa, pb, qa, qb;
-  blep_parts16(p, d, pa, pb);
-  blep_parts16(q, d, qa, qb);
-  return ((p < 0.5f) ? splat16(1.0f) : splat16(-1.0f)) + fma(pb, pb, -(pa * pa)) - fma(qb, qb, -(qa * qa));
-}
-template <int COUNT>
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 saw_stack16(const f16* p, float inc, float divisor) {
-  f16 phases = p[0], residuals = splat16(0.0f);
-#pragma GCC unroll 8
-  for (int j = 0; j < COUNT; ++j) {
-    if (j > 0) phases += p[j];
-    f16 a, b;
-    blep_parts16(p[j], inc, a, b);
-    residuals = fma(-b, b, fma(a, a, residuals));
-  }
-  return (fma(phases, splat16(2.0f), splat16(-static_cast<float>(COUNT))) + residuals) * (1.0f / divisor);
-}
-// What a filtered instrument's oscillators mix.
-enum class Mix { SawStack, SawAndSquare, SquarePair, Saw, SineAndSaw };
-
-// A control that moves with the note's time: base + amount x e(rate), or, where it rises,
-// base + amount x (1 - e(rate)).
-struct Sweep {
-  float base, amount, rate;
-  bool rises = false;
-};
-constexpr Sweep NO_GAIN{1.0f, 0.0f, 0.0f};
-
-// A filtered instrument's shape: its oscillators' cutoff (swept, or `fixed` Hz), poles, the divisor
-// of a stack of saws, the gain after the filter and a factor, and whether the bank's 0.4 sin wt
-// joins the mix (the Warm Pad).
-struct FilteredShape {
-  Sweep cutoff;
-  float fixed = 0.0f;
-  int poles = 1;
-  float divisor = 1.0f;
-  Sweep gain = NO_GAIN;
-  float scale = 1.0f;
-  bool adds_sine = false;
-};
-
-
-// A filtered instrument: the ratios of its N oscillators to the note's frequency, their mix and
-// the shape.
-template <int N, Mix MIX>
-struct FilteredInstrument {
-  float ratio[N];
-  FilteredShape shape;
-};
-constexpr FilteredInstrument<2, Mix::SawStack> SYNTH_LEAD_OSCILLATORS{{0.997f, 1.003f},
-                                                                      {{900.0f, 4000.0f, 3.0f}, 0.0f, 1, 2.0f}};
-constexpr FilteredInstrument<2, Mix::SawAndSquare> SYNTH_BASS_OSCILLATORS{
-    {1.0f, 0.5f}, {{250.0f, 1600.0f, 9.0f}, 0.0f, 1, 1.0f, {0.75f, 0.25f, 5.0f}}};
-constexpr FilteredInstrument<3, Mix::SawStack> STRINGS_PAD_OSCILLATORS{{0.995f, 1.0f, 1.005f},
-                                                                       {{0.0f, 0.0f, 0.0f}, 2000.0f, 1, 3.0f}};
-constexpr FilteredInstrument<2, Mix::SquarePair> SQUARE_LEAD_OSCILLATORS{{1.0f, 1.004f}, {{1500.0f, 3500.0f, 4.0f}}};
-constexpr FilteredInstrument<5, Mix::SawStack> SUPER_SAW_OSCILLATORS{{0.985f, 0.993f, 1.0f, 1.007f, 1.015f},
-                                                                     {{3000.0f, 5000.0f, 2.0f}, 0.0f, 1, 5.0f}};
-constexpr FilteredInstrument<1, Mix::Saw> ACID_BASS_OSCILLATORS{
-    {1.0f}, {{200.0f, 2800.0f, 7.0f}, 0.0f, 2, 1.0f, NO_GAIN, 1.8f}};
-constexpr FilteredInstrument<3, Mix::SawStack> WARM_PAD_OSCILLATORS{
-    {0.997f, 1.0f, 1.003f}, {{600.0f, 900.0f, 0.8f, true}, 0.0f, 1, 3.0f, NO_GAIN, 1.0f, true}};
-constexpr FilteredInstrument<2, Mix::SawStack> BRASS_SECTION_OSCILLATORS{{1.0f, 1.002f},
-                                                                         {{400.0f, 3000.0f, 8.0f, true}, 0.0f, 1, 2.0f}};
-constexpr FilteredInstrument<1, Mix::SineAndSaw> FINGERED_BASS_OSCILLATORS{
-    {1.0f}, {{300.0f, 1800.0f, 8.0f}, 0.0f, 1, 1.0f, {0.35f, 0.65f, 2.5f}}};
-constexpr FilteredInstrument<2, Mix::SawStack> SYNTH_PLUCK_OSCILLATORS{
-    {0.996f, 1.004f}, {{500.0f, 7000.0f, 14.0f}, 0.0f, 2, 2.0f, {0.25f, 0.75f, 5.0f}}};
-
-// The filter's coefficients exp(-2 pi fc dt) over a chunk's four groups of sixteen frames, fc the
-// swept cutoff limited to 0.45 times the sample rate, as coefficients() makes them eight frames
-// to a vector: one exponential for every group's first frame, the other frames by the Taylor
-// polynomial to d^3 of the difference (within sixteen frames |d| < 0.006, the polynomial within
-// 1e-10 of exp(d)).
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void coefficients16(const f16 (&t)[4], float dt, Sweep cutoff, f16 (&a)[4]) {
-  const lanes16::DecayRun<4, f16> e(cutoff.rate, t, 4, dt);
-  const f16 limit = splat16(0.45f / dt);
-  f16 x[4];
-  for (size_t g = 0; g < 4; ++g) {
-    const f16 fc = cutoff.rises ? cutoff.base + cutoff.amount * (1.0f - e[g]) : cutoff.base + cutoff.amount * e[g];
-    x[g] = -TAU * lanes16::min(fc, limit) * dt;
-  }
-  const f16 firsts = __builtin_shufflevector(__builtin_shufflevector(x[0], x[1], 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-                                             __builtin_shufflevector(x[2], x[3], 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-                                             0, 1, 16, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const f16 anchors = lanes16::exp(firsts);
-  for (size_t g = 0; g < 4; ++g) {
-    const f16 first = __builtin_shuffle(firsts, i16{} + static_cast<int32_t>(g));
-    const f16 anchor = __builtin_shuffle(anchors, i16{} + static_cast<int32_t>(g));
-    const f16 d = x[g] - first;
-    a[g] = anchor * fma(d, fma(d, fma(d, splat16(1.0f / 6.0f), splat16(0.5f)), splat16(1.0f)), splat16(1.0f));
-  }
-}
-
 // The controls of a filtered instrument's chunk, sixteen frames to a vector over all four groups
 // (the padding's times are there too): the filter's coefficients, the gain after it and the
 // bank's sine that joins the mix, as the shape has them.
@@ -398,55 +232,17 @@ QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void controls16(Voice& v, const Filter
     const f16 c = splat16(plan_fixed_coefficient(v, shape.fixed, dt));
     for (f16& x : k.a) x = c;
   } else {
-    coefficients16(t, dt, shape.cutoff, k.a);
+    w16::coefficients(t, 4, dt, shape.cutoff, k.a);
   }
   if (shape.gain.amount != 0.0f) {
     const lanes16::DecayRun<4, f16> e(shape.gain.rate, t, 4, dt);
-    for (size_t g = 0; g < 4; ++g) k.gain[g] = shape.gain.base + shape.gain.amount * e[g];
+    for (size_t g = 0; g < 4; ++g) k.gain[g] = w16::sweep_at(shape.gain, e[g]);
   }
   if (shape.adds_sine) {
     alignas(64) float sine[VOICE_CHUNK];
     first_bank_sine(v, times, offsets, n, sine);
     for (size_t g = 0; g < (n + 15) / 16; ++g) k.add[g] = load16(sine + 16 * g);
   }
-}
-
-// The oscillators' mix of a filtered instrument, sixteen frames.
-template <int N, Mix MIX>
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 mix16(const f16* p, float inc, float divisor) {
-  if constexpr (MIX == Mix::SawStack) return saw_stack16<N>(p, inc, divisor);
-  else if constexpr (MIX == Mix::SawAndSquare) return 0.7f * saw16(p[0], inc) + 0.6f * square16(p[1], 0.5f * inc);
-  else if constexpr (MIX == Mix::SquarePair) return (square16(p[0], inc) + square16(p[1], 1.004f * inc)) * 0.5f;
-  else if constexpr (MIX == Mix::Saw) return saw16(p[0], inc);
-  else return 0.5f * lanes16::sin(TAU * p[0]) + 0.6f * saw16(p[0], inc);
-}
-
-// Sixteen frames of `poles` one-pole steps s(l) = c(l) s(l - 1) + b(l) x(l), c = 1 - b, composed
-// across the lanes as compose_coefficients and compose_inputs do it for eight; the states s0 and
-// s1 in every lane before, lane `last`'s after.
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 poles16(f16 bv, f16 x, int poles, size_t last_lane, f16& s0, f16& s1) {
-  const f16 one = splat16(1.0f), zero = splat16(0.0f);
-  f16 c = 1.0f - bv;
-  x = bv * x;
-  f16 stage[4];
-  stage[0] = c;
-  stage[1] = c = c * shifted16<1>(c, one);
-  stage[2] = c = c * shifted16<2>(c, one);
-  stage[3] = c = c * shifted16<4>(c, one);
-  const f16 total = c * shifted16<8>(c, one);
-  auto inputs = [&](f16 in) QUIVERTANE_INLINE_LAMBDA {
-    in = fma(stage[0], shifted16<1>(in, zero), in);
-    in = fma(stage[1], shifted16<2>(in, zero), in);
-    in = fma(stage[2], shifted16<4>(in, zero), in);
-    return fma(stage[3], shifted16<8>(in, zero), in);
-  };
-  const i16 last = i16{} + static_cast<int32_t>(last_lane);
-  const f16 y0 = fma(total, s0, inputs(x));
-  s0 = __builtin_shuffle(y0, last);
-  if (poles != 2) return y0;
-  const f16 y = fma(total, s1, inputs(bv * y0));
-  s1 = __builtin_shuffle(y, last);
-  return y;
 }
 
 // filtered() sixteen frames at a time for a filtered instrument, its controls made here too.
@@ -483,68 +279,15 @@ QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const Filt
       ph.group(lanes::WIDTH, hi);
     }
     for (int j = 0; j < N; ++j) p[j] = join16(lo[j], hi[j]);
-    f16 x = mix16<N, MIX>(p, inc, shape.divisor);
+    f16 x = w16::mix<N, MIX>(p, ratio, inc, shape.divisor);
     if (shape.adds_sine) x = x + k.add[g];
-    f16 y = poles16(1.0f - k.a[g], x, shape.poles, m - 1, s0, s1);
+    f16 y = w16::pole_steps(1.0f - k.a[g], x, shape.poles, m - 1, s0, s1);
     if (shape.gain.amount != 0.0f) y = y * k.gain[g];
     if (shape.scale != 1.0f) y = y * shape.scale;
     std::memcpy(out + first, &y, sizeof y);
   }
   v.filter[0] = s0[0], v.filter[1] = s1[0];
   ph.save(v);
-}
-
-// The 808 Bass's phase over n frames of the given steps (each frame's own: the pitch falls).
-// With the phase in [0, 1) and every step in [0, 1), p + step < 2: its integer part is 0 or 1
-// and the subtraction exact, the same values as by truncation; taken seldom, the wrap goes
-// behind a branch, off the chain of additions.
-void step_808_phase(Voice& v, const float* step, size_t n, float* phase) {
-  float p = v.phases[0];
-  bool quick = p >= 0.0f && p < 1.0f;
-  for (size_t i = 0; i < n; ++i) quick = quick && step[i] >= 0.0f && step[i] < 1.0f;
-  if (quick) {
-    for (size_t i = 0; i < n; ++i) {
-      p = p + step[i];
-      if (__builtin_expect(p >= 1.0f, 0)) p = p - 1.0f;
-      phase[i] = p;
-    }
-  } else {
-    for (size_t i = 0; i < n; ++i) {
-      p = p + step[i];
-      p = p - std::trunc(p);
-      phase[i] = p;
-    }
-  }
-  v.phases[0] = p;
-}
-
-// The 808 Bass sixteen frames to a vector, as the eight-lane case computes it.
-QUIVERTANE_AVX512 __attribute__((noinline)) void bass808_chunk16(Voice& v, const float* times, size_t n, float dt,
-                                                                  float* out) {
-  using lanes::f16;
-  // Every group, the chunk's padding included (its times are there): a short chunk is rare.
-  constexpr size_t W = lanes::width_of<f16>, G = VOICE_CHUNK / W, groups = G;
-  f16 t[G];
-  for (size_t g = 0; g < groups; ++g) t[g] = lanes16::load_as<f16>(times + g * W);
-  const lanes16::DecayRun<G, f16> e40_0(40.0f, t, groups, dt), e3_0(3.0f, t, groups, dt), e0_6(0.6f, t, groups, dt);
-  alignas(64) float step[VOICE_CHUNK], phase[VOICE_CHUNK];
-  for (size_t g = 0; g < groups; ++g) lanes16::store_as(step + g * W, v.frequency * (1.0f + 0.5f * e40_0[g]) * dt);
-  step_808_phase(v, step, n, phase);
-  for (size_t g = 0; g < groups; ++g) {
-    const f16 drive = 1.8f + 1.2f * e3_0[g];
-    const f16 p = lanes16::load_as<f16>(phase + g * W);
-    lanes16::store_as(out + g * W, lanes16::tanh(drive * lanes16::sin(TAU * p)) * e0_6[g]);
-  }
-}
-
-// The oscillators' mix of a filtered instrument, eight frames (see filtered16 for sixteen).
-template <int N, Mix MIX>
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE f8 mix8(const f8* p, float inc, float divisor) {
-  if constexpr (MIX == Mix::SawStack) return saw_stack<N>(p, inc, divisor);
-  else if constexpr (MIX == Mix::SawAndSquare) return 0.7f * saw(p[0], inc) + 0.6f * square(p[1], 0.5f * inc);
-  else if constexpr (MIX == Mix::SquarePair) return (square(p[0], inc) + square(p[1], 1.004f * inc)) * 0.5f;
-  else if constexpr (MIX == Mix::Saw) return saw(p[0], inc);
-  else return 0.5f * lanes::sin(TAU * p[0]) + 0.6f * saw(p[0], inc);
 }
 
 // A filtered instrument's chunk: sixteen frames to a vector where the processor has AVX-512,
@@ -557,26 +300,23 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered_instrument(Voice& v, const
   const FilteredShape& shape = instrument.shape;
   f8 t[GROUPS];
   const size_t groups = lanes::load_times(times, n, t);
-  Chunk a, gain, add;
+  f8 a[GROUPS];
+  Chunk gain, add;
   if (shape.fixed > 0.0f) {
     const float c = plan_fixed_coefficient(v, shape.fixed, dt);
-    for (size_t g = 0; g < groups; ++g) a.set(g, splat(c));
+    for (size_t g = 0; g < groups; ++g) a[g] = splat(c);
   } else {
-    const Sweep cut = shape.cutoff;
-    const DecayRun e(cut.rate, t, groups, dt);
-    coefficients(a, groups, dt, [&](size_t g) QUIVERTANE_INLINE_LAMBDA {
-      return cut.rises ? cut.base + cut.amount * (1.0f - e[g]) : cut.base + cut.amount * e[g];
-    });
+    w8::coefficients(t, groups, dt, shape.cutoff, a);
   }
   if (shape.gain.amount != 0.0f) {
     const DecayRun e(shape.gain.rate, t, groups, dt);
-    for (size_t g = 0; g < groups; ++g) gain.set(g, shape.gain.base + shape.gain.amount * e[g]);
+    for (size_t g = 0; g < groups; ++g) gain.set(g, w8::sweep_at(shape.gain, e[g]));
   }
   if (shape.adds_sine) first_bank_sine(v, times, offsets, n, add.v);
   const float inc = v.frequency * dt;
   filtered(v, instrument.ratio, inc, n, a, shape.poles, out,
            [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
-             const f8 x = mix8<N, MIX>(p, inc, shape.divisor);
+             const f8 x = w8::mix<N, MIX>(p, instrument.ratio, inc, shape.divisor);
              return shape.adds_sine ? x + add.get(g) : x;
            },
            [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA {
@@ -585,40 +325,24 @@ QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered_instrument(Voice& v, const
            });
 }
 
-// The 808 Bass eight frames to a vector: the pitch falls from 1.5 f; a driven sine. Its steps
-// are made for the whole chunk, as the sixteen-lane form makes them (the padding's times are
-// there too), so that every step the phase reads is set.
+// The 808 Bass sixteen frames to a vector, and eight.
+QUIVERTANE_AVX512 __attribute__((noinline)) void bass808_chunk16(Voice& v, const float* times, size_t n, float dt,
+                                                                  float* out) {
+  w16::bass808_chunk(v, times, n, dt, out);
+}
 QUIVERTANE_AVX2 void bass808_chunk8(Voice& v, const float* times, size_t n, float dt, float* out) {
-  f8 t[GROUPS];
-  lanes::load_times(times, VOICE_CHUNK, t);
-  const DecayRun e40_0(40.0f, t, GROUPS, dt), e3_0(3.0f, t, GROUPS, dt), e0_6(0.6f, t, GROUPS, dt);
-  Chunk step, phase;
-  for (size_t g = 0; g < GROUPS; ++g) step.set(g, v.frequency * (1.0f + 0.5f * e40_0[g]) * dt);
-  step_808_phase(v, step.v, n, phase.v);
-  for (size_t g = 0; g < groups_of(n); ++g) {
-    const f8 drive = 1.8f + 1.2f * e3_0[g];
-    lanes::store(out + g * lanes::WIDTH, lanes::tanh(drive * lanes::sin(TAU * phase.get(g))) * e0_6[g]);
-  }
+  w8::bass808_chunk(v, times, n, dt, out);
 }
 
 QUIVERTANE_AVX2 bool oscillator_chunk_avx2(Voice& v, const float* times, const float* offsets, size_t n, float dt,
                                            float* out) {
-  switch (v.instrument) {
-    case SYNTH_LEAD: return filtered_instrument(v, SYNTH_LEAD_OSCILLATORS, times, offsets, n, dt, out), true;
-    case SYNTH_BASS: return filtered_instrument(v, SYNTH_BASS_OSCILLATORS, times, offsets, n, dt, out), true;
-    case STRINGS_PAD: return filtered_instrument(v, STRINGS_PAD_OSCILLATORS, times, offsets, n, dt, out), true;
-    case SQUARE_LEAD: return filtered_instrument(v, SQUARE_LEAD_OSCILLATORS, times, offsets, n, dt, out), true;
-    case SUPER_SAW: return filtered_instrument(v, SUPER_SAW_OSCILLATORS, times, offsets, n, dt, out), true;
-    case ACID_BASS: return filtered_instrument(v, ACID_BASS_OSCILLATORS, times, offsets, n, dt, out), true;
-    case WARM_PAD: return filtered_instrument(v, WARM_PAD_OSCILLATORS, times, offsets, n, dt, out), true;
-    case BRASS_SECTION: return filtered_instrument(v, BRASS_SECTION_OSCILLATORS, times, offsets, n, dt, out), true;
-    case FINGERED_BASS: return filtered_instrument(v, FINGERED_BASS_OSCILLATORS, times, offsets, n, dt, out), true;
-    case SYNTH_PLUCK: return filtered_instrument(v, SYNTH_PLUCK_OSCILLATORS, times, offsets, n, dt, out), true;
-    case BASS_808:
-      if (wide_vector_math_active()) return bass808_chunk16(v, times, n, dt, out), true;
-      return bass808_chunk8(v, times, n, dt, out), true;
-    default: return false;
+  if (v.instrument == BASS_808) {
+    if (wide_vector_math_active()) return bass808_chunk16(v, times, n, dt, out), true;
+    return bass808_chunk8(v, times, n, dt, out), true;
   }
+  return with_filtered_instrument(v.instrument, [&](const auto& instrument) QUIVERTANE_INLINE_LAMBDA {
+    filtered_instrument(v, instrument, times, offsets, n, dt, out);
+  });
 }
 #endif
 
