@@ -51,12 +51,13 @@ awk -v m="$median" 'BEGIN { exit (m != "" && m <= 30) ? 0 : 1 }' || fail "key to
 # The song, long after the streams started: a run of exact zeros of a millisecond or more while
 # it plays is a stream running dry. Whose it is: while the song plays, a watcher process of its
 # own reads every 2 ms how long the server's threads and the program's stream threads waited for
-# a processor, and how late its own sleep woke. A gap with such a wait, of a third of the
-# stream's queue or more, within the queue's length (and 20 ms for the clocks) before it, is the
-# machine's: between the server's requests the stream holds less than its queue by a request
-# and the sink's block, and a machine that holds the sound's threads off that long can empty
-# it. Such a gap is reported with that evidence and the stage passes. Any other gap is the
-# program's (a callback that came late, a stream started or fed wrongly) and fails the stage.
+# a processor, and how late its own sleep woke (a wait counts when it ends). A gap with such a
+# wait, of a third of the stream's queue or more, from the queue's length before it to its end
+# (and 20 ms each side for the clocks), is the machine's: between the server's requests the
+# stream holds less than its queue by a request and the sink's block, and a machine that holds
+# the sound's threads off that long can empty it. Such a gap is reported with that evidence and
+# the stage passes. Any other gap is the program's (a callback that came late, a stream started
+# or fed wrongly) and fails the stage.
 stage_logs+=("$OUT/song.txt")
 QUIVERTANE_RECORDING=$OUT/song.f32 "${measure[@]}" gaps "$app" "$server" null.monitor 6 >"$OUT/song.txt" 2>&1 ||
   fail "the song could not be recorded"

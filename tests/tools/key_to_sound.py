@@ -287,8 +287,8 @@ def stream_queue_ms():
 
 
 def gaps(pid, server, source, seconds):
-    """A gap is the machine's when, in the stream's queue before it (and 20 ms for the clocks),
-    a thread on the sound's way waited for a processor, or a sleeping watcher woke late, for a
+    """A gap is the machine's when, from the stream's queue before it to its end (and 20 ms
+    each side for the clocks), a thread on the sound's way waited for a processor, or a sleeping watcher woke late, for a
     third of the queue or more: the queue holds its whole length only just after a write, and
     less by the server's next request (a quarter to a third of it) and the sink's block, so so
     long a wait can empty it whatever the program does. Any other gap is the program's: its
@@ -325,7 +325,9 @@ def gaps(pid, server, source, seconds):
     theirs = 0
     for at, n in found:
         stamp = rec.frame_at(play)[0] + at / RATE
-        waited, who, late = waits.worst(stamp - (queue + 20) / 1000, stamp + 0.005)
+        # A wait is counted when it ends, as the thread runs again: at the gap's end at the
+        # latest, as the stream is written again.
+        waited, who, late = waits.worst(stamp - (queue + 20) / 1000, stamp + n / RATE + 0.02)
         machine = max(waited, late) >= queue / 3
         theirs += machine
         print(f"gap of {n} frames {(at - first) / RATE:.3f} s into the song; before it {who} waited "
