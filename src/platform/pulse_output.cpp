@@ -272,7 +272,7 @@ PulseQueue initial_pulse_queue(uint32_t rate) {
 }
 
 PulseQueue grown_pulse_queue(PulseQueue queue, uint32_t rate) {
-  const uint32_t most = ms_frames(rate, 48);
+  const uint32_t most = ms_frames(rate, 38);
   if (queue.target >= most) return queue;
   const uint32_t target = std::min(most, queue.target + ms_frames(rate, 5));
   return {target, target / 4};

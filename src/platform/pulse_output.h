@@ -20,7 +20,7 @@ struct PulseQueue {
 // The queue a stream starts with at `rate` Hz: about 28 ms in all, a quarter of it asked for
 // at a time.
 PulseQueue initial_pulse_queue(uint32_t rate);
-// The queue after the stream ran dry once more: 5 ms longer, up to 48 ms, the request still a
+// The queue after the stream ran dry once more: 5 ms longer, up to 38 ms, the request still a
 // quarter. A dry stream is the machine's sign that this queue does not hold on it.
 PulseQueue grown_pulse_queue(PulseQueue queue, uint32_t rate);
 
