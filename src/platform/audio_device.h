@@ -6,8 +6,8 @@
 //  - that device's default configuration (rate, channel count, sample format);
 //  - an output stream built from a configuration with a data and an error callback;
 //  - starting a stream; dropping it stops it and waits for its thread;
-//  - buffering short enough for live notes: JACK's period, about 32 ms on PulseAudio,
-//    RtAudio's default on ALSA.
+//  - buffering short enough for live notes: JACK's period, about 28 ms on PulseAudio (longer
+//    after the stream ran dry, up to 38 ms), RtAudio's default on ALSA.
 // What it does not: input, device lists or choice, latency settings, format conversion.
 // Every failure comes back as a text; no exception leaves this layer.
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The audio device layer: JACK directly when its server runs (platform/jack_output.h), else
-// RtAudio. RtAudio throws; every call into it is wrapped here and its message becomes our
+// PulseAudio directly (platform/pulse_output.h), else RtAudio. RtAudio throws; every call into it is wrapped here and its message becomes our
 // error text.
 #include <rtaudio/RtAudio.h>
 
@@ -11,6 +11,7 @@
 
 #include "platform/audio_device.h"
 #include "platform/jack_output.h"
+#include "platform/pulse_output.h"
 
 namespace quivertane {
 
@@ -32,15 +33,6 @@ namespace {
 
 // Asked of the device when a stream is built.
 constexpr unsigned int DEFAULT_BUFFER_FRAMES = 512;
-// PulseAudio: RtAudio 5.2 passes no buffer attributes by default, and the server then buffers
-// about 140 ms, so a live note sounded that long after its key (RTAUDIO_MINIMIZE_LATENCY
-// changes nothing there). Given a buffer count it asks for at most count x frames queued in
-// all and leaves the split to the server. 6 x 256 frames is 32 ms at 48 kHz, about half of it
-// in the stream, and key to sound about 24 ms. At 4 x 256 (key to sound 18 ms) the stream ran
-// dry in half the runs on a virtual machine whose sleeping threads wake up to 17 ms late even
-// when it is idle; 7 x 256 ran dry less often but came within 1 ms of 30 ms key to sound.
-constexpr unsigned int PULSE_BUFFER_FRAMES = 256;
-constexpr unsigned int PULSE_BUFFERS = 6;
 // The stream's name where the sound server shows one.
 constexpr const char* CLIENT_NAME = "Quivertane";
 
@@ -101,10 +93,6 @@ class RtAudioStream final : public AudioStream {
     RtAudio::StreamOptions options;
     options.streamName = CLIENT_NAME;
     unsigned int frames = DEFAULT_BUFFER_FRAMES;
-    if (audio_.getCurrentApi() == RtAudio::LINUX_PULSE) {
-      frames = PULSE_BUFFER_FRAMES;
-      options.numberOfBuffers = PULSE_BUFFERS;
-    }
     try {
       audio_.openStream(&params, nullptr, format, config.sample_rate, &frames, &RtAudioStream::on_data, this,
                         &options, claim_slot());
@@ -134,10 +122,7 @@ class RtAudioStream final : public AudioStream {
 
   template <size_t I>
   static void on_error(RtAudioError::Type type, const std::string& text) {
-    // A PulseAudio server that went away fails every write, which RtAudio reports as a mere
-    // warning before it calls the data callback again at once: a lost stream all the same.
-    const bool lost = type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING;
-    if (!lost && text.rfind(PULSE_WRITE_ERROR, 0) != 0) return;
+    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
     RtAudioStream* s = error_slots[I].load(std::memory_order_acquire);
     if (!s || s->quiet_) return;
     if (s->starting_) {
@@ -149,13 +134,9 @@ class RtAudioStream final : public AudioStream {
   }
 
  private:
-  // RtAudio's own text of a failed write to a PulseAudio server, followed by the reason.
-  static constexpr const char* PULSE_WRITE_ERROR = "RtApiPulse::callbackEvent: audio write error, ";
-
   static int on_data(void* output, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {
     auto* s = static_cast<RtAudioStream*>(user);
-    // A failed stream renders nothing more and asks RtAudio to abort it: nothing would hear it,
-    // and the failing writes would otherwise call back as fast as they fail.
+    // A failed stream renders nothing more and asks RtAudio to abort it: nothing would hear it.
     if (s->failed_.load(std::memory_order_acquire)) return 2;
     s->data_(output, static_cast<size_t>(frames) * s->channels_);
     return 0;
@@ -232,7 +213,8 @@ AudioDevicePtr probe_rtaudio_device() {
   std::vector<RtAudio::Api> apis;
   RtAudio::getCompiledApi(apis);
   for (RtAudio::Api api : apis) {
-    if (api == RtAudio::UNIX_JACK) continue;  // asked directly, before any other
+    // JACK and PulseAudio are asked directly, before any other.
+    if (api == RtAudio::UNIX_JACK || api == RtAudio::LINUX_PULSE) continue;
     try {
       RtAudio probe(api);
       probe.showWarnings(false);
@@ -264,6 +246,7 @@ class SystemAudioHost final : public AudioHost {
     if (!probed_) {
       probed_ = true;
       device_ = probe_jack_output_device();
+      if (!device_) device_ = probe_pulse_output_device();
       if (!device_) device_ = probe_rtaudio_device();
     }
     return device_;

@@ -89,8 +89,7 @@ expect_idle "after the JACK server went away"
 close_program
 own_jack_clear || fail "the killed JACK server's shared memory is still there: $(jack_leftovers "$own_jack" | tr '\n' ' ')"
 # 3. A PulseAudio server of the stage's own (and no JACK server under the name), killed during
-# playback. Its failed writes come back at once, so without the hand-over the callback would
-# run as fast as they fail and the playhead race.
+# playback: the stream says so once, and the transport stops without the playhead racing on.
 pulse_dir=$OUT/pulse
 mkdir -m700 "$pulse_dir"
 stage_logs+=("$OUT/pulse.log")
@@ -112,7 +111,7 @@ project_field position_beats
 echo "the PulseAudio server killed: the transport stopped within $after ms, at beat $seen"
 [ "$after" -le 1000 ] || fail "the transport stopped only $after ms after the PulseAudio server went away"
 awk -v b="$seen" 'BEGIN { exit (b < 60) ? 0 : 1 }' || fail "the playhead raced on to beat $seen"
-shows_pulse_error() { seen=$(status_text); [[ $seen == "RtApiPulse::callbackEvent: audio write error, "?* ]]; }
+shows_pulse_error() { seen=$(status_text); [[ $seen == "the PulseAudio server closed the stream: "?* ]]; }
 wait_for 30 "the status line does not show the stream's error" shows_pulse_error
 echo "status line: \"$seen\""
 [ "$(grep -c "^audio error: " "$OUT/program.err")" -eq 1 ] || fail "the engine stream's error is not on standard error once"

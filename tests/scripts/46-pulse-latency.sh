@@ -22,7 +22,8 @@ stage_logs=("$OUT/pulse.log")
 env -u DISPLAY pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
   --load="module-null-sink sink_name=null rate=48000" \
   --load="module-native-protocol-unix socket=$rt/pulse.sock auth-anonymous=1" >"$OUT/pulse.log" 2>&1 &
-stage_pids+=($!)  # stopped by its PID after the program, at the stage's exit
+server=$!
+stage_pids+=($server)  # stopped by its PID after the program, at the stage's exit
 timeout 10 sh -c 'until pactl info >/dev/null 2>&1; do sleep 0.1; done' || fail "the PulseAudio server did not start"
 
 # No JACK under this name, so the program takes PulseAudio; the software renderer draws on the
@@ -47,14 +48,30 @@ pactl list sink-inputs | awk '/Buffer Latency|Sink Latency/ { $1 = $1; print "st
 median=$(awk '/^median/ {print $2}' "$OUT/presses.txt")
 awk -v m="$median" 'BEGIN { exit (m != "" && m <= 30) ? 0 : 1 }' || fail "key to sound takes a median $median ms, more than 30"
 
-# The song, long after the streams started: a run of exact zeros longer than a millisecond
-# while it plays is the stream running dry.
+# The song, long after the streams started: a run of exact zeros of a millisecond or more while
+# it plays is a stream running dry. Whose it is: while the song plays, a watcher process of its
+# own reads every 2 ms how long the server's threads and the program's stream threads waited for
+# a processor, and how late its own sleep woke (a wait counts when it ends). A gap with such a
+# wait, of a third of the stream's queue or more, from the queue's length before it to its end
+# (and 20 ms each side for the clocks), is the machine's: between the server's requests the
+# stream holds less than its queue by a request and the sink's block, and a machine that holds
+# the sound's threads off that long can empty it. Such a gap is reported with that evidence and
+# the stage passes. Any other gap is the program's (a callback that came late, a stream started
+# or fed wrongly) and fails the stage.
 stage_logs+=("$OUT/song.txt")
-QUIVERTANE_RECORDING=$OUT/song.f32 "${measure[@]}" gaps "$app" null.monitor 6 >"$OUT/song.txt" 2>&1 ||
+QUIVERTANE_RECORDING=$OUT/song.f32 "${measure[@]}" gaps "$app" "$server" null.monitor 6 >"$OUT/song.txt" 2>&1 ||
   fail "the song could not be recorded"
 cat "$OUT/song.txt"
-zeros=$(sed -n 's/.*exact zeros: \([0-9]*\) frames.*/\1/p' "$OUT/song.txt")
-[ -n "$zeros" ] && [ "$zeros" -lt 48 ] || fail "the song has a gap of $zeros frames of silence"
+summary=$(grep '^played ' "$OUT/song.txt") || fail "the song's recording was not measured"
+zeros=$(sed -n 's/.*exact zeros: \([0-9]*\) frames.*/\1/p' <<<"$summary")
+ours=$(sed -n "s/.*gaps the program's: \([0-9]*\).*/\1/p" <<<"$summary")
+theirs=$(sed -n "s/.*the machine's: \([0-9]*\).*/\1/p" <<<"$summary")
+[ "$ours" = 0 ] || fail "the song has $ours gaps of silence that no stall of the machine explains (the longest $zeros frames)"
 
 close_program
-echo "pulse latency: key to sound a median $median ms; the song plays without a gap"
+if [ "$theirs" = 0 ]; then
+  echo "pulse latency: key to sound a median $median ms; the song plays without a gap"
+else
+  echo "pulse latency: key to sound a median $median ms; the song has $theirs gaps (the longest $zeros frames)," \
+    "each after the machine held the sound's threads off for a third of the stream's queue or more (above)"
+fi

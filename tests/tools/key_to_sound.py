@@ -2,13 +2,16 @@
 
     key_to_sound.py presses PID SOURCE KEY COUNT   press KEY COUNT times; print each press's
                                                    time from the key to its sound, and the median
-    key_to_sound.py gaps PID SOURCE SECONDS        play the song for SECONDS (Space twice); print
-                                                   the longest run of exact zeros while it played
+    key_to_sound.py gaps PID SERVER SOURCE SECONDS play the song for SECONDS (Space twice); print
+                                                   each run of exact zeros of 1 ms or more while
+                                                   it played, whose it is (see `gaps`), and the
+                                                   longest
 
-PID is the program's, SOURCE the sink's monitor (such as "null.monitor"). Keys go through one
+PID is the program's, SERVER the sound server's, SOURCE the sink's monitor (such as "null.monitor"). Keys go through one
 xdotool to the window under the pointer. With QUIVERTANE_RECORDING set, the recording is
 written there as raw interleaved stereo float32 at 48000 Hz (sox -t f32 -r 48000 -c 2 FILE
-out.wav makes a WAV file of it).
+out.wav makes a WAV file of it); with QUIVERTANE_WAITS set, `gaps` writes the watcher's lines
+there.
 
 How the two clocks meet: parec hands over the monitor in fragments of a few milliseconds and
 a reader thread stamps each read with the monotonic clock. A read that ends at frame n comes
@@ -29,6 +32,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from array import array
@@ -185,37 +189,119 @@ def presses(pid, source, key, count):
           f"max {max(latencies):.1f}) over {len(latencies)} presses")
 
 
-class Stalls:
-    """How late a thread that sleeps 2 ms at a time wakes, at worst: when the machine itself
-    stalls for longer than the stream's buffer, a gap says nothing of the program."""
+# The threads on the sound's way: the stream threads of the program (named so by its PulseAudio
+# layer) and every thread of the sound server.
+PROGRAM_SOUND_THREAD = "audio-out"
 
-    def __init__(self):
-        self.worst = 0.0
-        self.running = True
-        self.thread = threading.Thread(target=self._watch, daemon=True)
-        self.thread.start()
 
-    def _watch(self):
-        while self.running:
-            before = time.monotonic()
-            time.sleep(0.002)
-            self.worst = max(self.worst, time.monotonic() - before - 0.002)
+def watch_waits(pids, period=0.002):
+    """Every PERIOD until stopped: each thread of PIDS whose time spent waiting for a processor
+    (runnable but not running: schedstat's second field) grew, and this process's own sleep
+    when it woke more than a millisecond late, as lines "STAMP wait|late MS NAME[TID](PID)"."""
+    def threads():
+        for pid in pids:
+            try:
+                tids = os.listdir(f"/proc/{pid}/task")
+            except OSError:
+                continue
+            for tid in tids:
+                yield pid, tid
+    def name(pid, tid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                return f"{f.read().strip()}[{tid}]({pid})"
+        except OSError:
+            return None
+    seen = {}
+    out = sys.stdout
+    while True:
+        before = time.monotonic()
+        time.sleep(period)
+        now = time.monotonic()
+        if now - before - period > 0.001:
+            out.write(f"{now:.6f} late {(now - before - period) * 1000:.3f} watcher\n")
+        for pid, tid in list(threads()):
+            try:
+                with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                    waited = int(f.read().split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            key = (pid, tid)
+            if key not in seen:
+                seen[key] = [waited, name(pid, tid)]
+                continue
+            grew = waited - seen[key][0]
+            seen[key][0] = waited
+            if grew > 100_000:
+                out.write(f"{now:.6f} wait {grew / 1e6:.3f} {seen[key][1]}\n")
+        out.flush()
+
+
+class Waits:
+    """watch_waits in a process of its own: a thread of this one would stall with the reader."""
+
+    def __init__(self, program, server):
+        self.server = server
+        # A file, not a pipe: a pipe nobody reads until the end would stop the watcher when full.
+        self.log = tempfile.TemporaryFile("w+")
+        self.proc = subprocess.Popen([sys.executable, __file__, "watch", str(program), str(server)],
+                                     stdout=self.log, text=True)
 
     def stop(self):
-        self.running = False
-        self.thread.join(timeout=10)
-        return self.worst * 1000
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+        self.log.seek(0)
+        text = self.log.read()
+        if path := os.environ.get("QUIVERTANE_WAITS"):
+            with open(path, "w") as f:
+                f.write(text)
+        self.events = []
+        for line in text.splitlines():
+            parts = line.split(" ")
+            if len(parts) == 4:  # the last line may be cut where the watcher was stopped
+                self.events.append((float(parts[0]), parts[1], float(parts[2]), parts[3]))
+
+    def worst(self, first, last):
+        """The longest a thread on the sound's way waited for a processor in all within
+        (FIRST, LAST] on the monotonic clock, and who; and the watcher's latest waking."""
+        waited = {}
+        late = 0.0
+        for stamp, kind, ms, who in self.events:
+            if not first < stamp <= last:
+                continue
+            if kind == "late":
+                late = max(late, ms)
+            elif who.endswith(f"({self.server})") or who.startswith(PROGRAM_SOUND_THREAD + "["):
+                waited[who] = waited.get(who, 0.0) + ms
+        who = max(waited, key=waited.get, default="none")
+        return waited.get(who, 0.0), who, late
 
 
-def gaps(pid, source, seconds):
+def stream_queue_ms():
+    """The largest queue the server keeps for a stream of the program ("Buffer Latency")."""
+    listing = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True).stdout
+    queues = [int(line.split()[2]) / 1000 for line in listing.splitlines() if "Buffer Latency:" in line]
+    if not queues:
+        die("the program has no stream on the server")
+    return max(queues)
+
+
+def gaps(pid, server, source, seconds):
+    """A gap is the machine's when, from the stream's queue before it to its end (and 20 ms
+    each side for the clocks), a thread on the sound's way waited for a processor, or a sleeping watcher woke late, for a
+    third of the queue or more: the queue holds its whole length only just after a write, and
+    less by the server's next request (a quarter to a third of it) and the sink's block, so so
+    long a wait can empty it whatever the program does. Any other gap is the program's: its
+    callback late, or its stream started or fed wrongly."""
+    queue = stream_queue_ms()
     rec = Recorder(source)
     keys = Keys()
     wait_idle(pid)
-    stalls = Stalls()
+    waits = Waits(pid, server)
     play, _ = keys.send("key --delay 0 space")
     time.sleep(seconds)
     stop, _ = keys.send("key --delay 0 space")
-    worst = stalls.stop()
+    waits.stop()
     time.sleep(0.3)
     keys.close()
     rec.stop()
@@ -226,24 +312,41 @@ def gaps(pid, source, seconds):
     if first is None or first >= last:
         die("the song made no sound")
     s = rec.samples
-    longest = run = 0
-    at = first
-    for frame in range(first, last):
-        if s[frame * CHANNELS] == 0.0 and s[frame * CHANNELS + 1] == 0.0:
+    found = []  # (first frame, length) of each run of exact zeros of a millisecond or more
+    run = 0
+    for frame in range(first, last + 1):
+        if frame < last and s[frame * CHANNELS] == 0.0 and s[frame * CHANNELS + 1] == 0.0:
             run += 1
-            if run > longest:
-                longest, at = run, frame - run + 1
-        else:
-            run = 0
-    print(f"played {(last - first) / RATE:.2f} s; longest run of exact zeros: {longest} frames"
-          f" ({(at - first) / RATE:.3f} s into the song); a sleeping thread woke up to {worst:.1f} ms late")
+            continue
+        if run >= RATE // 1000:
+            found.append((frame - run, run))
+        run = 0
+    longest = max((n for _, n in found), default=0)
+    theirs = 0
+    for at, n in found:
+        stamp = rec.frame_at(play)[0] + at / RATE
+        # A wait is counted when it ends, as the thread runs again: at the gap's end at the
+        # latest, as the stream is written again.
+        waited, who, late = waits.worst(stamp - (queue + 20) / 1000, stamp + n / RATE + 0.02)
+        machine = max(waited, late) >= queue / 3
+        theirs += machine
+        print(f"gap of {n} frames {(at - first) / RATE:.3f} s into the song; before it {who} waited "
+              f"{waited:.1f} ms for a processor and the watcher woke {late:.1f} ms late: "
+              + ("the machine stalled" if machine else "the program's"))
+    print(f"played {(last - first) / RATE:.2f} s; longest run of exact zeros: {longest} frames; "
+          f"gaps the program's: {len(found) - theirs}, the machine's: {theirs}; stream queue {queue:.1f} ms")
 
 
 if __name__ == "__main__":
     args = sys.argv[1:]
     if len(args) == 5 and args[0] == "presses":
         presses(int(args[1]), args[2], args[3], int(args[4]))
-    elif len(args) == 4 and args[0] == "gaps":
-        gaps(int(args[1]), args[2], float(args[3]))
+    elif len(args) == 5 and args[0] == "gaps":
+        gaps(int(args[1]), int(args[2]), args[3], float(args[4]))
+    elif len(args) >= 2 and args[0] == "watch":
+        try:
+            watch_waits([int(a) for a in args[1:]])
+        except KeyboardInterrupt:
+            pass
     else:
         die(__doc__)
