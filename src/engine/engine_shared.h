@@ -43,6 +43,11 @@ struct EngineShared {
   Renderer renderer;                       // voices, levels and effect states of the live stream
   std::vector<float> mix_left, mix_right;  // one callback's mix before limiting; audio thread only
   std::shared_ptr<const Project> project;  // the snapshot the audio thread renders
+  // Where the notes of `project` start, built by the publish outside the lock; the callback
+  // uses it only while `note_starts_song` names the snapshot it renders (a snapshot put in place
+  // without a publish gets an index of its own from the renderer).
+  NoteStarts note_starts;
+  std::weak_ptr<const Project> note_starts_song;
   uint64_t position = 0;                   // playhead in frames at the project rate
   bool playing = false;
   // The GUI thread's alone, outside the mutex: while a LiveNoteBatch is open (engine/live_notes.h)

@@ -44,13 +44,18 @@ void publish_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh
     room = engine.renderer.track_effects.size();
   }
   RendererParts parts = build_renderer_parts(shape, *fresh);
+  NoteStarts starts;
+  build_note_starts(*fresh, starts);
+  std::weak_ptr<const Project> song = fresh;
   {
     std::lock_guard lock(engine.mutex);
     install_renderer_parts(engine.renderer, shape, parts);
+    std::swap(engine.note_starts, starts);
+    engine.note_starts_song.swap(song);
     engine.project.swap(fresh);
   }
-  // `fresh` now holds the last reference to the previous snapshot and `parts` what the renderer
-  // gave up: both are freed here, outside the lock.
+  // `fresh` now holds the last reference to the previous snapshot, and `parts`, `starts` and
+  // `song` what the engine gave up: all are freed here, outside the lock.
 }
 
 void toggle_playback(EngineShared& engine) {
