@@ -25,10 +25,10 @@ constexpr float LEVEL_DECAY = 0.88f;
 // Values that reach the mix from a file or a client may be NaN or infinite; one such value
 // would make the track's output, and through its reverb and delay lines every later block, NaN.
 // A volume that is not finite plays silent; a NaN pan plays centred (infinities clamp to a side).
-float safe_volume(float v) { return std::isfinite(v) ? v : 0.0f; }
-float safe_pan(float p) { return p == p ? std::clamp(p, -1.0f, 1.0f) : 0.0f; }
+float safe_volume(float v) { return finite_or(v, 0.0f); }
+float safe_pan(float p) { return clamp_or(p, -1.0f, 1.0f, 0.0f); }
 // Velocity is 0..1 in the song model; out-of-range values are clamped and NaN is silent.
-float safe_velocity(float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float safe_velocity(float v) { return clamp_or(v, 0.0f, 1.0f, 0.0f); }
 
 struct PanGains {
   float left, right;
@@ -168,12 +168,12 @@ void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat
       float v = volume;
       PanGains law = fixed_law;  // the trigonometry runs per frame only under a moving pan
       if (vol_moves) {
-        v = automation_value(vol_lane->points, beat, volume, vol_hint);
-        if (!std::isfinite(v)) v = volume;  // a damaged point falls back to the track's field
+        // A damaged point falls back to the track's field.
+        v = finite_or(automation_value(vol_lane->points, beat, volume, vol_hint), volume);
       }
       if (pan_moves) {
         const float p = automation_value(pan_lane->points, beat, pan, pan_hint);
-        law = pan_law(p == p ? std::clamp(p, -1.0f, 1.0f) : pan);
+        law = pan_law(clamp_or(p, -1.0f, 1.0f, pan));
       }
       mix_frame(i, pan_gains(law, v));
     }

@@ -1,5 +1,6 @@
 #pragma once
 // Small numeric helpers shared by the model, the engine and the views.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -75,10 +76,17 @@ inline double frames_to_beats(uint64_t frames, double bpm, double sample_rate) {
   return plain;
 }
 
-// A finite value, or a fallback for NaN and the infinities.
+// The two guards for a value that may be NaN or infinite (from a file or a client) before it
+// reaches a sum or a stored state, one for each kind of field:
+// a value with no natural bounds: itself when finite, else the fallback;
 template <class F>
 constexpr F finite_or(F x, F fallback) {
   return std::isfinite(x) ? x : fallback;
+}
+// a value with a range: clamped into lo..hi (the infinities to its ends), NaN the fallback.
+template <class F>
+constexpr F clamp_or(F x, F lo, F hi, F fallback) {
+  return x == x ? std::clamp(x, lo, hi) : fallback;
 }
 
 // The loudest sample the engine takes from a clip or hands to an effect: 2^16, 96 dB above full
