@@ -70,7 +70,7 @@ Project song(std::vector<std::vector<Clip>> tracks, double bpm = 120, float rate
   p.bpm = bpm;
   p.sample_rate = rate;
   for (auto& clips : tracks) {
-    Track t = new_track("T", 3, p.tracks.size());
+    Track t = new_track("T", instruments::SYNTH_LEAD, p.tracks.size());
     t.clips = std::move(clips);
     p.tracks.push_back(std::move(t));
   }
