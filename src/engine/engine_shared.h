@@ -48,6 +48,9 @@ struct EngineShared {
   // without a publish gets an index of its own from the renderer).
   NoteStarts note_starts;
   std::weak_ptr<const Project> note_starts_song;
+  // The index the last publish replaced, which the next builds in: its memory is kept, instead
+  // of being freed and faulted in again at every edit. The stream never reads it.
+  NoteStarts spare_note_starts;
   uint64_t position = 0;                   // playhead in frames at the project rate
   bool playing = false;
   // The GUI thread's alone, outside the mutex: while a LiveNoteBatch is open (engine/live_notes.h)

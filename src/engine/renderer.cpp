@@ -443,6 +443,16 @@ void build_note_starts(const Project& project, NoteStarts& ns) {
   ns.clips.clear();
   ns.track_clips.clear();
   ns.track_order.clear();
+  size_t notes_in_song = 0, clips_in_song = 0;
+  for (const Track& track : project.tracks) {
+    clips_in_song += track.clips.size();
+    for (const Clip& clip : track.clips)
+      if (const std::vector<Note>* notes = clip.notes()) notes_in_song += notes->size();
+  }
+  ns.starts.reserve(notes_in_song);
+  ns.clips.reserve(clips_in_song);
+  ns.track_clips.reserve(project.tracks.size() + 1);
+  ns.track_order.reserve(project.tracks.size());
   size_t rooms = 0;
   for (const Track& track : project.tracks) {
     ns.track_clips.push_back(ns.clips.size());

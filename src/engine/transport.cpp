@@ -55,26 +55,30 @@ void publish_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh
   // The shape's lists are made before the lock, for the track count the renderer has after the
   // last publish (the song's); a renderer with more tracks than that is read again with room.
   RendererShape shape;
+  NoteStarts starts;  // built in the spare index's lists (swaps move no element)
   for (size_t room = fresh->tracks.size();;) {
     shape.reverb_lines.reserve(room);
     shape.delay_lines.reserve(room);
     std::lock_guard lock(engine.mutex);
-    if (read_renderer_shape(engine.renderer, shape)) break;
+    if (read_renderer_shape(engine.renderer, shape)) {
+      std::swap(starts, engine.spare_note_starts);
+      break;
+    }
     room = engine.renderer.track_effects.size();
   }
   RendererParts parts = build_renderer_parts(shape, *fresh);
-  NoteStarts starts;
   build_note_starts(*fresh, starts);
   std::weak_ptr<const Project> song = fresh;
   {
     std::lock_guard lock(engine.mutex);
     install_renderer_parts(engine.renderer, shape, parts);
     std::swap(engine.note_starts, starts);
+    std::swap(engine.spare_note_starts, starts);  // the replaced index waits for the next publish
     engine.note_starts_song.swap(song);
     engine.project.swap(fresh);
   }
-  // `fresh` now holds the last reference to the previous snapshot, and `parts`, `starts` and
-  // `song` what the engine gave up: all are freed here, outside the lock.
+  // `fresh` now holds the last reference to the previous snapshot, and `parts` and `song` what
+  // the engine gave up: all are freed here, outside the lock.
 }
 
 void toggle_playback(EngineShared& engine) {

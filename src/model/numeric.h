@@ -26,6 +26,13 @@ inline double snap_beat(double b, double step) { return step > 0 ? step * std::r
 template <class I, class F>
 constexpr I saturating_cast(F x) {
   static_assert(std::is_integral_v<I> && std::is_floating_point_v<F>);
+  if constexpr (std::is_same_v<I, uint64_t> && std::is_same_v<F, double>) {
+    // Beats to frames, the common case, without the long double arithmetic below, which is
+    // several times slower and gives the same: no double lies between 2^64 - 1 and 2^64.
+    if (!(x > 0.0)) return 0;  // also NaN
+    if (x >= 0x1p64) return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(x);
+  }
   if (!(x == x)) return I{0};
   constexpr long double lo = static_cast<long double>(std::numeric_limits<I>::min());
   constexpr long double hi = static_cast<long double>(std::numeric_limits<I>::max());
