@@ -13,22 +13,21 @@
 #include "engine/transport.h"
 #include "model/demo_project.h"
 #include "model/numeric.h"
+#include "support/many_notes.h"
 
 namespace quivertane {
 namespace {
 
-// One 512-frame stereo buffer of the demo song at 48 kHz, playing and looping over the song,
-// as a fraction of the 10.7 ms the device gives the callback.
-void BM_engine_callback(benchmark::State& state) {
-  constexpr size_t FRAMES = 512;
-  constexpr double RATE = 48000;
+// Plays `song` through the engine's callback in stereo buffers of `frames`, looping over its
+// first `loop_beats`, once per iteration after one buffer to settle; returns the wall seconds
+// of all the timed callbacks.
+double time_callbacks(benchmark::State& state, const Project& song, size_t frames, double loop_beats) {
   EngineShared engine;
   AnalyzerBuffer analyzer;
-  const Project song = demo_project(static_cast<float>(RATE));
   publish_project(engine, song);
-  engine.loop_samples = std::pair<uint64_t, uint64_t>{0, beats_to_frames(16, song.bpm, RATE)};
+  engine.loop_samples = std::pair<uint64_t, uint64_t>{0, beats_to_frames(loop_beats, song.bpm, song.sample_rate)};
   engine.playing = true;
-  std::vector<float> out(2 * FRAMES);
+  std::vector<float> out(2 * frames);
   engine_audio_callback(engine, analyzer, out.data(), out.size(), 2);
 
   double seconds = 0;
@@ -38,11 +37,39 @@ void BM_engine_callback(benchmark::State& state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(out.data());
   }
+  return seconds;
+}
+
+// One 512-frame stereo buffer of the demo song at 48 kHz, playing and looping over the song,
+// as a fraction of the 10.7 ms the device gives the callback.
+void BM_engine_callback(benchmark::State& state) {
+  constexpr size_t FRAMES = 512;
+  constexpr double RATE = 48000;
+  const double seconds = time_callbacks(state, demo_project(static_cast<float>(RATE)), FRAMES, 16);
   const double buffer_seconds = FRAMES / RATE;
   state.counters["core_fraction"] =
       benchmark::Counter(seconds / buffer_seconds, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_engine_callback)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One 256-frame stereo buffer at 48 kHz while a song plays whose one clip holds N notes (the
+// argument) over 4,000 beats. The playhead loops over the first four bars, where the same eight
+// notes start for every N, the rest lying beyond; "us_per_block" is then the cost of the song's
+// size itself, which should not grow with the notes that are not playing.
+void BM_callback_many_notes(benchmark::State& state) {
+  Project song = test::one_clip_of_notes(static_cast<size_t>(state.range(0)) - 8, 16, 4000, 0.25, 48000);
+  std::vector<Note>& notes = *song.tracks[0].clips[0].notes();
+  for (size_t i = 0; i < 8; ++i) notes.push_back({2.0 * static_cast<double>(i), 0.25, 0.8f, static_cast<uint8_t>(60 + i)});
+  const double seconds = time_callbacks(state, song, 256, 16);
+  state.counters["us_per_block"] = seconds * 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_callback_many_notes)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // How long a publish of a 100,000-note song keeps the audio thread waiting: a second thread takes
 // the engine mutex again and again, as the callback would, while publish_project runs, and its

@@ -10,6 +10,7 @@
 #include "engine/worker_pool.h"
 #include "support/effects_demo.h"
 #include "support/hundred_tracks.h"
+#include "support/many_notes.h"
 #include "support/many_tracks.h"
 
 namespace quivertane {
@@ -75,6 +76,20 @@ void BM_mixdown_many_tracks(benchmark::State& state) {
   state.counters["ns_per_track_frame"] = wall * 1e9 / track_frames;
 }
 BENCHMARK(BM_mixdown_many_tracks)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The mixdown of one track whose clip holds N notes (the first argument) of 0.05 beats over
+// 3,000 beats at 120 BPM (25 minutes), on one worker or one per core (the second argument, 0).
+void BM_mixdown_many_notes(benchmark::State& state) {
+  const Project song = test::one_clip_of_notes(static_cast<size_t>(state.range(0)), 0, 3000, 0.05, 48000);
+  state.counters["s_per_mixdown"] = bench_mixdown(state, song, static_cast<size_t>(state.range(1)));
+}
+BENCHMARK(BM_mixdown_many_notes)
+    ->Args({1000, 1})
+    ->Args({100000, 1})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Volume and pan of one audio track read per frame from a 10,000-point volume lane, one 512-frame
 // block per iteration, walking through the song (items = frames).

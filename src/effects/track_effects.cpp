@@ -61,7 +61,7 @@ EffectSettings finite_settings(const EffectSettings& in) {
   size_t slot = 0;
   for (float* f : numbers(s)) {
     while (EFFECT_PARAMS[slot].is_switch) ++slot;
-    if (!std::isfinite(*f)) *f = clamp_nan_low(*f, EFFECT_PARAMS[slot].min, EFFECT_PARAMS[slot].max);
+    *f = finite_or(*f, clamp_nan_low(*f, EFFECT_PARAMS[slot].min, EFFECT_PARAMS[slot].max));
     ++slot;
   }
   return s;

@@ -33,8 +33,8 @@ void zero_frames(std::vector<float>& buffer, size_t frames) { buffer.assign(fram
 
 // One pass of at most ENGINE_BLOCK_FRAMES frames: renders, limits and writes it, feeds the ring
 // and raises the pass's peaks into `peak_left`/`peak_right`.
-void render_pass(EngineShared& engine, const Project* snapshot, AnalyzerBuffer& analyzer, float* output,
-                 size_t frames, size_t channels, float& peak_left, float& peak_right) {
+void render_pass(EngineShared& engine, const Project* snapshot, NoteStarts* starts, AnalyzerBuffer& analyzer,
+                 float* output, size_t frames, size_t channels, float& peak_left, float& peak_right) {
   zero_frames(engine.mix_left, frames);
   zero_frames(engine.mix_right, frames);
 
@@ -54,7 +54,11 @@ void render_pass(EngineShared& engine, const Project* snapshot, AnalyzerBuffer& 
       }
     }
     if (snapshot) {
-      render_block(engine.renderer, *snapshot, engine.position, engine.playing, chunk);
+      if (starts) {
+        render_block(engine.renderer, *snapshot, *starts, engine.position, engine.playing, chunk);
+      } else {
+        render_block(engine.renderer, *snapshot, engine.position, engine.playing, chunk);
+      }
       const float* left = engine.renderer.master_left.data();
       const float* right = engine.renderer.master_right.data();
       std::copy(left, left + chunk, engine.mix_left.begin() + static_cast<std::ptrdiff_t>(done));
@@ -103,10 +107,17 @@ void engine_audio_callback(EngineShared& engine, AnalyzerBuffer& analyzer, float
   // before the unlock, so the publisher always holds the last reference to an old snapshot.
   std::shared_ptr<const Project> snapshot = engine.project;
 
+  // The publish's index of the song's notes, when it was built for this snapshot (owner order
+  // compares the handles without touching their counts).
+  const std::weak_ptr<const Project>& indexed = engine.note_starts_song;
+  NoteStarts* starts =
+      !indexed.owner_before(snapshot) && !snapshot.owner_before(indexed) ? &engine.note_starts : nullptr;
+
   float peak_left = 0.0f, peak_right = 0.0f;
   for (size_t done = 0; done < frames;) {
     const size_t pass = std::min(frames - done, ENGINE_BLOCK_FRAMES);
-    render_pass(engine, snapshot.get(), analyzer, output + done * channels, pass, channels, peak_left, peak_right);
+    render_pass(engine, snapshot.get(), starts, analyzer, output + done * channels, pass, channels, peak_left,
+                peak_right);
     done += pass;
   }
   // A buffer that is not a whole number of frames leaves no stale samples in its tail.

@@ -43,6 +43,14 @@ struct EngineShared {
   Renderer renderer;                       // voices, levels and effect states of the live stream
   std::vector<float> mix_left, mix_right;  // one callback's mix before limiting; audio thread only
   std::shared_ptr<const Project> project;  // the snapshot the audio thread renders
+  // Where the notes of `project` start, built by the publish outside the lock; the callback
+  // uses it only while `note_starts_song` names the snapshot it renders (a snapshot put in place
+  // without a publish gets an index of its own from the renderer).
+  NoteStarts note_starts;
+  std::weak_ptr<const Project> note_starts_song;
+  // The index the last publish replaced, which the next builds in: its memory is kept, instead
+  // of being freed and faulted in again at every edit. The stream never reads it.
+  NoteStarts spare_note_starts;
   uint64_t position = 0;                   // playhead in frames at the project rate
   bool playing = false;
   // The GUI thread's alone, outside the mutex: while a LiveNoteBatch is open (engine/live_notes.h)

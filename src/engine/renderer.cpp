@@ -25,10 +25,10 @@ constexpr float LEVEL_DECAY = 0.88f;
 // Values that reach the mix from a file or a client may be NaN or infinite; one such value
 // would make the track's output, and through its reverb and delay lines every later block, NaN.
 // A volume that is not finite plays silent; a NaN pan plays centred (infinities clamp to a side).
-float safe_volume(float v) { return std::isfinite(v) ? v : 0.0f; }
-float safe_pan(float p) { return p == p ? std::clamp(p, -1.0f, 1.0f) : 0.0f; }
+float safe_volume(float v) { return finite_or(v, 0.0f); }
+float safe_pan(float p) { return clamp_or(p, -1.0f, 1.0f, 0.0f); }
 // Velocity is 0..1 in the song model; out-of-range values are clamped and NaN is silent.
-float safe_velocity(float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float safe_velocity(float v) { return clamp_or(v, 0.0f, 1.0f, 0.0f); }
 
 struct PanGains {
   float left, right;
@@ -80,20 +80,21 @@ bool mix_audio_clip(const Clip& clip, double frames_per_beat, uint64_t start, si
   return true;
 }
 
-// Starts a voice for every note of the clip whose start frame lies inside the block: `add` is
-// handed a maker of each voice, so that the live list can build it straight in its slot.
-template <class Add>
-void start_notes(const Clip& clip, const Track& track, size_t t, double frames_per_beat, uint64_t start,
-                 size_t frames, Add&& add) {
-  const std::vector<Note>* notes = clip.notes();
-  if (!notes) return;
-  for (const Note& note : *notes) {
-    if (note.start >= clip.length) continue;  // starts at or after the clip's end: silent
-    const uint64_t f = saturating_cast<uint64_t>((clip.start + note.start) * frames_per_beat);
-    if (f < start || f - start >= frames) continue;
-    const uint64_t to_release = std::max<uint64_t>(saturating_cast<uint64_t>(note.length * frames_per_beat), 1);
-    add([&] { return make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release, false); });
-  }
+double frames_per_beat(const Project& project) { return static_cast<double>(project.sample_rate) * (60.0 / project.bpm); }
+
+// A note's start frame: the sum is taken in beats, then converted.
+uint64_t note_frame(const Clip& clip, const Note& note, double frames_per_beat) {
+  return saturating_cast<uint64_t>((clip.start + note.start) * frames_per_beat);
+}
+
+// Whether `ns` has the shape of `project`'s tracks and clips (a cheap look, not a proof that it
+// was built for this song).
+bool starts_fit(const NoteStarts& ns, const Project& project) {
+  const size_t tracks = project.tracks.size();
+  if (ns.track_clips.size() != tracks + 1 || ns.track_order.size() != tracks) return false;
+  for (size_t t = 0; t < tracks; ++t)
+    if (ns.track_clips[t + 1] - ns.track_clips[t] != project.tracks[t].clips.size()) return false;
+  return true;
 }
 
 #if QUIVERTANE_SUM_AVX2
@@ -167,12 +168,12 @@ void mix_track(Renderer& r, const Track& track, size_t t, double frames_per_beat
       float v = volume;
       PanGains law = fixed_law;  // the trigonometry runs per frame only under a moving pan
       if (vol_moves) {
-        v = automation_value(vol_lane->points, beat, volume, vol_hint);
-        if (!std::isfinite(v)) v = volume;  // a damaged point falls back to the track's field
+        // A damaged point falls back to the track's field.
+        v = finite_or(automation_value(vol_lane->points, beat, volume, vol_hint), volume);
       }
       if (pan_moves) {
         const float p = automation_value(pan_lane->points, beat, pan, pan_hint);
-        law = pan_law(p == p ? std::clamp(p, -1.0f, 1.0f) : pan);
+        law = pan_law(clamp_or(p, -1.0f, 1.0f, pan));
       }
       mix_frame(i, pan_gains(law, v));
     }
@@ -194,6 +195,43 @@ bool run_effects_if_on(Renderer& r, const Track& track, size_t t, size_t frames)
   run_track_effects(r.track_effects[t], track.effect_settings, r.track_left[t].data(), r.track_right[t].data(),
                     frames);
   return true;
+}
+
+// A track's block is rendered in two steps around its voices, by the live block (whose voices
+// of every track render in one pass between them) and by the mixdown's runs (one track at a
+// time), so that both render a track alike.
+
+// The step before the voices, for a track that plays and is heard: its audio clips are added
+// into its buffers and the notes that start in the block are handed to `add` as voice makers,
+// so that the live list can build each straight in its slot. True when an audio clip wrote.
+template <class Add>
+bool start_track_block(Renderer& r, const Track& track, size_t t, NoteStarts& ns, double frames_per_beat,
+                       uint64_t start, size_t frames, Add&& add) {
+  bool wrote = false;
+  for (const Clip& clip : track.clips)
+    if (clip.is_audio()) wrote |= mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]);
+  // An id outside the catalogue (a damaged file) has no recipe to play.
+  if (track.instrument >= INSTRUMENT_COUNT) return wrote;
+  each_note_start(track, t, ns, start, frames, [&](size_t, const Note& note, uint64_t f) {
+    const uint64_t to_release = std::max<uint64_t>(saturating_cast<uint64_t>(note.length * frames_per_beat), 1);
+    add([&] {
+      return make_voice(track.instrument, note.key, safe_velocity(note.velocity), t, f - start, to_release, false);
+    });
+  });
+  return wrote;
+}
+
+// The step after the voices: the track's effects, then its volume and pan, summed into
+// `out_l`/`out_r` when `Accumulate` (the master), else written there (a run of its own).
+// `wrote`: something reached the track's buffers in this block. A track left silent is not
+// mixed into the master; a run of its own is written all the same, as it holds an earlier run
+// otherwise. Returns whether the buffers may now hold samples.
+template <bool Accumulate>
+bool finish_track_block(Renderer& r, const Track& track, size_t t, bool heard, bool wrote, double frames_per_beat,
+                        uint64_t start, size_t frames, float* out_l, float* out_r) {
+  wrote |= run_effects_if_on(r, track, t, frames);
+  if (heard && (wrote || !Accumulate)) mix_track<Accumulate>(r, track, t, frames_per_beat, start, frames, out_l, out_r);
+  return wrote;
 }
 
 // dst[i] += src[i] over [from, to); each sum is the one the scalar loop takes.
@@ -399,15 +437,75 @@ float automation_value(const std::vector<AutomationPoint>& pts, double beat, flo
   return interpolate(a, b, beat);
 }
 
+void build_note_starts(const Project& project, NoteStarts& ns) {
+  const double fpb = frames_per_beat(project);
+  ns.starts.clear();
+  ns.clips.clear();
+  ns.track_clips.clear();
+  ns.track_order.clear();
+  size_t notes_in_song = 0, clips_in_song = 0;
+  for (const Track& track : project.tracks) {
+    clips_in_song += track.clips.size();
+    for (const Clip& clip : track.clips)
+      if (const std::vector<Note>* notes = clip.notes()) notes_in_song += notes->size();
+  }
+  ns.starts.reserve(notes_in_song);
+  ns.clips.reserve(clips_in_song);
+  ns.track_clips.reserve(project.tracks.size() + 1);
+  ns.track_order.reserve(project.tracks.size());
+  size_t rooms = 0;
+  for (const Track& track : project.tracks) {
+    ns.track_clips.push_back(ns.clips.size());
+    ns.track_order.push_back(rooms);
+    size_t room = 0;
+    for (const Clip& clip : track.clips) {
+      ClipStarts c;
+      c.first = ns.starts.size();
+      if (const std::vector<Note>* notes = clip.notes()) {
+        for (size_t i = 0; i < notes->size(); ++i) {
+          const Note& note = (*notes)[i];
+          if (note.start >= clip.length) continue;  // starts at or after the clip's end: silent
+          ns.starts.push_back({note_frame(clip, note, fpb), i});
+        }
+      }
+      c.last = ns.starts.size();
+      const auto from = ns.starts.begin() + static_cast<std::ptrdiff_t>(c.first);
+      const auto to = ns.starts.end();
+      c.in_order = std::is_sorted(from, to, [](const NoteStart& x, const NoteStart& y) { return x.frame < y.frame; });
+      if (!c.in_order) {
+        std::sort(from, to, [](const NoteStart& x, const NoteStart& y) {
+          return x.frame != y.frame ? x.frame < y.frame : x.note < y.note;
+        });
+        room = std::max(room, c.last - c.first);
+      }
+      ns.clips.push_back(c);
+    }
+    rooms += room;
+  }
+  ns.track_clips.push_back(ns.clips.size());
+  ns.order.resize(rooms);
+}
+
 void render_block(Renderer& r, const Project& project, uint64_t start, bool playing, size_t frames) {
+  if (playing) build_note_starts(project, r.own_starts);
+  render_block(r, project, r.own_starts, start, playing, frames);
+}
+
+void render_block(Renderer& r, const Project& project, NoteStarts& starts, uint64_t start, bool playing,
+                  size_t frames) {
   const size_t tracks = project.tracks.size();
   const float rate = project.sample_rate;
   fit_renderer(r, project);
+  NoteStarts* ns = &starts;
+  if (playing && !starts_fit(starts, project)) {  // an index of another song would start no note right
+    build_note_starts(project, r.own_starts);
+    ns = &r.own_starts;
+  }
   // assign keeps the capacity: within it no block allocates.
   r.master_left.assign(frames, 0.0f);
   r.master_right.assign(frames, 0.0f);
   r.track_peaks.assign(tracks, 0.0f);
-  const double frames_per_beat = static_cast<double>(rate) * (60.0 / project.bpm);
+  const double fpb = frames_per_beat(project);
   const float dt = 1.0f / rate;
   const bool soloed = any_solo(project);
   // Only the buffers the last block wrote are cleared, and only tracks written in this one
@@ -431,16 +529,8 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
     for (size_t t = 0; t < tracks; ++t) {
       const Track& track = project.tracks[t];
       if (!audible(track, soloed)) continue;
-      // An id outside the catalogue (a damaged file) has no recipe to play.
-      const bool melodic = track.instrument < INSTRUMENT_COUNT;
-      for (const Clip& clip : track.clips) {
-        if (clip.is_audio()) {
-          if (mix_audio_clip(clip, frames_per_beat, start, frames, r.track_left[t], r.track_right[t]))
-            r.track_written[t] = 1;
-        } else if (melodic) {
-          start_notes(clip, track, t, frames_per_beat, start, frames, [&](auto&& make) { add_voice_made(r, make); });
-        }
-      }
+      if (start_track_block(r, track, t, *ns, fpb, start, frames, [&](auto&& make) { add_voice_made(r, make); }))
+        r.track_written[t] = 1;
     }
   }
 
@@ -452,9 +542,8 @@ void render_block(Renderer& r, const Project& project, uint64_t start, bool play
 
   for (size_t t = 0; t < tracks; ++t) {
     const Track& track = project.tracks[t];
-    if (run_effects_if_on(r, track, t, frames)) r.track_written[t] = 1;
-    if (r.track_written[t] && audible(track, soloed))
-      mix_track<true>(r, track, t, frames_per_beat, start, frames, r.master_left.data(), r.master_right.data());
+    r.track_written[t] = finish_track_block<true>(r, track, t, audible(track, soloed), r.track_written[t], fpb, start,
+                                                  frames, r.master_left.data(), r.master_right.data());
   }
 
   for (size_t t = 0; t < tracks; ++t) {
@@ -468,6 +557,7 @@ void prepare_track_runs(Renderer& r, const Project& project, size_t block, Track
   const size_t tracks = project.tracks.size();
   fit_renderer(r, project);
   r.track_peaks.assign(tracks, 0.0f);
+  build_note_starts(project, runs.starts);
   runs.voices.resize(tracks);
   runs.dirty.assign(tracks, 0);
   runs.any_solo = any_solo(project);
@@ -480,40 +570,26 @@ void prepare_track_runs(Renderer& r, const Project& project, size_t block, Track
 void render_track_run(Renderer& r, const Project& project, size_t t, uint64_t start, size_t frames, size_t block,
                       TrackRuns& runs, float* out_left, float* out_right) {
   const Track& track = project.tracks[t];
-  const double frames_per_beat = static_cast<double>(project.sample_rate) * (60.0 / project.bpm);
+  const double fpb = frames_per_beat(project);
   const float dt = 1.0f / project.sample_rate;
   const bool heard = audible(track, runs.any_solo);
-  const bool melodic = track.instrument < INSTRUMENT_COUNT;
-  const bool effects = any_effect_on(track.effect_settings);
   VoiceList& voices = runs.voices[t];
-  std::vector<float>& left = r.track_left[t];
-  std::vector<float>& right = r.track_right[t];
   // render_block's steps for this one track, block after block; its block buffers are cleared
   // only after a block that left something in them.
   for (size_t from = 0; from < frames; from += block) {
     const size_t n = std::min(block, frames - from);
     const uint64_t at = start + from;
     if (runs.dirty[t]) {
-      std::fill_n(left.begin(), block, 0.0f);
-      std::fill_n(right.begin(), block, 0.0f);
+      std::fill_n(r.track_left[t].begin(), block, 0.0f);
+      std::fill_n(r.track_right[t].begin(), block, 0.0f);
     }
-    bool wrote = effects;  // an effect may leave a tail even in silence
-    if (heard) {
-      for (const Clip& clip : track.clips) {
-        if (clip.is_audio()) {
-          wrote |= mix_audio_clip(clip, frames_per_beat, at, n, left, right);
-        } else if (melodic) {
-          start_notes(clip, track, t, frames_per_beat, at, n, [&](auto&& make) { voices.emplace_back(make); });
-        }
-      }
-    }
+    bool wrote =
+        heard && start_track_block(r, track, t, runs.starts, fpb, at, n, [&](auto&& make) { voices.emplace_back(make); });
     wrote |= !voices.empty();
     const VoiceContext context{n, dt, std::span(r.track_left), std::span(r.track_right)};
     // The voices keep their slots (each is about 10 KB): an ended one leaves only its number.
     voices.keep_if([&](size_t, Voice& v) { return render_voice(context, v); });
-    run_effects_if_on(r, track, t, n);
-    runs.dirty[t] = wrote ? 1 : 0;
-    if (heard) mix_track<false>(r, track, t, frames_per_beat, at, n, out_left + from, out_right + from);
+    runs.dirty[t] = finish_track_block<false>(r, track, t, heard, wrote, fpb, at, n, out_left + from, out_right + from);
   }
 }
 

@@ -4,25 +4,44 @@
 
 namespace quivertane {
 
+namespace {
+
+// The engine's copies bind every field of the records by name, so that a field added to one of
+// them stops this file from compiling instead of never reaching the engine. The names are left
+// out: a name copied for nothing would cost a long one's copy in every publish.
+
+Clip engine_clip(const Clip& clip) {
+  const auto& [name, content, start, length] = clip;
+  return Clip{{}, content, start, length};
+}
+
+Track engine_track(const Track& track) {
+  const auto& [name, clips, automation_lanes, color_index, effect_settings, volume, pan, mute, solo, instrument] =
+      track;
+  Track c;
+  c.clips.reserve(clips.size());
+  for (const Clip& clip : clips) c.clips.push_back(engine_clip(clip));
+  c.automation_lanes = automation_lanes;
+  c.color_index = color_index;
+  c.effect_settings = effect_settings;
+  c.volume = volume;
+  c.pan = pan;
+  c.mute = mute;
+  c.solo = solo;
+  c.instrument = instrument;
+  return c;
+}
+
+}  // namespace
+
 Project engine_snapshot(const Project& project) {
+  const auto& [tracks, loop_region, bpm, sample_rate] = project;
   Project s;
-  s.loop_region = project.loop_region;
-  s.bpm = project.bpm;
-  s.sample_rate = project.sample_rate;
-  s.tracks.reserve(project.tracks.size());
-  for (const Track& t : project.tracks) {
-    Track& c = s.tracks.emplace_back();
-    c.clips.reserve(t.clips.size());
-    for (const Clip& clip : t.clips) c.clips.push_back({{}, clip.content, clip.start, clip.length});
-    c.automation_lanes = t.automation_lanes;
-    c.color_index = t.color_index;
-    c.effect_settings = t.effect_settings;
-    c.volume = t.volume;
-    c.pan = t.pan;
-    c.mute = t.mute;
-    c.solo = t.solo;
-    c.instrument = t.instrument;
-  }
+  s.loop_region = loop_region;
+  s.bpm = bpm;
+  s.sample_rate = sample_rate;
+  s.tracks.reserve(tracks.size());
+  for (const Track& t : tracks) s.tracks.push_back(engine_track(t));
   return s;
 }
 
@@ -36,21 +55,30 @@ void publish_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh
   // The shape's lists are made before the lock, for the track count the renderer has after the
   // last publish (the song's); a renderer with more tracks than that is read again with room.
   RendererShape shape;
+  NoteStarts starts;  // built in the spare index's lists (swaps move no element)
   for (size_t room = fresh->tracks.size();;) {
     shape.reverb_lines.reserve(room);
     shape.delay_lines.reserve(room);
     std::lock_guard lock(engine.mutex);
-    if (read_renderer_shape(engine.renderer, shape)) break;
+    if (read_renderer_shape(engine.renderer, shape)) {
+      std::swap(starts, engine.spare_note_starts);
+      break;
+    }
     room = engine.renderer.track_effects.size();
   }
   RendererParts parts = build_renderer_parts(shape, *fresh);
+  build_note_starts(*fresh, starts);
+  std::weak_ptr<const Project> song = fresh;
   {
     std::lock_guard lock(engine.mutex);
     install_renderer_parts(engine.renderer, shape, parts);
+    std::swap(engine.note_starts, starts);
+    std::swap(engine.spare_note_starts, starts);  // the replaced index waits for the next publish
+    engine.note_starts_song.swap(song);
     engine.project.swap(fresh);
   }
-  // `fresh` now holds the last reference to the previous snapshot and `parts` what the renderer
-  // gave up: both are freed here, outside the lock.
+  // `fresh` now holds the last reference to the previous snapshot, and `parts` and `song` what
+  // the engine gave up: all are freed here, outside the lock.
 }
 
 void toggle_playback(EngineShared& engine) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small numeric helpers shared by the model, the engine and the views.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -25,6 +26,13 @@ inline double snap_beat(double b, double step) { return step > 0 ? step * std::r
 template <class I, class F>
 constexpr I saturating_cast(F x) {
   static_assert(std::is_integral_v<I> && std::is_floating_point_v<F>);
+  if constexpr (std::is_same_v<I, uint64_t> && std::is_same_v<F, double>) {
+    // Beats to frames, the common case, without the long double arithmetic below, which is
+    // several times slower and gives the same: no double lies between 2^64 - 1 and 2^64.
+    if (!(x > 0.0)) return 0;  // also NaN
+    if (x >= 0x1p64) return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(x);
+  }
   if (!(x == x)) return I{0};
   constexpr long double lo = static_cast<long double>(std::numeric_limits<I>::min());
   constexpr long double hi = static_cast<long double>(std::numeric_limits<I>::max());
@@ -75,10 +83,17 @@ inline double frames_to_beats(uint64_t frames, double bpm, double sample_rate) {
   return plain;
 }
 
-// A finite value, or a fallback for NaN and the infinities.
+// The two guards for a value that may be NaN or infinite (from a file or a client) before it
+// reaches a sum or a stored state, one for each kind of field:
+// a value with no natural bounds: itself when finite, else the fallback;
 template <class F>
 constexpr F finite_or(F x, F fallback) {
   return std::isfinite(x) ? x : fallback;
+}
+// a value with a range: clamped into lo..hi (the infinities to its ends), NaN the fallback.
+template <class F>
+constexpr F clamp_or(F x, F lo, F hi, F fallback) {
+  return x == x ? std::clamp(x, lo, hi) : fallback;
 }
 
 // The loudest sample the engine takes from a clip or hands to an effect: 2^16, 96 dB above full

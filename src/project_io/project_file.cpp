@@ -102,14 +102,7 @@ Fields split_fields(std::string_view line) {
 }
 
 // A beat from a file: NaN gives the field's default, the rest lies in 0..MAX_FILE_BEAT.
-double file_beat(double x, double fallback) {
-  if (std::isnan(x)) return fallback;
-  return std::clamp(x, 0.0, MAX_FILE_BEAT);
-}
-float clamp_or(float x, float lo, float hi, float fallback) {
-  if (std::isnan(x)) return fallback;
-  return std::clamp(x, lo, hi);
-}
+double file_beat(double x, double fallback) { return clamp_or(x, 0.0, MAX_FILE_BEAT, fallback); }
 
 // A clip file reference must be a plain name in the project's folder: a file is outside
 // input, and a path in it could make the program read any file on the machine.
@@ -286,7 +279,7 @@ struct Lines {
 void read_bpm(const Fields& f, Project& p) {
   const auto v = f.count >= 2 ? parse_f64(f[1]) : std::nullopt;
   // The tempo field's range; NaN or no number gives the default.
-  p.bpm = v && !std::isnan(*v) ? std::clamp(*v, 40.0, 240.0) : 100.0;
+  p.bpm = v ? clamp_or(*v, 40.0, 240.0, 100.0) : 100.0;
 }
 
 void read_loop(const Fields& f, Project& p) {

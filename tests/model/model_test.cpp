@@ -152,6 +152,27 @@ TEST(Numeric, Helpers) {
   EXPECT_EQ(saturating_cast<int>(-2.7), -2);
 }
 
+// Doubles to frames take a path of their own: the same results at every edge.
+TEST(Numeric, SaturatingCastOfADoubleToFramesAtTheEdges) {
+  constexpr uint64_t MAX = std::numeric_limits<uint64_t>::max();
+  const struct {
+    double x;
+    uint64_t want;
+  } cases[] = {{std::nan(""), 0},
+               {-std::numeric_limits<double>::infinity(), 0},
+               {-0.0, 0},
+               {-0.5, 0},
+               {0.999, 0},
+               {88200.7, 88200},
+               {0x1p53 + 2, (uint64_t{1} << 53) + 2},
+               {0x1p63, uint64_t{1} << 63},
+               {std::nextafter(0x1p64, 0.0), MAX - 2047},
+               {0x1p64, MAX},
+               {1e300, MAX},
+               {std::numeric_limits<double>::infinity(), MAX}};
+  for (const auto& c : cases) EXPECT_EQ(saturating_cast<uint64_t>(c.x), c.want) << c.x;
+}
+
 TEST(Numeric, FramesReadBackAsTheGridBeatTheyWereSetFrom) {
   // The widest frame in beats is 333.3 BPM at 44.1 kHz; 40 and 240 BPM are the tempo field's ends.
   for (const double bpm : {100.0, 110.0, 120.0, 130.0, 140.0, 99.5, 333.3, 40.0, 240.0}) {
