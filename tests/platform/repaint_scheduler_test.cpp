@@ -32,15 +32,16 @@ TEST(RepaintScheduler, DelayedRequestKeepsTheEarliestDeadline) {
   RepaintScheduler s([&] { ++wakes; });
   const auto t0 = Clock::now();
   s.request_repaint_after(60ms);
+  const auto t1 = Clock::now();  // a busy machine may pause this thread between the two
   s.request_repaint_after(500ms);  // later: changes nothing, needs no wake
   EXPECT_EQ(wakes, 1);
   const auto wait = s.wait_time(t0);
   ASSERT_TRUE(wait.has_value());
-  EXPECT_GT(*wait, 50ms);
-  EXPECT_LE(*wait, 70ms);
+  EXPECT_GE(*wait, 60ms);
+  EXPECT_LE(*wait, 60ms + (t1 - t0));
   EXPECT_FALSE(s.take_due(t0 + 30ms));
-  EXPECT_TRUE(s.take_due(t0 + 70ms));
-  EXPECT_FALSE(s.wait_time(t0 + 70ms).has_value());
+  EXPECT_TRUE(s.take_due(t1 + 60ms));
+  EXPECT_FALSE(s.wait_time(t1 + 60ms).has_value());
 }
 
 TEST(RepaintScheduler, RequestsFromOtherThreadsAndNoWakeAfterShutDown) {
