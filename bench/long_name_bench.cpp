@@ -11,7 +11,7 @@
 #include "support/headless_gui.h"
 #include "support/long_name.h"
 #include "support/test_app.h"
-#include "thread_clock.h"
+#include "support/thread_clock.h"
 
 namespace quivertane {
 namespace {

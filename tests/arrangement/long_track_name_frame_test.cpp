@@ -2,8 +2,6 @@
 // them, and what shows stays clear of the card's buttons and inside the dragged ghost.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -15,16 +13,11 @@
 #include "model/demo_project.h"
 #include "support/draw_checks.h"
 #include "support/long_name.h"
+#include "support/thread_clock.h"
 #include "support/window_frames.h"
 
 namespace quivertane {
 namespace {
-
-double thread_cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 // The part of a glyph's quad that shows inside its draw command's clip rectangle.
 Rect shown_part(const test::GlyphQuad& g) {
