@@ -74,24 +74,27 @@ TEST(GuiRunner, IdleWindowDrawsNothingAndRequestsDrawOneFrameEach) {
   options.height = 300;
   const Status st = run_gui("runner-test", options, [&](GuiContext& ctx) {
     driver = std::thread([&, repaint = ctx.repaint] {
-      // The window's own first events settle after its first frame, which a busy machine may
-      // show late.
-      for (const auto give_up = Clock::now() + 10s; Clock::now() < give_up;) {
-        {
-          std::lock_guard lock(mutex);
-          if (!frames.empty()) break;
+      // Waits until a requested frame was shown after `since` (a busy machine may take a second
+      // or more over one), then as long again for a second one that should not come.
+      const auto shown_after = [&](Clock::time_point since) {
+        const Clock::time_point asked = Clock::now();
+        for (const auto give_up = asked + 10s; Clock::now() < give_up;) {
+          if (count(since, Clock::time_point::max(), FrameCause::Request) > 0) break;
+          std::this_thread::sleep_for(10ms);
         }
-        std::this_thread::sleep_for(10ms);
-      }
+        std::this_thread::sleep_for(std::max<Clock::duration>(Clock::now() - asked, 100ms));
+      };
+      // The window's own first events settle after its first frame.
+      shown_after(Clock::time_point::min());
       std::this_thread::sleep_for(300ms);
       idle_from = Clock::now();
       std::this_thread::sleep_for(600ms);
       idle_to = asked_now = Clock::now();
       repaint->request_repaint();  // from another thread: one frame
-      std::this_thread::sleep_for(200ms);
+      shown_after(asked_now);
       asked_later = Clock::now();
       repaint->request_repaint_after(150ms);  // a frame after the delay, not before
-      std::this_thread::sleep_for(400ms);
+      shown_after(asked_later);
       end = Clock::now();
       probe.quit->store(true);
       repaint->request_repaint();
