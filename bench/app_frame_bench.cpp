@@ -17,7 +17,7 @@
 #include "support/headless_gui.h"
 #include "support/many_tracks.h"
 #include "support/test_app.h"
-#include "thread_clock.h"
+#include "support/thread_clock.h"
 
 namespace quivertane {
 namespace {

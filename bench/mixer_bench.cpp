@@ -12,7 +12,7 @@
 #include "state/app_state.h"
 #include "mixer/mixer_page.h"
 #include "support/headless_gui.h"
-#include "thread_clock.h"
+#include "support/thread_clock.h"
 #include "time_each.h"
 
 namespace quivertane {

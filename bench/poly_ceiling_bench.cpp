@@ -7,7 +7,7 @@
 
 #include "engine/renderer.h"
 #include "engine/voice.h"
-#include "thread_clock.h"
+#include "support/thread_clock.h"
 
 namespace quivertane {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/transport.h"
 #include "model/instruments.h"
 #include "model/numeric.h"
-#include "thread_clock.h"
+#include "support/thread_clock.h"
 
 namespace quivertane {
 namespace {

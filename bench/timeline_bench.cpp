@@ -10,7 +10,7 @@
 #include "edit/loop.h"
 #include "support/headless_gui.h"
 #include "support/test_app.h"
-#include "thread_clock.h"
+#include "support/thread_clock.h"
 
 namespace quivertane {
 namespace {

@@ -2,8 +2,6 @@
 // them, and what shows stays clear of the card's buttons and inside the dragged ghost.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -14,25 +12,12 @@
 #include "arrangement/track_header.h"
 #include "model/demo_project.h"
 #include "support/draw_checks.h"
+#include "support/long_name.h"
+#include "support/thread_clock.h"
 #include "support/window_frames.h"
 
 namespace quivertane {
 namespace {
-
-double thread_cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-// `bytes` of a name in whole characters, some of them two bytes long.
-std::string long_name(size_t bytes) {
-  const std::string piece = "\u00c6therwave Pads ";
-  std::string s;
-  s.reserve(bytes);
-  while (s.size() + piece.size() <= bytes) s += piece;
-  return s;
-}
 
 // The part of a glyph's quad that shows inside its draw command's clip rectangle.
 Rect shown_part(const test::GlyphQuad& g) {
@@ -48,23 +33,31 @@ struct LongTrackNameFrames : test::WindowFrames {
   Point card_body(size_t t) const { return {card(t).card.min_x + 60, card(t).card.min_y + 50}; }
 };
 
-TEST_F(LongTrackNameFrames, ASixtyMegabyteNameCostsEachFrameLessThanTwentyMilliseconds) {
+// Limits in milliseconds of thread CPU time, far from both the spread and the faults. A frame
+// here costs about 0.5 ms (under 1 ms while CTest runs 8 at a time beside builds), except the
+// first of the volume drag, which pushes the undo snapshot: a copy of the project with both
+// names, 120 MB, about 11 ms alone and 8 to 35 ms under that load, since the copy waits on the
+// memory all cores share. A copy of the name in every frame makes the median frame about 50 ms;
+// measuring the whole name's width costs 150 to 280 ms in any one frame. One frame's cost is a
+// figure of bench/long_name_bench.cpp.
+constexpr double MOST_MEDIAN_FRAME_MS = 10;
+constexpr double MOST_WORST_FRAME_MS = 80;
+
+TEST_F(LongTrackNameFrames, ASixtyMegabyteNameIsNeitherCopiedNorMeasuredWholeInAFrame) {
   // The track and its clip both carry the name, as a project file may give them.
   Project p = demo_project(44100.0f);
-  p.tracks[0].name = long_name(60u << 20);
+  p.tracks[0].name = test::long_name(60u << 20);
   p.tracks[0].clips[0].name = p.tracks[0].name;
   const std::string whole = p.tracks[0].name;
   app = test::make_test_app(std::move(p));
   ASSERT_EQ(app->current_track, 0u);
   ASSERT_TRUE(app->selection.has_clip);  // the piano roll shows that clip
 
-  double worst = 0;
-  int frames = 0;
+  std::vector<double> costs;
   const auto measured = [&](const std::function<void()>& f) {
     const double t0 = thread_cpu_ms();
     f();
-    worst = std::max(worst, thread_cpu_ms() - t0);
-    ++frames;
+    costs.push_back(thread_cpu_ms() - t0);
   };
   app->bottom_tab = 0;  // cards, the clip's label and the piano roll's header
   for (int i = 0; i < 3; ++i) measured([&] { frame(); });
@@ -85,8 +78,12 @@ TEST_F(LongTrackNameFrames, ASixtyMegabyteNameCostsEachFrameLessThanTwentyMillis
     measured([&] { pointer(volume.min_x + dx, vy, true); });
   measured([&] { pointer(volume.min_x + 35, vy, false); });
   EXPECT_NE(app->project.tracks[0].volume, 0.8f);  // the drag reached the track
+  std::sort(costs.begin(), costs.end());
+  const double median = costs[costs.size() / 2], worst = costs.back();
+  RecordProperty("median_frame_cpu_ms", std::to_string(median));
   RecordProperty("worst_frame_cpu_ms", std::to_string(worst));
-  EXPECT_LT(worst, 20.0) << "the costliest of " << frames << " frames, in milliseconds of thread CPU time";
+  EXPECT_LT(median, MOST_MEDIAN_FRAME_MS) << "the median of " << costs.size() << " frames, in ms of thread CPU time";
+  EXPECT_LT(worst, MOST_WORST_FRAME_MS) << "the costliest of " << costs.size() << " frames, in ms of thread CPU time";
   EXPECT_EQ(app->project.tracks[0].name, whole);  // shown in part, kept whole
 }
 

@@ -36,19 +36,21 @@ TEST(RepaintScheduler, DelayedRequestKeepsTheEarliestDeadline) {
   std::atomic<int> wakes = 0;
   RepaintScheduler s([&] { ++wakes; });
   const auto t0 = Clock::now();
+  Clock::time_point t1;
   on_another_thread([&] {
     s.request_repaint_after(60ms);
+    t1 = Clock::now();  // a busy machine may pause this thread between the two
     s.request_repaint_after(500ms);  // later: changes nothing, needs no wake
   });
   EXPECT_EQ(wakes, 1);
   EXPECT_EQ(s.outside_count(), 0u);  // a delayed request is no arrival
   const auto wait = s.wait_time(t0);
   ASSERT_TRUE(wait.has_value());
-  EXPECT_GT(*wait, 50ms);
-  EXPECT_LE(*wait, 70ms);
+  EXPECT_GE(*wait, 60ms);
+  EXPECT_LE(*wait, 60ms + (t1 - t0));
   EXPECT_FALSE(s.take_due(t0 + 30ms));
-  EXPECT_TRUE(s.take_due(t0 + 70ms));
-  EXPECT_FALSE(s.wait_time(t0 + 70ms).has_value());
+  EXPECT_TRUE(s.take_due(t1 + 60ms));
+  EXPECT_FALSE(s.wait_time(t1 + 60ms).has_value());
 }
 
 TEST(RepaintScheduler, RequestsFromOtherThreadsAndNoWakeAfterShutDown) {

@@ -59,7 +59,7 @@ call set_track '{"track":3,"solo":true,"volume":1}'
 show_mixer
 call transport '{"action":"play"}'
 # The flute swells and breathes: any clear sound will do here, the spectrum is the check.
-until_peak flute "the soloed flute" 5 'p > 0.002' "no sound"
+until_peak flute "the soloed flute" 10 'p > 0.002' "no sound"
 shoot
 find_plot
 p_left=$((r_left + 26)); p_right=$((r_right + 1 - 6)); p_top=$((r_top + 6)); p_bottom=$((r_bottom + 1 - 16))
@@ -91,7 +91,9 @@ lamps_lit() {
   seen="left $(last_pixel $lamp_left $lamp_y), right $(last_pixel $lamp_right $lamp_y)"
   [ "$(last_pixel $lamp_left $lamp_y)" = "$red" ] && [ "$(last_pixel $lamp_right $lamp_y)" = "$red" ]
 }
-wait_for 5 "the clip lamps did not both light" lamps_lit
+# On a machine loaded past 40 the lamps lit only after 5 to 30 s, the engine's client missing
+# JACK periods meanwhile; lamps that never light still fail.
+wait_for 30 "the clip lamps did not both light" lamps_lit
 call transport '{"action":"stop"}'
 # Without the gain the flute's release tail no longer reaches full scale, so only the click can
 # put a latched lamp out. It is clicked once the output is silent and a frame has read the
@@ -130,14 +132,17 @@ xdotool key space
 stopped_ms=$(date +%s%3N)
 gui_ticks() { awk '{print $14 + $15}' "/proc/$app/task/$app/stat"; }
 # A 0 dB peak is held 1.5 s and then falls 100 dB at 15 dB/s (8.2 s in all) before its meter
-# stops asking: within 15 s of the stop, a stretch of 3 s passes with no frame drawn.
+# stops asking: then a stretch of 3 s passes with no frame drawn. A frame advances the fall by
+# at most 0.1 s, so where a busy machine draws fewer than 10 frames a second the fall takes
+# longer on the clock (28 and 38 s at a load of 30, where it drew about 2 frames a second): a
+# window that never rests fails after 120 s.
 while :; do
   before=$(gui_ticks)
   sleep 3  # the stretch measured
   after=$(gui_ticks)
   [ $((after - before)) -le 1 ] && break
-  [ $(($(date +%s%3N) - stopped_ms)) -lt 15000 ] ||
-    fail "the window still used $((after - before)) CPU ticks in 3 s, 15 s after the stop"
+  [ $(($(date +%s%3N) - stopped_ms)) -lt 120000 ] ||
+    fail "the window still used $((after - before)) CPU ticks in 3 s, 120 s after the stop"
 done
 echo "idle $(( ($(date +%s%3N) - stopped_ms) / 1000 )) s after the stop"
 close_program

@@ -74,24 +74,27 @@ TEST(GuiRunner, IdleWindowDrawsNothingAndRequestsDrawOneFrameEach) {
   options.height = 300;
   const Status st = run_gui("runner-test", options, [&](GuiContext& ctx) {
     driver = std::thread([&, repaint = ctx.repaint] {
-      // The window's own first events settle after its first frame, which a busy machine may
-      // show late.
-      for (const auto give_up = Clock::now() + 10s; Clock::now() < give_up;) {
-        {
-          std::lock_guard lock(mutex);
-          if (!frames.empty()) break;
+      // Waits until a requested frame was shown after `since` (a busy machine may take a second
+      // or more over one), then as long again for a second one that should not come.
+      const auto shown_after = [&](Clock::time_point since) {
+        const Clock::time_point asked = Clock::now();
+        for (const auto give_up = asked + 10s; Clock::now() < give_up;) {
+          if (count(since, Clock::time_point::max(), FrameCause::Request) > 0) break;
+          std::this_thread::sleep_for(10ms);
         }
-        std::this_thread::sleep_for(10ms);
-      }
+        std::this_thread::sleep_for(std::max<Clock::duration>(Clock::now() - asked, 100ms));
+      };
+      // The window's own first events settle after its first frame.
+      shown_after(Clock::time_point::min());
       std::this_thread::sleep_for(300ms);
       idle_from = Clock::now();
       std::this_thread::sleep_for(600ms);
       idle_to = asked_now = Clock::now();
       repaint->request_repaint();  // from another thread: one frame
-      std::this_thread::sleep_for(200ms);
+      shown_after(asked_now);
       asked_later = Clock::now();
       repaint->request_repaint_after(150ms);  // a frame after the delay, not before
-      std::this_thread::sleep_for(400ms);
+      shown_after(asked_later);
       end = Clock::now();
       probe.quit->store(true);
       repaint->request_repaint();
@@ -284,36 +287,35 @@ TEST(GuiRunner, AClickAndAMoveAwayDuringOneFrameLandOnTheClickedButton) {
   EXPECT_FALSE(seen.down_at_end);
 }
 
-// Asks for a frame in every frame; from `inject_after` on, every third frame the pointer moves,
-// as the window system would report it to the runner, so that the next frame is input's (and
-// the one after it the settling frame). Ends after `last`.
+// Asks for a frame in every frame; from frame `inject_from` on, every third frame the pointer
+// moves, as the window system would report it to the runner, so that the next frame is input's
+// (and the one after it the settling frame). Ends at frame `last`. Phases counted in frames, not
+// seconds, hold on a busy machine, where the window's first frames may take a second or more.
 struct BusyApp : GuiApp {
   std::mutex* mutex = nullptr;
   std::vector<Clock::time_point>* starts = nullptr;
   size_t* first_injected = nullptr;
   std::shared_ptr<std::atomic<bool>> quit;
-  Clock::duration inject_after{}, last{};
+  size_t inject_from = 0, last = 0;
   void update(GuiContext& ctx) override {
     const Clock::time_point now = Clock::now();
     size_t frame = 0;
-    Clock::time_point first;
     {
       std::lock_guard lock(*mutex);
       frame = starts->size();
       starts->push_back(now);
-      first = starts->front();
     }
     ImGui::Begin("counter");
     ImGui::Text("%zu", frame);
     ImGui::End();
-    if (now - first >= inject_after && frame % 3 == 0) {
+    if (frame >= inject_from && frame % 3 == 0) {
       if (*first_injected == 0) *first_injected = frame;
       GLFWwindow* w = glfwGetCurrentContext();
       GLFWcursorposfun moved = glfwSetCursorPosCallback(w, nullptr);
       glfwSetCursorPosCallback(w, moved);
       if (moved) moved(w, 10.0 + static_cast<double>(frame % 50), 10.0);
     }
-    if (now - first >= last) quit->store(true);
+    if (frame >= last) quit->store(true);
     ctx.repaint->request_repaint();
   }
 };
@@ -344,18 +346,21 @@ TEST(GuiRunner, RequestedFramesComeAtTheRefreshRateAndInputAtOnce) {
     app->starts = &starts;
     app->first_injected = &first_injected;
     app->quit = probe.quit;
-    app->inject_after = 1500ms;
-    app->last = 3s;
+    app->inject_from = 120;
+    app->last = 210;
     return app;
   }, &probe);
   ASSERT_TRUE(st.ok()) << st.error();
   ASSERT_GT(first_injected, 0u);
-  // Requests alone, after the first half second: the frames of the next second.
-  const Clock::time_point from = starts[0] + 500ms;
-  size_t in_second = 0;
-  for (const Clock::time_point& t : starts) in_second += t >= from && t < from + 1s;
-  EXPECT_LE(in_second, 62u);
-  EXPECT_GE(in_second, 20u);  // and they keep coming
+  // Requests alone, from the tenth frame (the first ones set the toolkit up): the most frames
+  // that start within one second, and they keep coming (at 60 a second they take 1.8 s).
+  size_t most_in_second = 0;
+  for (size_t i = 10, j = 10; i < first_injected; ++i) {
+    while (j < first_injected && starts[j] - starts[i] < 1s) ++j;
+    most_in_second = std::max(most_in_second, j - i);
+  }
+  EXPECT_LE(most_in_second, 62u);
+  EXPECT_LT(starts[first_injected] - starts[10], 10s);
   // With input: how long each frame waited after the one before it ended.
   std::vector<Clock::duration> after_request, after_input;
   for (size_t i = first_injected + 1; i < ends.size(); ++i) {

@@ -18,8 +18,11 @@ expect_silence() { echo "$2: peak $1"; awk -v p="$1" 'BEGIN { exit (p < 0.0005) 
 
 # until_sound NAME WHAT [SECONDS] and until_silence NAME WHAT [SECONDS]: record a quarter of a
 # second of the engine's output at a time until it sounds (peak above 0.01) or is silent (below
-# 0.0005), and fail when it is not so within SECONDS (default 3) of the call.
-until_sound() { until_peak "$1" "$2" "${3:-3}" 'p > 0.01' "no sound"; }
+# 0.0005), and fail when it is not so within SECONDS of the call (default 10 for a sound, 3 for
+# silence). On a machine loaded past 40 the dummy server, without real-time priority, missed a
+# period and then failed every period for seconds ("ProcessGraphAsyncMaster: Process error" in
+# its log), so that nothing on it sounded; a sound that never comes still fails.
+until_sound() { until_peak "$1" "$2" "${3:-10}" 'p > 0.01' "no sound"; }
 until_silence() { until_peak "$1" "$2" "${3:-3}" 'p < 0.0005' "still sounding"; }
 until_peak() {  # until_peak NAME WHAT SECONDS CONDITION FAULT
   local deadline=$(($(date +%s%3N) + $3 * 1000)) peak
