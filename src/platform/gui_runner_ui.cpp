@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "platform/frame_pacer.h"
+#include "platform/frame_stats.h"
 #include "platform/frame_skip.h"
 #include "platform/pointer_buttons.h"
 #include "platform/repaint_scheduler.h"
@@ -35,6 +36,9 @@ std::string last_glfw_error(const char* fallback) {
   std::lock_guard lock(g_error_mutex);
   return g_last_glfw_error.empty() ? fallback : g_last_glfw_error;
 }
+
+// The measuring switch of the open window (null when off): the GUI thread's only.
+std::unique_ptr<FrameStats> g_frame_stats;
 
 Key key_from_glfw(int k) {
   if (k >= GLFW_KEY_A && k <= GLFW_KEY_Z)
@@ -236,8 +240,11 @@ bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& curso
   glViewport(0, 0, fw, fh);
   glClearColor(242 / 255.0f, 242 / 255.0f, 247 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
+  if (g_frame_stats) g_frame_stats->draws_begin();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (g_frame_stats) g_frame_stats->draws_end();
   glfwSwapBuffers(window);
+  if (g_frame_stats) g_frame_stats->presented(fw, fh);
   return true;
 }
 
@@ -393,9 +400,11 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   Cursors cursors;
   cursors.create();
   std::unique_ptr<GuiApp> app = create(ctx);
+  g_frame_stats = FrameStats::from_environment();
 
   run_frames(window, input, *app, ctx, cursors, *scheduler, probe);
 
+  g_frame_stats.reset();
   app.reset();  // the application releases its parts before the window goes away
   scheduler->shut_down();
   relay->stop();  // no empty event after the window library has gone
