@@ -238,7 +238,6 @@ bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& curso
   // layout only, not a software-rendered picture.
   if (!presented.needs_present(*ImGui::GetDrawData(), fw, fh, exposed)) return false;
   glViewport(0, 0, fw, fh);
-  glClearColor(242 / 255.0f, 242 / 255.0f, 247 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   if (g_frame_stats) g_frame_stats->draws_begin();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -281,6 +280,8 @@ Result<GLFWwindow*> open_window(const std::string& app_name, const WindowOptions
   glfwShowWindow(window);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
+  // The toolkit's renderer never changes it: set once, it is every frame's clear.
+  glClearColor(options.background[0] / 255.0f, options.background[1] / 255.0f, options.background[2] / 255.0f, 1.0f);
   return window;
 }
 

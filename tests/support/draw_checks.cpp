@@ -12,6 +12,8 @@
 
 #include <imgui_internal.h>
 
+#include "app/create_app.h"
+
 namespace quivertane::test {
 namespace {
 
@@ -247,9 +249,11 @@ std::vector<std::string> glyphs_under_later_shapes(const ImDrawData& data) {
 }
 
 struct FramePixels::Triangles {
+  std::array<uint8_t, 3> background;
   std::vector<Tri> all;
 };
-FramePixels::FramePixels(const ImDrawData& data) : tris_(std::make_unique<Triangles>(Triangles{frame_triangles(data)})) {}
+FramePixels::FramePixels(const ImDrawData& data)
+    : tris_(std::make_unique<Triangles>(Triangles{main_window_options().background, frame_triangles(data)})) {}
 FramePixels::~FramePixels() = default;
 
 Rgb8 FramePixels::at(int x, int y) const {
@@ -258,7 +262,7 @@ Rgb8 FramePixels::at(int x, int y) const {
   int tw = 0, th = 0;
   io.Fonts->GetTexDataAsRGBA32(&tex, &tw, &th);
   const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-  float r = 0, g = 0, b = 0;
+  float r = tris_->background[0] / 255.0f, g = tris_->background[1] / 255.0f, b = tris_->background[2] / 255.0f;
   for (const Tri& t : tris_->all) {
     const auto w = weights(t, px, py);
     if (!w) continue;
