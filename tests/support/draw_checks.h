@@ -52,6 +52,8 @@ class FramePixels {
   FramePixels(const FramePixels&) = delete;
   FramePixels& operator=(const FramePixels&) = delete;
   Rgb8 at(int x, int y) const;
+  // Every pixel of a window of that size, row by row from the top left.
+  std::vector<Rgb8> picture(int width, int height) const;
 
  private:
   struct Triangles;
