@@ -1,5 +1,7 @@
 #include "platform/gui_runner.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -247,6 +249,16 @@ bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& curso
   return true;
 }
 
+// A frame drawn in software takes buffers of the window's size under the swap and frees them
+// again; the C library would hand them back to the system at each free (an mmap of its own,
+// or the heap's top trimmed) and the next frame faults every page in anew, about a thousand
+// faults a frame at the first window size. Kept instead, up to 32 MiB a buffer (the library's
+// largest threshold) and 64 MiB free at the heap's top, they are reused.
+void keep_frame_memory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 // The window, hidden until its size limits and icon are set so that it never appears without
 // them, then shown with its OpenGL context current. On failure the window library is ended.
 Result<GLFWwindow*> open_window(const std::string& app_name, const WindowOptions& options) {
@@ -381,6 +393,7 @@ void run_frames(GLFWwindow* window, WindowInput& input, GuiApp& app, GuiContext&
 
 Status run_gui(const std::string& app_name, const WindowOptions& options, const AppCreator& create,
                RunnerProbe* probe) {
+  keep_frame_memory();
   Result<GLFWwindow*> opened = open_window(app_name, options);
   if (!opened.ok()) return Error{opened.error()};
   GLFWwindow* window = *opened;
