@@ -4,6 +4,7 @@
 
 #include "app/update.h"
 #include "app/window_icon.h"
+#include "widgets/colors.h"
 #include "widgets/fonts.h"
 #include "widgets/theme.h"
 
@@ -30,6 +31,7 @@ WindowOptions main_window_options() {
   o.min_height = 720;
   o.icon_rgba = draw_window_icon();
   o.icon_size = WINDOW_ICON_SIZE;
+  o.background = {WINDOW_FILL.r, WINDOW_FILL.g, WINDOW_FILL.b};
   return o;
 }
 

@@ -44,7 +44,9 @@ void begin_panel(const char* id, const Rect& r, PanelKind kind, Facing facing) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, v2(1, 1));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(f.fill));
-  ImGui::Begin(id, nullptr, PANEL_FLAGS);
+  // A panel of the window's own fill leaves the window showing: most of it lies under the
+  // body's cards and views, and would be painted twice.
+  ImGui::Begin(id, nullptr, PANEL_FLAGS | (f.fill == WINDOW_FILL ? ImGuiWindowFlags_NoBackground : 0));
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(4);
   ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -10,6 +10,7 @@
 
 #include "arrangement/loop_bar_view.h"
 #include "arrangement/timeline_geometry.h"
+#include "arrangement/track_header.h"
 #include "arrangement/track_header_view.h"
 #include "automation/automation_strips.h"
 #include "widgets/fonts.h"
@@ -19,6 +20,7 @@
 #include "engine/transport.h"
 #include "pointer/pointer_widget.h"
 #include "widgets/anchored_text.h"
+#include "widgets/paint_uncovered.h"
 #include "widgets/pixel_lines.h"
 #include "widgets/position_text.h"
 #include "widgets/imgui_points.h"
@@ -177,6 +179,31 @@ void lanes_step(AppState& app, GuiContext& ctx, Frame& f, const PointerEvents& g
   ctx.temp.set(PLAYHEAD_DRAG_ID, playhead_drag);
   if (g.clicked && g.pos) lane_click(app, f, *g.pos);
   if (g.double_clicked && g.pos) lane_double_click(app, f, *g.pos);
+}
+
+// What the rows' fills and the header cards paint solid over the view's white, which then
+// needs no white beneath: each row's fill but the current one's (a tint), and the middle of
+// each card drawn but the current one's (a tint too).
+std::vector<Rect> solid_over_view(const AppState& app, const Frame& f) {
+  std::vector<Rect> out;
+  const size_t n = app.project.tracks.size();
+  if (n == 0) return out;
+  const Rect& lanes = f.rects.lanes;
+  const float top = std::max(lanes.min_y, row_top(f.view, 0)), bottom = std::min(lanes.max_y, row_top(f.view, n));
+  const size_t current = app.current_track;
+  if (current < n) {
+    out.push_back({lanes.min_x, top, lanes.max_x, std::min(bottom, row_top(f.view, current))});
+    out.push_back({lanes.min_x, std::max(top, row_top(f.view, current + 1)), lanes.max_x, bottom});
+  } else {
+    out.push_back({lanes.min_x, top, lanes.max_x, bottom});
+  }
+  const Rect& column = f.rects.headers;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == current || !header_card_shown(f.rects, f.view, i)) continue;
+    for (const Rect& r : solid_interior(header_card_layout(column.min_x, row_top(f.view, i)).card, HEADER_CARD_ROUNDING))
+      out.push_back(intersect(r, column));
+  }
+  return out;
 }
 
 void paint_lane_backgrounds(ImDrawList* dl, const AppState& app, const Frame& f) {
@@ -365,7 +392,7 @@ void arrangement_view(AppState& app, GuiContext& ctx) {
 
   // Painting.
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddRectFilled(lo(R), hi(R), to_u32(WHITE), 14);
+  paint_uncovered(dl, R, solid_over_view(app, f), [&] { dl->AddRectFilled(lo(R), hi(R), to_u32(WHITE), 14); });
   dl->AddRect(lo(R), hi(R), to_u32(BORDER), 14);
   paint_lane_backgrounds(dl, app, f);
   paint_ruler(dl, f, ruler);

@@ -35,6 +35,7 @@ struct HeaderCardLayout {
   float level_left = 0, level_top = 0, level_bottom = 0;
 };
 HeaderCardLayout header_card_layout(float column_left, float row_top);
+inline constexpr float HEADER_CARD_ROUNDING = 12;
 
 inline constexpr float PAN_DEAD_ZONE = 0.06f;
 inline constexpr float LEVEL_BAR_WIDTH = 96;

@@ -164,14 +164,15 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
 
   dl->ChannelsSetCurrent(CARDS);
   const bool current = i == app.current_track;
-  dl->AddRectFilled(lo(l.card), hi(l.card), to_u32(current ? with_alpha(ACCENT, 14) : CARD_FILL), 12);
-  dl->AddRect(lo(l.card), hi(l.card), to_u32(current ? ACCENT : BORDER), 12, 0, current ? 1.5f : 1.0f);
+  // Solid but for the current track's tint: the timeline paints its white only under that one.
+  dl->AddRectFilled(lo(l.card), hi(l.card), to_u32(current ? with_alpha(ACCENT, 14) : CARD_FILL), HEADER_CARD_ROUNDING);
+  dl->AddRect(lo(l.card), hi(l.card), to_u32(current ? ACCENT : BORDER), HEADER_CARD_ROUNDING, 0, current ? 1.5f : 1.0f);
   dl->AddRectFilled(lo(l.stripe), hi(l.stripe), to_u32(track_color(t)), 2);
   text_left_centred_cut(dl, 13.5f, l.name.x, l.name.y, l.name_right, TEXT_DARK, t.name);
   text_left_centred(dl, 11, l.subtitle.x, l.subtitle.y, TEXT_GREY, track_header_subtitle(t));
   if (drag == i) {
     dl->ChannelsSetCurrent(FADE);
-    dl->AddRectFilled(lo(l.card), hi(l.card), to_u32(with_alpha(WHITE, 150)), 12);
+    dl->AddRectFilled(lo(l.card), hi(l.card), to_u32(with_alpha(WHITE, 150)), HEADER_CARD_ROUNDING);
   }
   ImGui::PopID();
 }
@@ -184,9 +185,8 @@ void header_pass(AppState& app, GuiContext& ctx, const TimelineRects& rects, con
   ImGui::PushClipRect(lo(column), hi(column), true);
   dl->ChannelsSplit(CHANNELS);
   for (size_t i = 0; i < app.project.tracks.size(); ++i) {
-    const float top = row_top(view, i);
-    if (top > rects.view.max_y || top + ROW_HEIGHT < rects.lanes.min_y) continue;
-    header_card(app, ctx, column, i, top, drag, actions);
+    if (!header_card_shown(rects, view, i)) continue;
+    header_card(app, ctx, column, i, row_top(view, i), drag, actions);
   }
   dl->ChannelsMerge();
   ImGui::PopClipRect();
@@ -243,6 +243,11 @@ void reorder_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, co
 }
 
 }  // namespace
+
+bool header_card_shown(const TimelineRects& rects, const TimelineView& view, size_t track) {
+  const float top = row_top(view, track);
+  return !(top > rects.view.max_y || top + ROW_HEIGHT < rects.lanes.min_y);
+}
 
 void track_headers_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, const TimelineView& view) {
   // Read once before the first card: a drag that starts in this pass shows from the next frame.

@@ -17,6 +17,8 @@ inline constexpr WidgetId CARD_MENU_MARK_ID = widget_id("timeline.card_menu_mark
 // The cards of the visible rows, the reorder drag, then the frame's recorded header actions
 // applied in their order. `view` is the frame's view after zoom and scroll.
 void track_headers_step(AppState& app, GuiContext& ctx, const TimelineRects& rects, const TimelineView& view);
+// Whether the track's row reaches into the header column, so that its card is drawn.
+bool header_card_shown(const TimelineRects& rects, const TimelineView& view, size_t track);
 
 // While an instrument is dragged: the timeline outlined, and where a release would land.
 void instrument_drop_feedback(const AppState& app, const TimelineRects& rects, const TimelineView& view);

@@ -211,6 +211,32 @@ bool row_control(const char* word, Point c, float size, const char* tooltip, boo
   return clicked;
 }
 
+// What a row shows beside its instrument.
+struct RowLook {
+  bool tinted, over_row, favourite, plus_hovered, plus_offered;
+};
+
+void paint_browser_row(ImDrawList* dl, InstrumentId id, const std::string& name, const Rect& r, Point star, Point plus,
+                       const RowLook& look) {
+  const float cy = r.min_y + ROW_HEIGHT / 2;
+  if (look.tinted)
+    dl->AddRectFilled(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), to_u32(with_alpha(ACCENT, 16)), 12);
+  else if (look.over_row)
+    dl->AddRectFilled(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), to_u32(ROW_HOVER), 12);
+  paint_category_icon(dl, Rect{r.min_x + 8, cy - 17, r.min_x + 42, cy + 17}, id);
+  const ImVec4 clip(r.min_x, r.min_y, r.max_x - 62, r.max_y);
+  const std::string_view desc = instrument_description(id);
+  paint_text(dl, 13.5f, v2(r.min_x + 54, cy - 8 - text_size(13.5f, name).y / 2), TEXT_DARK, name, &clip);
+  paint_text(dl, 11, v2(r.min_x + 54, cy + 9 - text_size(11, desc).y / 2), TEXT_GREY, desc, &clip);
+  paint_star(dl, star, look.favourite, look.over_row);
+  if (look.plus_offered && look.over_row) {
+    const ImVec2 p = v2(plus);
+    dl->AddCircleFilled(p, look.plus_hovered ? 11.5f : 10, to_u32(ACCENT));
+    dl->AddLine(v2(p.x - 4, p.y), v2(p.x + 4, p.y), to_u32(WHITE), 1.6f);
+    dl->AddLine(v2(p.x, p.y - 4), v2(p.x, p.y + 4), to_u32(WHITE), 1.6f);
+  }
+}
+
 void browser_row(AppState& app, GuiContext& ctx, InstrumentId id, std::optional<InstrumentId> tinted) {
   const std::string name(instrument_name(id));
   ImGui::PushID(name.c_str());
@@ -233,22 +259,10 @@ void browser_row(AppState& app, GuiContext& ctx, InstrumentId id, std::optional<
   ImGui::Dummy(v2(width, ROW_HEIGHT));  // the row's place in the list
 
   const bool over_row = ImGui::IsMouseHoveringRect(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), true);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  if (tinted == id)
-    dl->AddRectFilled(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), to_u32(with_alpha(ACCENT, 16)), 12);
-  else if (over_row)
-    dl->AddRectFilled(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), to_u32(ROW_HOVER), 12);
-  paint_category_icon(dl, Rect{r.min_x + 8, cy - 17, r.min_x + 42, cy + 17}, id);
-  const ImVec4 clip(r.min_x, r.min_y, r.max_x - 62, r.max_y);
-  const std::string_view desc = instrument_description(id);
-  paint_text(dl, 13.5f, v2(r.min_x + 54, cy - 8 - text_size(13.5f, name).y / 2), TEXT_DARK, name, &clip);
-  paint_text(dl, 11, v2(r.min_x + 54, cy + 9 - text_size(11, desc).y / 2), TEXT_GREY, desc, &clip);
-  paint_star(dl, star, favourite, over_row);
-  if (app.dragged_instrument == AUDIO_TRACK && over_row) {
-    const ImVec2 p = v2(plus);
-    dl->AddCircleFilled(p, plus_hovered ? 11.5f : 10, to_u32(ACCENT));
-    dl->AddLine(v2(p.x - 4, p.y), v2(p.x + 4, p.y), to_u32(WHITE), 1.6f);
-    dl->AddLine(v2(p.x, p.y - 4), v2(p.x, p.y + 4), to_u32(WHITE), 1.6f);
+  // Most rows lie outside the list's scrolled view: their widgets stay, their painting goes.
+  if (ImGui::IsRectVisible(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y))) {
+    const RowLook look{tinted == id, over_row, favourite, plus_hovered, app.dragged_instrument == AUDIO_TRACK};
+    paint_browser_row(ImGui::GetWindowDrawList(), id, name, r, star, plus, look);
   }
   ImGui::PopID();
 

@@ -5,6 +5,7 @@
 #include "chrome/menus.h"
 #include "chrome/menus_ui.h"
 #include "midi_in/midi_input_menu.h"
+#include "widgets/imgui_colors.h"
 
 namespace quivertane {
 namespace {
@@ -72,9 +73,12 @@ void menu_bar(AppState& app, GuiContext& ctx) {
   const float width = ImGui::GetWindowDrawList()->GetClipRectMax().x - ImGui::GetCursorScreenPos().x;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 0);
+  // The bar lies on the panel's white: a white of its own would paint it twice.
+  ImGui::PushStyleColor(ImGuiCol_MenuBarBg, to_vec4(INVISIBLE));
   const bool visible = ImGui::BeginChild("##menu_bar", ImVec2(std::max(width, 1.0f), height), false,
                                          ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar |
                                              ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
+  ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);
   bool chosen = false;
   if (visible && ImGui::BeginMenuBar()) {

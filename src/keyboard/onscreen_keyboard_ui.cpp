@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <string>
+#include <vector>
 
 #include "state/app_state.h"
 #include "widgets/anchored_text.h"
@@ -10,6 +11,7 @@
 #include "widgets/hide_button_room.h"
 #include "widgets/imgui_colors.h"
 #include "widgets/imgui_points.h"
+#include "widgets/paint_uncovered.h"
 #include "keyboard/keyboard_layout.h"
 #include "keyboard/onscreen_keyboard.h"
 
@@ -38,6 +40,9 @@ void row_label(float x, float top, float height, float size, ImU32 colour, const
   ImGui::GetWindowDrawList()->AddText(font, size, pos, colour, text);
 }
 
+// A white key's fill: half a pixel in from its neighbours.
+Rect white_key_fill(const KeyRect& k) { return {k.rect.min_x + 0.5f, k.rect.min_y, k.rect.max_x - 0.5f, k.rect.max_y}; }
+
 // The right end of the body: the panel clips its body to its margins.
 float body_right() { return ImGui::GetWindowDrawList()->GetClipRectMax().x; }
 
@@ -45,10 +50,18 @@ void paint_keys(const KeyboardLayout& layout, const Rect& area, int32_t octave, 
                 bool veiled) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 a0 = v2(area.min_x, area.min_y), a1 = v2(area.max_x, area.max_y);
-  dl->AddRectFilled(a0, a1, to_u32(WHITE), AREA_RADIUS);
+  // The white keys cover the area but for the gaps between them and their rounded ends; a
+  // held one is a tint over it.
+  std::vector<Rect> solid_keys;
+  for (const KeyRect& k : layout) {
+    if (k.black || app.held_keys.contains(k.key)) continue;
+    for (const Rect& r : solid_interior(white_key_fill(k), WHITE_KEY_RADIUS)) solid_keys.push_back(r);
+  }
+  paint_uncovered(dl, area, solid_keys, [&] { dl->AddRectFilled(a0, a1, to_u32(WHITE), AREA_RADIUS); });
   for (const KeyRect& k : layout) {
     if (k.black) continue;
-    const ImVec2 p0 = v2(k.rect.min_x + 0.5f, k.rect.min_y), p1 = v2(k.rect.max_x - 0.5f, k.rect.max_y);
+    const Rect fill = white_key_fill(k);
+    const ImVec2 p0 = v2(fill.min_x, fill.min_y), p1 = v2(fill.max_x, fill.max_y);
     const bool held = app.held_keys.contains(k.key);
     dl->AddRectFilled(p0, p1, held ? HELD_WHITE_FILL : to_u32(WHITE), WHITE_KEY_RADIUS,
                       ImDrawFlags_RoundCornersBottom);

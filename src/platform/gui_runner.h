@@ -10,6 +10,7 @@
 // a frame whose draw data equals the last presented frame's is laid out but neither rendered
 // nor swapped (an expose or a resize always presents).
 // Does not: keep window state between runs, offer more than one window, scale for DPI.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,9 @@ struct WindowOptions {
   int min_height = 0;
   std::vector<uint8_t> icon_rgba;  // square RGBA icon, rows top to bottom; empty: none
   int icon_size = 0;
+  // The colour (red, green, blue) each frame is drawn on: where the application's drawing
+  // would fill with it, it can leave the window showing instead.
+  std::array<uint8_t, 3> background{};
 };
 
 // The application object the runner owns until the window closes.

@@ -1,5 +1,7 @@
 #include "platform/gui_runner.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -11,6 +13,7 @@
 #include <imgui.h>
 
 #include "platform/frame_pacer.h"
+#include "platform/frame_stats.h"
 #include "platform/frame_skip.h"
 #include "platform/pointer_buttons.h"
 #include "platform/repaint_scheduler.h"
@@ -35,6 +38,9 @@ std::string last_glfw_error(const char* fallback) {
   std::lock_guard lock(g_error_mutex);
   return g_last_glfw_error.empty() ? fallback : g_last_glfw_error;
 }
+
+// The measuring switch of the open window (null when off): the GUI thread's only.
+std::unique_ptr<FrameStats> g_frame_stats;
 
 Key key_from_glfw(int k) {
   if (k >= GLFW_KEY_A && k <= GLFW_KEY_Z)
@@ -235,11 +241,23 @@ bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& curso
   // layout only, not a software-rendered picture.
   if (!presented.needs_present(*ImGui::GetDrawData(), fw, fh, exposed)) return false;
   glViewport(0, 0, fw, fh);
-  glClearColor(242 / 255.0f, 242 / 255.0f, 247 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
+  if (g_frame_stats) g_frame_stats->draws_begin();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (g_frame_stats) g_frame_stats->draws_end();
   glfwSwapBuffers(window);
+  if (g_frame_stats) g_frame_stats->presented(fw, fh);
   return true;
+}
+
+// A frame drawn in software takes buffers of the window's size under the swap and frees them
+// again; the C library would hand them back to the system at each free (an mmap of its own,
+// or the heap's top trimmed) and the next frame faults every page in anew, about a thousand
+// faults a frame at the first window size. Kept instead, up to 32 MiB a buffer (the library's
+// largest threshold) and 64 MiB free at the heap's top, they are reused.
+void keep_frame_memory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 // The window, hidden until its size limits and icon are set so that it never appears without
@@ -275,6 +293,8 @@ Result<GLFWwindow*> open_window(const std::string& app_name, const WindowOptions
   glfwShowWindow(window);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
+  // The toolkit's renderer never changes it: set once, it is every frame's clear.
+  glClearColor(options.background[0] / 255.0f, options.background[1] / 255.0f, options.background[2] / 255.0f, 1.0f);
   return window;
 }
 
@@ -392,6 +412,7 @@ void run_frames(GLFWwindow* window, WindowInput& input, GuiApp& app, GuiContext&
 
 Status run_gui(const std::string& app_name, const WindowOptions& options, const AppCreator& create,
                RunnerProbe* probe) {
+  keep_frame_memory();
   Result<GLFWwindow*> opened = open_window(app_name, options);
   if (!opened.ok()) return Error{opened.error()};
   GLFWwindow* window = *opened;
@@ -412,9 +433,11 @@ Status run_gui(const std::string& app_name, const WindowOptions& options, const 
   Cursors cursors;
   cursors.create();
   std::unique_ptr<GuiApp> app = create(ctx);
+  g_frame_stats = FrameStats::from_environment();
 
   run_frames(window, input, *app, ctx, cursors, *scheduler, probe);
 
+  g_frame_stats.reset();
   app.reset();  // the application releases its parts before the window goes away
   scheduler->shut_down();
   relay->stop();  // no empty event after the window library has gone

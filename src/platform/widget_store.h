@@ -37,7 +37,10 @@ class WidgetStore {
   }
   template <class T>
   void set(WidgetId id, T value) {
-    values_[id] = std::move(value);
+    // Over a value of the same type in place: a value stored every frame allocates nothing.
+    std::any& slot = values_[id];
+    if (T* v = std::any_cast<T>(&slot)) *v = std::move(value);
+    else slot = std::move(value);
   }
   void remove(WidgetId id) { values_.erase(id); }
   void clear() { values_.clear(); }

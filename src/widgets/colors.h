@@ -39,6 +39,7 @@ inline constexpr Rgba ACCENT{0, 122, 255};
 inline constexpr Rgba TEXT_DARK{28, 28, 30};
 inline constexpr Rgba TEXT_GREY{142, 142, 147};
 inline constexpr Rgba PANEL_GREY{242, 242, 247};
+inline constexpr Rgba WINDOW_FILL = PANEL_GREY;  // the window's own, under every panel
 inline constexpr Rgba HOVER_FILL{236, 236, 241};
 inline constexpr Rgba HEADER_FILL{240, 240, 245};  // also fields and unselected chips
 inline constexpr Rgba BUTTON_SHADOW{0, 0, 0, 22};

@@ -12,6 +12,8 @@
 
 #include <imgui_internal.h>
 
+#include "app/create_app.h"
+
 namespace quivertane::test {
 namespace {
 
@@ -247,41 +249,84 @@ std::vector<std::string> glyphs_under_later_shapes(const ImDrawData& data) {
 }
 
 struct FramePixels::Triangles {
+  std::array<uint8_t, 3> background;
   std::vector<Tri> all;
 };
-FramePixels::FramePixels(const ImDrawData& data) : tris_(std::make_unique<Triangles>(Triangles{frame_triangles(data)})) {}
+FramePixels::FramePixels(const ImDrawData& data)
+    : tris_(std::make_unique<Triangles>(Triangles{main_window_options().background, frame_triangles(data)})) {}
 FramePixels::~FramePixels() = default;
 
-Rgb8 FramePixels::at(int x, int y) const {
-  const ImGuiIO& io = ImGui::GetIO();
+namespace {
+
+// A pixel's colour in the making, channels 0..1.
+struct Blend {
+  float r = 0, g = 0, b = 0;
+  explicit Blend(const std::array<uint8_t, 3>& below)
+      : r(below[0] / 255.0f), g(below[1] / 255.0f), b(below[2] / 255.0f) {}
+  Rgb8 bytes() const {
+    auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+    return {byte(r), byte(g), byte(b)};
+  }
+};
+
+// The font atlas the triangles sample.
+struct Atlas {
   unsigned char* tex = nullptr;
   int tw = 0, th = 0;
-  io.Fonts->GetTexDataAsRGBA32(&tex, &tw, &th);
-  const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-  float r = 0, g = 0, b = 0;
-  for (const Tri& t : tris_->all) {
-    const auto w = weights(t, px, py);
-    if (!w) continue;
-    float c[4] = {0, 0, 0, 0}, u = 0, v = 0;
-    for (int k = 0; k < 3; ++k) {
-      const ImU32 col = t.v[k]->col;
-      c[0] += (*w)[k] * channel(col, IM_COL32_R_SHIFT);
-      c[1] += (*w)[k] * channel(col, IM_COL32_G_SHIFT);
-      c[2] += (*w)[k] * channel(col, IM_COL32_B_SHIFT);
-      c[3] += (*w)[k] * channel(col, IM_COL32_A_SHIFT);
-      u += (*w)[k] * t.v[k]->uv.x;
-      v += (*w)[k] * t.v[k]->uv.y;
-    }
-    const int tx = std::clamp(static_cast<int>(u * static_cast<float>(tw)), 0, tw - 1);
-    const int ty = std::clamp(static_cast<int>(v * static_cast<float>(th)), 0, th - 1);
-    const unsigned char* texel = tex + 4 * (static_cast<size_t>(ty) * static_cast<size_t>(tw) + static_cast<size_t>(tx));
-    const float a = c[3] * static_cast<float>(texel[3]) / 255.0f;
-    r = c[0] * static_cast<float>(texel[0]) / 255.0f * a + r * (1 - a);
-    g = c[1] * static_cast<float>(texel[1]) / 255.0f * a + g * (1 - a);
-    b = c[2] * static_cast<float>(texel[2]) / 255.0f * a + b * (1 - a);
+  Atlas() { ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&tex, &tw, &th); }
+};
+
+// Blends triangle `t` at barycentric weights `w` over `px`.
+void shade(const Atlas& atlas, const Tri& t, const std::array<float, 3>& w, Blend& px) {
+  const unsigned char* tex = atlas.tex;
+  const int tw = atlas.tw, th = atlas.th;
+  float c[4] = {0, 0, 0, 0}, u = 0, v = 0;
+  for (int k = 0; k < 3; ++k) {
+    const ImU32 col = t.v[k]->col;
+    c[0] += w[k] * channel(col, IM_COL32_R_SHIFT);
+    c[1] += w[k] * channel(col, IM_COL32_G_SHIFT);
+    c[2] += w[k] * channel(col, IM_COL32_B_SHIFT);
+    c[3] += w[k] * channel(col, IM_COL32_A_SHIFT);
+    u += w[k] * t.v[k]->uv.x;
+    v += w[k] * t.v[k]->uv.y;
   }
-  auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
-  return {byte(r), byte(g), byte(b)};
+  const int tx = std::clamp(static_cast<int>(u * static_cast<float>(tw)), 0, tw - 1);
+  const int ty = std::clamp(static_cast<int>(v * static_cast<float>(th)), 0, th - 1);
+  const unsigned char* texel = tex + 4 * (static_cast<size_t>(ty) * static_cast<size_t>(tw) + static_cast<size_t>(tx));
+  const float a = c[3] * static_cast<float>(texel[3]) / 255.0f;
+  px.r = c[0] * static_cast<float>(texel[0]) / 255.0f * a + px.r * (1 - a);
+  px.g = c[1] * static_cast<float>(texel[1]) / 255.0f * a + px.g * (1 - a);
+  px.b = c[2] * static_cast<float>(texel[2]) / 255.0f * a + px.b * (1 - a);
+}
+
+}  // namespace
+
+Rgb8 FramePixels::at(int x, int y) const {
+  const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+  const Atlas atlas;
+  Blend out(tris_->background);
+  for (const Tri& t : tris_->all)
+    if (const auto w = weights(t, px, py)) shade(atlas, t, *w, out);
+  return out.bytes();
+}
+
+std::vector<Rgb8> FramePixels::picture(int width, int height) const {
+  const Atlas atlas;
+  std::vector<Blend> px(static_cast<size_t>(width) * static_cast<size_t>(height), Blend(tris_->background));
+  for (const Tri& t : tris_->all) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::max(t.min_x, t.clip.x))));
+    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::min(t.max_x, t.clip.z))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::max(t.min_y, t.clip.y))));
+    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::min(t.max_y, t.clip.w))));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (const auto w = weights(t, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))
+          shade(atlas, t, *w, px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
+  }
+  std::vector<Rgb8> out;
+  out.reserve(px.size());
+  for (const Blend& b : px) out.push_back(b.bytes());
+  return out;
 }
 
 std::ostream& operator<<(std::ostream& os, const Rgb8& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }

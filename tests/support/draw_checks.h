@@ -41,9 +41,10 @@ struct Rgb8 {
   int r = 0, g = 0, b = 0;
   bool operator==(const Rgb8&) const = default;
 };
-// The pixels of a frame as a renderer draws `data`: a pixel's colour is every triangle whose
+// The pixels of a frame as the window draws `data`: a pixel's colour is every triangle whose
 // clip rectangle and area hold the pixel's centre, in drawing order, its vertex colours
-// interpolated, times the font atlas's texel, blended over what is below (black at first).
+// interpolated, times the font atlas's texel, blended over what is below (at first the main
+// window's background, which the runner clears each frame to).
 class FramePixels {
  public:
   explicit FramePixels(const ImDrawData& data);
@@ -51,6 +52,8 @@ class FramePixels {
   FramePixels(const FramePixels&) = delete;
   FramePixels& operator=(const FramePixels&) = delete;
   Rgb8 at(int x, int y) const;
+  // Every pixel of a window of that size, row by row from the top left.
+  std::vector<Rgb8> picture(int width, int height) const;
 
  private:
   struct Triangles;
