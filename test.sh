@@ -3,8 +3,9 @@
 # tests run and which variables choose them). The tests' build is build-test/ (or
 # QUIVERTANE_BUILD): RelWithDebInfo, with the release build of the program beside it in
 # build-test/release/; in both a compiler warning is an error (the few still to be mended are
-# listed in tests/warnings.allowed). QUIVERTANE_JOBS sets the build's and the tests'
-# parallelism (default: every processor).
+# listed in tests/warnings.allowed). A third build, build-test/sanitize/, has AddressSanitizer
+# and UndefinedBehaviorSanitizer, for the run's sanitizer pass (tests/sanitizer/pass.sh).
+# QUIVERTANE_JOBS sets the build's and the tests' parallelism (default: every processor).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -32,6 +33,9 @@ build() {
 build "the test build" "$BUILD" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build "the release build" "$BUILD/release" quivertane -DCMAKE_BUILD_TYPE=Release \
   -DQUIVERTANE_TESTS=OFF -DQUIVERTANE_BENCH=OFF
+build "the sanitizer build" "$BUILD/sanitize" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUIVERTANE_SANITIZE=address,undefined -DQUIVERTANE_BENCH=OFF
 QUIVERTANE_BUILD_TIMES=$(printf '%s, ' "${times[@]}" | sed 's/, $//')
 export QUIVERTANE_BUILD=$BUILD QUIVERTANE_JOBS=$jobs QUIVERTANE_BUILD_TIMES
+export QUIVERTANE_SANITIZED_BUILD=$BUILD/sanitize
 exec tests/run.sh

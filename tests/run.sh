@@ -11,6 +11,8 @@
 #   QUIVERTANE_JOBS    CTest's parallelism (default: every processor)
 #   QUIVERTANE_CTEST   REGEX: only the CTest tests it matches; "none": no CTest test
 #   QUIVERTANE_STAGES  "62 65": only the stage scripts whose names start so; "none": no stage
+#   QUIVERTANE_SANITIZED_BUILD  a build with the sanitizers (test.sh sets it): after the
+#                      stages, tests/sanitizer/pass.sh runs the unit and end-to-end tests on it
 # Under CI every test runs, whatever the filters say.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -146,6 +148,14 @@ if [ ${#rows[@]} -eq 0 ] && [ "$stage_filter" != none ]; then
   faults+=("no stage ran (nothing matches QUIVERTANE_STAGES='$stage_filter')")
 fi
 
+if [ -n "${QUIVERTANE_SANITIZED_BUILD:-}" ]; then
+  start=$SECONDS
+  rc=0
+  bash tests/sanitizer/pass.sh "$QUIVERTANE_SANITIZED_BUILD" || rc=$?
+  sanitizer_line="$([ "$rc" -eq 0 ] && echo passed || echo failed) in $((SECONDS - start)) s"
+  [ "$rc" -eq 0 ] || faults+=("the sanitizer pass failed (tests/sanitizer/pass.sh)")
+fi
+
 # What the run leaves: its servers end first, then nothing of it may be left.
 if [ -n "${QUIVERTANE_JACK:-}" ]; then
   stop_jack
@@ -172,6 +182,7 @@ if [ "$stage_filter" = none ]; then
 else
   echo "stages: ${#rows[@]} run, ${stage_counts[passed]} passed ($parts of them in part), ${stage_counts[skipped]} skipped, ${stage_counts[failed]} failed"
 fi
+[ -z "${sanitizer_line:-}" ] || echo "sanitizer pass: $sanitizer_line"
 if [ -s "$QUIVERTANE_SKIPPED" ]; then
   echo "skipped for want of a server:"
   sed 's/^/  /; s/\tstage\t/: the whole stage, needs /; s/\tpart\t/: in part, needs /' "$QUIVERTANE_SKIPPED"

@@ -47,15 +47,15 @@ void octave_step(AppState& app, int32_t step) {
   app.keyboard_octave = std::clamp(app.keyboard_octave + step, MIN_KEYBOARD_OCTAVE, MAX_KEYBOARD_OCTAVE);
 }
 
-// Commands that need nothing but the application state, or it and the context.
+// Commands that need nothing but the application state, or it and the context. Lambdas, not
+// function templates: GCC's null-pointer sanitizer cannot prove a template's address non-null
+// in a constant expression, and the table's check below would not compile under it.
 template <auto F>
-void on_app(C c) {
-  F(c.app);
-}
+constexpr auto on_app = [](C c) { F(c.app); };
 template <auto F>
-void on_context(C c) {
+constexpr auto on_context = [](C c) {
   if (c.ctx) F(c.app, *c.ctx);
-}
+};
 
 using enum CommandId;
 using enum EnabledWhen;

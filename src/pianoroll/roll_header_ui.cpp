@@ -18,7 +18,6 @@ namespace {
 
 constexpr float LABEL_SIZE = 11.5f;
 constexpr float HINT_SIZE = 10.5f;
-constexpr const char* MINUS_SIGN = "\u2212";
 
 // A grey label of `size`, centred on the row's frame height.
 }  // namespace

@@ -141,7 +141,9 @@ test('a 100 MB line is skipped without being kept, and the next request is answe
   assert.equal(await s.ask(PING), PONG);
   const after = residentKb(s.child.pid);
   t.diagnostic(`resident memory: ${start} kB at the start, ${after} kB after the long line`);
-  assert.ok(after - start < 100 * 1024, `the program holds ${after - start} kB more than at its start`);
+  // Under AddressSanitizer freed memory is held back on purpose (its quarantine): no measure there.
+  if (!process.env.QUIVERTANE_SANITIZED)
+    assert.ok(after - start < 100 * 1024, `the program holds ${after - start} kB more than at its start`);
 });
 
 function windowIds() {

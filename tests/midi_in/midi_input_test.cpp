@@ -80,7 +80,9 @@ TEST(MidiInput, SendingAfterTheReceiverIsGoneDropsSilently) {
 }
 
 TEST(MidiInput, ManyProducersKeepEachOnesOrderAndLoseNothing) {
-  auto [tx, rx] = make_midi_channel();
+  auto channel = make_midi_channel();  // not a structured binding: clang 14 cannot capture one
+  MidiEventSender& tx = channel.first;
+  MidiEventReceiver& rx = channel.second;
   constexpr int producers = 4, per = 50000;  // many segments, reused while producers run
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;

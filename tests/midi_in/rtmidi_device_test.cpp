@@ -58,13 +58,14 @@ TEST(RtMidiDevice, JackSourceDeliversNotes) {
   source.sendMessage(&key_200);
   source.sendMessage(&velocity_255);
   source.sendMessage(&off);
-  while (got.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+  // Until the release: Note Ons resent above may still arrive first, so a count says nothing.
+  const auto released = [&] { return !got.empty() && got.back() == MidiInEvent(MidiNoteOff{60}); };
+  while (!released() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
     while (auto e = state.events_rx.try_recv()) got.push_back(*e);
   }
-  ASSERT_GE(got.size(), 2u);
+  ASSERT_TRUE(released()) << got.size() << " events and no release last";
   EXPECT_EQ(got.front(), MidiInEvent(MidiNoteOn{60, 1.0f}));
-  EXPECT_EQ(got.back(), MidiInEvent(MidiNoteOff{60}));
   for (const MidiInEvent& e : got)  // the resent Note Ons, then the release; nothing damaged
     EXPECT_TRUE(e == MidiInEvent(MidiNoteOn{60, 1.0f}) || e == MidiInEvent(MidiNoteOff{60}));
   state.connection.reset();  // closes the port and stops the callbacks

@@ -35,4 +35,7 @@ read -r loud quiet count < <(awk '
 echo "midi input: $count windows of 50 ms, loudest RMS $loud, quietest $quiet"
 awk -v l="$loud" -v q="$quiet" -v n="$count" 'BEGIN { exit (n >= 50 && l > 0.01 && q < l * 0.05) ? 0 : 1 }' ||
   fail "the notes do not start and stop (loudest $loud, quietest $quiet)"
+# Nothing a user must wonder about: no sequencer is tried where there is none (this machine).
+[ -e /dev/snd/seq ] || [ ! -s "$OUT/program.err" ] ||
+  fail "the program printed on standard error: $(head -c 600 "$OUT/program.err")"
 echo "midi input: a JACK MIDI source is connected at start-up and plays the current track"

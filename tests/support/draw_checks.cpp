@@ -75,7 +75,7 @@ std::vector<std::string> glyphs_cut_at_clip(const ImDrawList& list) {
   // A glyph the toolkit trimmed at a side to a text's own clip (a widget's frame, narrower than
   // the draw command's) shows as the left or right part of a glyph's place in the atlas.
   const auto part_of_glyph = [&](const UvRect& uv) {
-    const auto [u0, v0, u1, v1] = uv;
+    const float u0 = std::get<0>(uv), v0 = std::get<1>(uv), u1 = std::get<2>(uv), v1 = std::get<3>(uv);
     return std::any_of(glyphs.begin(), glyphs.end(), [&](const UvRect& g) {
       const auto [g0, h0, g1, h1] = g;
       return v0 == h0 && v1 == h1 && u0 >= g0 && u1 <= g1 && uv != g;  // cut at a side
