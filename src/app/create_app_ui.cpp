@@ -5,6 +5,7 @@
 #include "app/update.h"
 #include "app/window_icon.h"
 #include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "widgets/theme.h"
 
 namespace quivertane {
@@ -36,6 +37,8 @@ WindowOptions main_window_options() {
 std::unique_ptr<AppState> create_app_state(GuiContext& ctx, const StartupDeps& deps) {
   // 1. The look: the style in force and the text sizes, before anything is drawn.
   apply_theme(ImGui::GetStyle());
+  const ImVec4 background = to_vec4(PANEL_GREY);
+  ctx.background = {background.x, background.y, background.z, background.w};
   load_fonts(ImGui::GetIO());
   return build_app_state(ctx, deps);
 }

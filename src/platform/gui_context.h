@@ -1,6 +1,7 @@
 #pragma once
 // What a frame and a command see of the GUI toolkit besides drawing: the typed temporary
 // storage, the repaint handle, and this frame's input as the runner collected it.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -89,6 +90,9 @@ struct GuiContext {
   // The cursor asked for this frame, last request winning; none leaves the toolkit's own
   // (text fields, window edges). Cleared by the runner before every frame.
   std::optional<CursorKind> cursor;
+  // What the runner clears the window to before drawing, straight RGBA 0..1: the application's
+  // background, which the runner below the palette cannot name.
+  std::array<float, 4> background{0, 0, 0, 1};
 };
 
 inline void set_cursor(GuiContext& ctx, CursorKind kind) { ctx.cursor = kind; }

@@ -234,7 +234,7 @@ bool draw_frame(GLFWwindow* window, GuiApp& app, GuiContext& ctx, Cursors& curso
   // layout only, not a software-rendered picture.
   if (!presented.needs_present(*ImGui::GetDrawData(), fw, fh, exposed)) return false;
   glViewport(0, 0, fw, fh);
-  glClearColor(242 / 255.0f, 242 / 255.0f, 247 / 255.0f, 1.0f);
+  glClearColor(ctx.background[0], ctx.background[1], ctx.background[2], ctx.background[3]);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(window);
