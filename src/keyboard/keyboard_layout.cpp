@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "model/pitch.h"
+
 namespace quivertane {
 namespace {
 
@@ -31,7 +33,7 @@ uint8_t note_letter_key(int semitone, int32_t octave) {
 }
 
 bool is_black_key(int key) {
-  switch (((key % 12) + 12) % 12) {
+  switch (pitch_class(key)) {
     case 1: case 3: case 6: case 8: case 10: return true;
     default: return false;
   }
