@@ -309,7 +309,8 @@ TEST(Tracks, AddAndRemove) {
   auto app = test::make_test_app();
   app->focused_note = 0;
   for (int i = 0; i < 6; ++i) add_track_with_instrument(*app, instruments::DRAWBAR_ORGAN);
-  EXPECT_EQ(app->status, "Added track: " + std::string(instrument_name(instruments::DRAWBAR_ORGAN)) + ". Double-click its lane to create a clip.");
+  EXPECT_EQ(app->status, "Added track: " + std::string(instrument_name(instruments::DRAWBAR_ORGAN)) +
+                             ". Double-click its lane to create a clip.");
   ASSERT_EQ(app->project.tracks.size(), 9u);
   EXPECT_EQ(app->project.tracks[4].color_index, 4u);
   EXPECT_EQ(app->project.tracks[8].color_index, 0u);

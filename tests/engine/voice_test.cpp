@@ -310,7 +310,8 @@ TEST(Voice, DrumPadsLastTheirDurations) {
       {0.5f, 0.2f, 0.45f, 0.25f, 0.3f, 0.28f, 0.4f, 0.4f, 0.175f, 7.0f / 9.0f, 0.15f, 0.5f, 0.2f, 0.15f,
        0.22f, 0.4f, 7.0f / 12.0f, 7.0f / 12.0f, 1.5f, 0.12f, 0.2f, 0.2f, 0.3f, 0.6f},
   };
-  const int kits[] = {instruments::DRUM_KIT, instruments::KIT_808, instruments::TRAP_KIT, instruments::REGGAETON_KIT, instruments::LATIN_PERCUSSION};
+  using namespace instruments;
+  const int kits[] = {DRUM_KIT, KIT_808, TRAP_KIT, REGGAETON_KIT, LATIN_PERCUSSION};
   for (int k = 0; k < 5; ++k) {
     for (int pad = 0; pad < PAD_COUNT; ++pad) {
       // Released after one frame: a drum ignores its release.
