@@ -12,7 +12,9 @@
 #      ImVec4), a braced list of three or four whole numbers 0..255, as a colour's channels are
 #      written where the type is implied (a return value, a table entry, a list of colours);
 #   4. in drawing code (a *_ui file, or one including <imgui.h> or widgets/imgui_colors.h), an
-#      eight-digit hexadecimal number without a 64-bit suffix: the toolkit's packed 0xAABBGGRR.
+#      eight-digit hexadecimal number without a 64-bit suffix: the toolkit's packed 0xAABBGGRR;
+#   5. OpenGL's colour calls (glClearColor, glBlendColor, glColor*) given a number as a channel:
+#      glClearColor(242 / 255.0f, ...) or glColor3ub(255, 59, 48).
 # Not colour literals: the alpha handed to a palette function (with_alpha(ACCENT, 16)),
 # floating-point numbers outside an ImVec4 (samples, gains, sizes), hashes, masks and bit
 # patterns (hexadecimal numbers outside drawing code, 64-bit ones anywhere), and whole-number
@@ -71,13 +73,15 @@ num='[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?[fF]?'
 byte='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])[uU]?'
 found=$(
   {
-    grep -E "$at..:.*(^|[^A-Za-z0-9_])(IM_COL32(_WHITE|_BLACK|_BLACK_TRANS)?|ImColor)([^A-Za-z0-9_]|\$)" <<<"$code" || true
-    grep -E "$at..:.*(^|[^A-Za-z0-9_])ImVec4([ \t]+[A-Za-z_][A-Za-z0-9_]*)?[ \t]*[({][ \t]*$num([ \t]*,[ \t]*$num){3}[ \t]*[)}]" \
+    grep -E "$at..:(.*[^A-Za-z0-9_])?(IM_COL32(_WHITE|_BLACK|_BLACK_TRANS)?|ImColor)([^A-Za-z0-9_]|\$)" <<<"$code" || true
+    grep -E "$at..:(.*[^A-Za-z0-9_])?ImVec4([ \t]+[A-Za-z_][A-Za-z0-9_]*)?[ \t]*[({][ \t]*$num([ \t]*,[ \t]*$num){3}[ \t]*[)}]" \
       <<<"$code" || true
-    grep -E "$at..:.*(^|[^A-Za-z0-9_])Rgba([ \t]+[A-Za-z_][A-Za-z0-9_]*)?[ \t]*=?[ \t]*[({]([^(){}]*,)?[ \t]*[0-9]+[uU]?[ \t]*[,)}]" \
+    grep -E "$at..:(.*[^A-Za-z0-9_])?Rgba([ \t]+[A-Za-z_][A-Za-z0-9_]*)?[ \t]*=?[ \t]*[({]([^(){}]*,)?[ \t]*[0-9]+[uU]?[ \t]*[,)}]" \
       <<<"$code" || true
     grep -E "${at}c.:.*\{[ \t]*$byte([ \t]*,[ \t]*$byte){2,3}[ \t]*\}" <<<"$code" || true
-    grep -E "$at.d:.*(^|[^A-Za-z0-9_])0[xX][0-9A-Fa-f]{8}[uU]?([^A-Za-z0-9_]|\$)" <<<"$code" || true
+    grep -E "$at.d:(.*[^A-Za-z0-9_])?0[xX][0-9A-Fa-f]{8}[uU]?([^A-Za-z0-9_]|\$)" <<<"$code" || true
+    grep -E "$at..:(.*[^A-Za-z0-9_])?gl(ClearColor|BlendColor|Color[34](u?[bsi]|[fd]))[ \t]*\(([^(),]*,)*[ \t(+-]*[0-9.]" \
+      <<<"$code" || true
   } | sort -t: -k1,1 -k2,2n -u
 )
 if [ -n "$found" ]; then

@@ -32,6 +32,7 @@ void paint(ImDrawList* dl, Rect r, Rgba colour, uint64_t id) {
   for (int bars : {1, 2, 4, 8}) step(bars);
   constexpr float white_x[4] = {54, 97, 140, 183};
   const uint64_t tracker = id & ~0xffffffffull;
+  glClearColor(ctx.background[0], ctx.background[1], ctx.background[2], ctx.background[3]);
 }
 EOF
 bash "$here/check_colors.sh" "$tmp" >/dev/null || { echo "a clean tree failed:"; bash "$here/check_colors.sh" "$tmp"; exit 1; }
@@ -50,6 +51,10 @@ planted=(
   'meters/peak_meter.cpp|Rgba z; constexpr Zone ZONES[] = {{-60, -12, {52, 199, 89}}, {-3, 0, {255, 59, 48, 255u}}};'
   'chrome/bar_ui.cpp|constexpr ImU32 DOT = 0xFF3B30FFu;'
   'chrome/bar_ui.cpp|/* a note */ const ImU32 DOT = IM_COL32(0, 0, 0, 0);'
+  'platform/runner_ui.cpp|glClearColor(242 / 255.0f, 242 / 255.0f, 247 / 255.0f, 1.0f);'
+  'platform/runner.cpp|glClearColor(bg.r, bg.g, 0.97f, 1);'
+  'platform/runner.cpp|  glColor3ub(255, 59, 48);'
+  'meters/meter_ui.cpp|IM_COL32(255, 59, 48, 255));'
 )
 for entry in "${planted[@]}"; do
   file=${entry%%|*} line=${entry#*|}

@@ -6,7 +6,10 @@
 #   - an instrument, a kit or a pad compared with a number;
 #   - a number as the index of a table with one entry per instrument or per pad (one whose size
 #     is INSTRUMENT_COUNT or PAD_COUNT, declared anywhere under SRC_DIR), or as the id a
-#     catalogue lookup is asked for.
+#     catalogue lookup is asked for;
+#   - a number as the instrument of a new track: new_track("Keys", 0, ...).
+# The tests run it too (DIR tests), all but the model's own (tests/model), which hold the
+# catalogue to the numbers the project file stores.
 # Comments and strings do not count; a switch on anything else (a count of frames) may have
 # numbered cases.
 # Usage: check_instrument_numbers.sh [DIR [SRC_DIR]]
@@ -15,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dir=${1:-$here/../src/engine}
 src=${2:-$(dirname "$dir")}
 
-files=$(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | sort)
+files=$(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -not -path '*tests/model/*' | sort)
 [ -n "$files" ] || { echo "no source files under $dir"; exit 1; }
 # Tables with an entry per instrument or per pad, named as constants are: std::array<T, COUNT>
 # NAME and T NAME[COUNT].
@@ -44,6 +47,22 @@ faults=$(awk -v tables="${tables:-^$}" -v lookups="$lookups" '
       out = out c
     }
     return out
+  }
+  # The second argument of each new_track( call on the line, trimmed.
+  function track_instrument_numbered(s,   rest, i, c, d, arg, k) {
+    while (match(s, /(^|[^A-Za-z0-9_])new_track[ \t]*\(/)) {
+      rest = substr(s, RSTART + RLENGTH); s = rest
+      d = 0; arg = 1; k = ""
+      for (i = 1; i <= length(rest); i++) {
+        c = substr(rest, i, 1)
+        if (c == "(" || c == "[" || c == "{") d++
+        else if (c == ")" || c == "]" || c == "}") { if (d == 0) break; d-- }
+        else if (c == "," && d == 0) { if (++arg > 2) break; continue }
+        if (arg == 2) k = k c
+      }
+      if (k ~ /^[ \t]*[0-9]+[uU]?[ \t]*$/) return 1
+    }
+    return 0
   }
   FNR == 1 { depth = 0; top = 0; pending = -1; in_block = 0 }
   {
@@ -77,6 +96,7 @@ faults=$(awk -v tables="${tables:-^$}" -v lookups="$lookups" '
       report("a table of instruments or pads indexed by a number")
     if (line ~ ("(^|[^A-Za-z0-9_])(" lookups ")[ \t]*\\([ \t]*[0-9]"))
       report("a catalogue lookup of a numbered id")
+    if (track_instrument_numbered(line)) report("a new track of a numbered instrument")
   }
   END { exit found ? 1 : 0 }' $files) || true
 if [ -n "$faults" ]; then

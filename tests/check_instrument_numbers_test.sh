@@ -3,7 +3,8 @@
 # count (also one nested in a switch on the instrument), comments, strings and template
 # arguments pass; a numbered case on an instrument (also after a nested switch has closed), a pad
 # compared with a number, a per-instrument table indexed by a number and a catalogue lookup of a
-# number each fail, naming their file and line.
+# number and a new track of a numbered instrument each fail, naming their file and line; in the
+# tests the model's own may number them.
 set -euo pipefail
 check=$(cd "$(dirname "$0")" && pwd)/check_instrument_numbers.sh
 t=$(mktemp -d)
@@ -58,4 +59,16 @@ expect fail "index.cpp:2: a table of instruments or pads indexed by a number"
 rm "$t/src/engine/index.cpp"
 planted lookup.cpp 'Voice click = make_voice(25, 56, 0.8f, 0, 0, 0, false);'
 expect fail "lookup.cpp:1: a catalogue lookup of a numbered id"
-echo "check_instrument_numbers: 6 trees as expected"
+rm "$t/src/engine/lookup.cpp"
+planted track.cpp "Track a = new_track(std::string(150, 'x'), SYNTH_LEAD, 0), b = new_track(name(1, 2), 0, 1);"
+expect fail "track.cpp:1: a new track of a numbered instrument"
+rm "$t/src/engine/track.cpp"
+# Over the tests: numbered tracks fail, but the model's own tests hold the catalogue to its numbers.
+mkdir -p "$t/tests/model" "$t/tests/edit"
+printf '%s\n' 'EXPECT_EQ(instrument_name(0), "Grand Piano");' 'Track t = new_track("x", 7, 0);' >"$t/tests/model/model_test.cpp"
+printf '%s\n' 'Track keys = new_track("Keys", GRAND_PIANO, 0);' >"$t/tests/edit/fixtures.h"
+out=$(bash "$check" "$t/tests" "$t/src" 2>&1) || { echo "FAIL: the tests should pass: $out"; exit 1; }
+printf '%s\n' '' '  Track bass = new_track("Bass", 4, 1);' >>"$t/tests/edit/fixtures.h"
+if out=$(bash "$check" "$t/tests" "$t/src" 2>&1); then echo "FAIL: a numbered track in the tests passed: $out"; exit 1; fi
+grep -qF "fixtures.h:3: a new track of a numbered instrument" <<<"$out" || { echo "FAIL: not named: $out"; exit 1; }
+echo "check_instrument_numbers: 9 trees as expected"

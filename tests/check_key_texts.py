@@ -10,6 +10,11 @@ digits or a "+" on either side, so "Ctrl+Z" is not found in "Ctrl+Shift+Z", "Esc
 mute button's label) is a label, not a key. Comments and #include lines are not looked at;
 adjacent literals ("a" "b") are read as the one text they make.
 
+The computer-key piano's letters are written once too, as `PIANO_LETTERS` in
+keyboard/keyboard_layout.cpp: a literal elsewhere that spells four or more of them in their
+order, as one word or as single letters with spaces between ("A W S E D F"), fails the same way;
+the help asks the layout for them.
+
 Usage: check_key_texts.py [SRC_DIR]
 """
 import os
@@ -17,6 +22,8 @@ import re
 import sys
 
 KEY_DATA = "command_keys/command_keys.h"
+PIANO_DATA = "keyboard/keyboard_layout.cpp"
+PIANO_RUN = 4  # the fewest letters in the piano's order that count as a copy
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "a": "\a", "b": "\b", "f": "\f", "v": "\v"}
 
@@ -137,6 +144,23 @@ def key_data_texts(src):
     return sorted(texts)
 
 
+def piano_letters(src):
+    path = os.path.join(src, PIANO_DATA)
+    with open(path, encoding="utf-8") as f:
+        m = re.search(r'\bPIANO_LETTERS\s*=\s*"([A-Z]+)"', f.read())
+    return m.group(1) if m else ""
+
+
+def piano_copies(literal, letters):
+    """The runs of capital letters in `literal` that spell PIANO_RUN or more piano letters in order."""
+    found = []
+    for m in re.finditer(r"(?<![A-Za-z0-9_])[A-Z](?:(?: [A-Z])+|[A-Z]*)(?![A-Za-z0-9_])", literal):
+        run = m.group(0).replace(" ", "")
+        if len(run) >= PIANO_RUN and run in letters:
+            found.append(m.group(0))
+    return found
+
+
 def names(literal, key):
     if len(key) == 1 and literal == key:
         return False
@@ -151,6 +175,10 @@ def main():
     if not keys:
         print(f"no .key_text fields found in {KEY_DATA}: the check reads nothing")
         return 1
+    letters = piano_letters(src)
+    if len(letters) < PIANO_RUN:
+        print(f"no PIANO_LETTERS found in {PIANO_DATA}: the check reads nothing")
+        return 1
 
     faults = []
     for root, dirs, files in os.walk(src):
@@ -162,18 +190,24 @@ def main():
             rel = os.path.relpath(path, src).replace(os.sep, "/")
             if rel == KEY_DATA:
                 continue
+            is_piano_data = rel == PIANO_DATA
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             for line, literal in literals(text):
                 for key in keys:
                     if names(literal, key):
                         faults.append(f'  {rel}:{line}: "{key}" in "{literal}"')
+                if not is_piano_data:
+                    for run in piano_copies(literal, letters):
+                        faults.append(f'  {rel}:{line}: the piano letters "{run}" in "{literal}"')
 
     if faults:
-        print(f"key texts of the commands written outside {KEY_DATA} (ask it: with_keys):")
+        print(f"key texts of the commands written outside {KEY_DATA} (ask it: with_keys),"
+              f" or the piano letters outside {PIANO_DATA} (ask it: piano_letters_text):")
         print("\n".join(faults))
         return 1
-    print(f"ok: {len(keys)} key texts of the commands, each written only in {KEY_DATA}")
+    print(f"ok: {len(keys)} key texts of the commands, each written only in {KEY_DATA},"
+          f" and the piano letters only in {PIANO_DATA}")
     return 0
 
 

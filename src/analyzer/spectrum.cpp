@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/pitch.h"
+
 namespace quivertane {
 
 namespace {
@@ -183,13 +185,11 @@ std::string frequency_text(float f) {
 }
 
 std::string note_text(float f) {
-  static constexpr const char* NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
   const double key = std::round(12.0 * std::log2(static_cast<double>(f) / 440.0) + 69.0);
   if (!std::isfinite(key)) return "";
   const long n = static_cast<long>(std::clamp(key, -1.0e6, 1.0e6));
-  const long pitch = ((n % 12) + 12) % 12;
   const long octave = static_cast<long>(std::floor(static_cast<double>(n) / 12.0)) - 1;
-  return std::string(NAMES[pitch]) + std::to_string(octave);
+  return std::string(NOTE_NAMES[pitch_class(n)]) + std::to_string(octave);
 }
 
 std::string analyzer_readout(float f, float level_db) {

@@ -6,6 +6,7 @@
 #include "app/window_icon.h"
 #include "widgets/colors.h"
 #include "widgets/fonts.h"
+#include "widgets/imgui_colors.h"
 #include "widgets/theme.h"
 
 namespace quivertane {

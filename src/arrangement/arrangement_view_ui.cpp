@@ -36,7 +36,6 @@ constexpr float BAR_NUMBER_GAP = 4;  // the least room between two bar numbers
 
 ImVec2 lo(const Rect& r) { return v2(r.min_x, r.min_y); }
 ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
-Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
 
 // Everything one frame works out before it handles input and paints.
 struct Frame {
@@ -261,7 +260,7 @@ void paint_clip(ImDrawList* dl, const AppState& app, const Frame& f, size_t t, s
   const Rect body{x0, top + 7, x1, top + 67};
   const Rect clip_area = intersect(body, f.rects.lanes);
   if (clip_area.empty()) return;
-  const Rgba color = track_color(track);
+  const Rgba color = track_colour(track.color_index);
   const bool hovered = f.hovered_clip == ClipRef{t, c};
   dl->PushClipRect(lo(clip_area), hi(clip_area), false);
   dl->AddRectFilled(lo(body), hi(body), to_u32(with_alpha(color, hovered ? 88 : 64)), 8);

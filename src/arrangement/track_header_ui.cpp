@@ -29,7 +29,6 @@ const std::string REMOVE_TOOLTIP = with_keys("Delete track ({} to undo)", {Comma
 
 ImVec2 lo(const Rect& r) { return v2(r.min_x, r.min_y); }
 ImVec2 hi(const Rect& r) { return v2(r.max_x, r.max_y); }
-Rgba track_color(const Track& t) { return TRACK_COLORS[t.color_index & 7]; }
 
 // A widget over the visible part of `r` with its hover text.
 PointerEvents sensed(GuiContext& ctx, const char* salt, const Rect& r, const Rect& clip, const char* hover_text) {
@@ -143,7 +142,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
     dl->AddRectFilled(v2(l.level_left, l.level_top), v2(l.level_left + level, l.level_bottom), to_u32(LEVEL_GREEN),
                       1.5f);
   const SliderChange volume =
-      track_slider(ctx, "v", l.volume, column, t.volume, 0, 1.25f, track_color(t), "Volume", false);
+      track_slider(ctx, "v", l.volume, column, t.volume, 0, 1.25f, track_colour(t.color_index), "Volume", false);
   const SliderChange pan =
       track_slider(ctx, "p", l.pan, column, t.pan, -1, 1, TEXT_GREY, "Pan (double-click to center)", true);
 
@@ -167,7 +166,7 @@ void header_card(AppState& app, GuiContext& ctx, const Rect& column, size_t i, f
   // Solid but for the current track's tint: the timeline paints its white only under that one.
   dl->AddRectFilled(lo(l.card), hi(l.card), to_u32(current ? with_alpha(ACCENT, 14) : CARD_FILL), HEADER_CARD_ROUNDING);
   dl->AddRect(lo(l.card), hi(l.card), to_u32(current ? ACCENT : BORDER), HEADER_CARD_ROUNDING, 0, current ? 1.5f : 1.0f);
-  dl->AddRectFilled(lo(l.stripe), hi(l.stripe), to_u32(track_color(t)), 2);
+  dl->AddRectFilled(lo(l.stripe), hi(l.stripe), to_u32(track_colour(t.color_index)), 2);
   text_left_centred_cut(dl, 13.5f, l.name.x, l.name.y, l.name_right, TEXT_DARK, t.name);
   text_left_centred(dl, 11, l.subtitle.x, l.subtitle.y, TEXT_GREY, track_header_subtitle(t));
   if (drag == i) {
@@ -198,7 +197,7 @@ void paint_ghost_card(const Track& t, Point pointer) {
   dl->AddRectFilled(v2(x - 2, y + 1), v2(x + 192, y + 45), to_u32(with_alpha(BLACK, 28)), 14);
   dl->AddRectFilled(v2(x, y), v2(x + 190, y + 40), to_u32(WHITE), 12);
   dl->AddRect(v2(x, y), v2(x + 190, y + 40), to_u32(ACCENT), 12, 0, 1.5f);
-  dl->AddRectFilled(v2(x + 8, y + 8), v2(x + 12, y + 32), to_u32(track_color(t)), 2);
+  dl->AddRectFilled(v2(x + 8, y + 8), v2(x + 12, y + 32), to_u32(track_colour(t.color_index)), 2);
   text_left_centred_cut(dl, 13, x + 20, y + 20, x + 182, TEXT_DARK, t.name);  // 8 px inside the body
 }
 

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "commands/command_table.h"
+#include "keyboard/keyboard_layout.h"
 
 namespace quivertane {
 namespace {
@@ -49,7 +50,7 @@ const std::array<ShortcutRow, 39> SHORTCUT_ROWS{{
     {keys({ToggleLoop}), "Loop on / off"},
     {keys({LoopSelectedClip}), "Loop the selected clip"},
     {"Drag in the loop bar", "Draw / move / resize the loop (right-click for more)"},
-    {"A W S E D F T G Y H U J K O L", "Play notes (piano layout)"},
+    {piano_letters_text(), "Play notes (piano layout)"},
     {keys({OctaveDown, OctaveUp}), "Keyboard octave down / up"},
     {keys({Undo, Redo}), "Undo / redo"},
     {keys({Copy, Cut, Paste}), "Copy / cut / paste selected notes or clip (at playhead)"},

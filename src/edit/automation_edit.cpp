@@ -17,6 +17,24 @@ AutomationLane* volume_lane(Track& t) {
 
 const AutomationLane* volume_lane(const Track& t) { return volume_lane(const_cast<Track&>(t)); }
 
+size_t insert_volume_point(Track& t, Beat beat, float value) {
+  AutomationLane* lane = volume_lane(t);
+  if (!lane) lane = &t.automation_lanes.emplace_back(AutomationLane{"volume", {}});
+  auto& points = lane->points;
+  // A linear scan: a lane read from a file may not be sorted, and this is the rule's own form.
+  auto at = std::find_if(points.begin(), points.end(), [&](const AutomationPoint& p) { return p.beat > beat; });
+  const size_t index = static_cast<size_t>(at - points.begin());
+  points.insert(at, {beat, value});
+  return index;
+}
+
+std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value) {
+  if (track >= app.project.tracks.size()) return std::nullopt;
+  const size_t index = insert_volume_point(app.project.tracks[track], beat, value);
+  publish_project(app);
+  return index;
+}
+
 bool add_automation_point_by_click(AppState& app, size_t track, Beat beat, float value) {
   if (track >= app.project.tracks.size()) return false;
   apply_edit(app, [&] { insert_volume_point(app.project.tracks[track], beat, value); });

@@ -13,6 +13,15 @@ namespace quivertane {
 AutomationLane* volume_lane(Track& t);
 const AutomationLane* volume_lane(const Track& t);
 
+// Inserts a point into the track's first "volume" lane (made when missing), after every point
+// of an equal or earlier beat, and publishes; returns its index, none when the track does not
+// exist. No undo step of its own: it is a step of the commands below, the click's undo step
+// and the drag's begin.
+std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value);
+
+// The insert itself, for a command that publishes once at its end: no undo, no publish.
+size_t insert_volume_point(Track& track, Beat beat, float value);
+
 // A click on an empty spot: one undo snapshot, the point added (the lane made when missing),
 // and the status line says how to remove it. False for a missing track.
 bool add_automation_point_by_click(AppState& app, size_t track, Beat beat, float value);

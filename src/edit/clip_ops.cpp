@@ -316,26 +316,4 @@ Status delete_clip(AppState& app, size_t track, size_t clip) {
   });
 }
 
-size_t insert_volume_point(Track& t, Beat beat, float value) {
-  auto lane = std::find_if(t.automation_lanes.begin(), t.automation_lanes.end(),
-                           [](const AutomationLane& l) { return l.name == "volume"; });
-  if (lane == t.automation_lanes.end()) {
-    t.automation_lanes.push_back({"volume", {}});
-    lane = t.automation_lanes.end() - 1;
-  }
-  auto& points = lane->points;
-  // A linear scan: a lane read from a file may not be sorted, and this is the rule's own form.
-  auto at = std::find_if(points.begin(), points.end(), [&](const AutomationPoint& p) { return p.beat > beat; });
-  const size_t index = static_cast<size_t>(at - points.begin());
-  points.insert(at, {beat, value});
-  return index;
-}
-
-std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value) {
-  if (track >= app.project.tracks.size()) return std::nullopt;
-  const size_t index = insert_volume_point(app.project.tracks[track], beat, value);
-  publish_project(app);
-  return index;
-}
-
 }  // namespace quivertane

@@ -1,5 +1,5 @@
 #pragma once
-// Edit commands on clips, notes, tracks and automation. Each checks first and changes nothing
+// Edit commands on clips, notes and tracks. Each checks first and changes nothing
 // when it refuses; otherwise it pushes one undo snapshot, edits, publishes and sets the status.
 // Commands that return a result leave the status line to their caller. GUI thread only.
 #include <cstddef>
@@ -103,14 +103,5 @@ Result<size_t> add_notes(AppState& app, size_t track, size_t clip, const std::ve
 
 // Removes one clip (later clips of its track move down) and repairs the references.
 Status delete_clip(AppState& app, size_t track, size_t clip);
-
-// Inserts a point into the track's first "volume" lane (made when missing), after every point
-// of an equal or earlier beat, and publishes; returns its index, none when the track does not
-// exist. No undo step of its own: it is a step of the automation strips' commands
-// (edit/automation_edit.h), the click's undo step and the drag's begin.
-std::optional<size_t> add_automation_point(AppState& app, size_t track, Beat beat, float value);
-
-// The insert itself, for a command that publishes once at its end: no undo, no publish.
-size_t insert_volume_point(Track& track, Beat beat, float value);
 
 }  // namespace quivertane

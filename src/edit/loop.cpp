@@ -34,7 +34,7 @@ std::optional<std::pair<Beat, Beat>> selected_clip_span(const AppState& app) {
 }
 
 void take_loop_into_project(AppState& app, const LoopState& loop) {
-  if (loop.start == 0 && loop.end == 8 && !loop.enabled) {
+  if (loop == LoopState{}) {
     app.project.loop_region.reset();
   } else {
     app.project.loop_region = LoopRegion{loop.start, loop.end, loop.enabled};

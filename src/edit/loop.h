@@ -44,7 +44,7 @@ void toggle_loop(AppState& app, GuiContext& ctx);
 // Ctrl+Shift+L: the selected clip's span (at least one beat) becomes the loop, turned on.
 void loop_selected_clip(AppState& app, GuiContext& ctx);
 
-// The first step of a save: the project's loop region becomes the live loop, none for the
+// The first step of a save: the live loop `loop` becomes the project's loop region, none for the
 // default (0 to 8 beats, off). No undo step and no publish: the engine plays the live loop.
 void take_loop_into_project(AppState& app, const LoopState& loop);
 

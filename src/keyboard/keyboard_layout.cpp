@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "model/pitch.h"
+
 namespace quivertane {
 namespace {
 
@@ -30,8 +32,17 @@ uint8_t note_letter_key(int semitone, int32_t octave) {
   return static_cast<uint8_t>(std::clamp<int64_t>(key, 0, 127));
 }
 
+std::string piano_letters_text() {
+  std::string text;
+  for (const char letter : PIANO_LETTERS) {
+    if (!text.empty()) text += ' ';
+    text += letter;
+  }
+  return text;
+}
+
 bool is_black_key(int key) {
-  switch (((key % 12) + 12) % 12) {
+  switch (pitch_class(key)) {
     case 1: case 3: case 6: case 8: case 10: return true;
     default: return false;
   }

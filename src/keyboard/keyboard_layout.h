@@ -44,6 +44,9 @@ KeyboardLayout keyboard_layout(const Rect& area, int32_t octave);
 // The key under (x, y): a black key before a white one, edges included, the lower key on a
 // shared edge; none outside every key.
 std::optional<uint8_t> key_at(const KeyboardLayout& layout, float x, float y);
+// The piano's letters in the order they play, lowest first, a space between two: the help's row.
+std::string piano_letters_text();
+
 // The computer-key letter that plays `key` at this octave, or 0 for a key without one.
 char key_letter(int32_t octave, int key);
 // The octave name a C carries ("C-1" for key 0, "C4" for key 60); empty for other keys.

@@ -82,7 +82,7 @@ void paint_keys(const KeyboardLayout& layout, const Rect& area, int32_t octave, 
     if (const char letter = key_letter(octave, k.key)) {
       const char text[2] = {letter, 0};
       centred_text(dl, SMALL_LABEL_SIZE, v2((k.rect.min_x + k.rect.max_x) / 2, k.rect.max_y - 12),
-                   BLACK_LETTER, text);
+                   to_u32(BLACK_LETTER), text);
     }
   }
   if (veiled) dl->AddRectFilled(a0, a1, VEIL, AREA_RADIUS);

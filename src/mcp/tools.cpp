@@ -9,6 +9,7 @@
 #include "edit/undo.h"
 #include "mcp/json_io.h"
 #include "mcp/project_view.h"
+#include "mcp/tool_catalogue.h"
 #include "model/numeric.h"
 #include "text/unicode_lower.h"
 
@@ -194,6 +195,105 @@ ToolReply transport(AppState& app, const Json& args) {
   return success(ok_true());
 }
 
+// Each tool once: its name, the definition the assistant is shown, and the handler that runs it.
+// Kept in the catalogue's order.
+constexpr McpTool TOOLS[] = {
+    {"get_project",
+     [](const char* n) {
+       return tool_definition(n, "Tempo, transport state, tracks, clips, mixer and effect settings.",
+                              Json::object(), {});
+     },
+     [](AppState& app, const Json&) { return success(project_json(app)); }},
+    {"list_instruments",
+     [](const char* n) {
+       return tool_definition(
+           n, "All built-in instruments with their category (including the Drum Kit and 808 Kit).", Json::object(),
+           {});
+     },
+     [](AppState&, const Json&) { return list_instruments(); }},
+    {"get_notes",
+     [](const char* n) { return tool_definition(n, "Notes of a MIDI clip.", track_and_clip(), {"track", "clip"}); },
+     get_notes},
+    {"set_tempo",
+     [](const char* n) {
+       return tool_definition(n, "Set the tempo (40-240 BPM).", Json{{"bpm", typed("number")}}, {"bpm"});
+     },
+     set_tempo},
+    {"add_track",
+     [](const char* n) {
+       return tool_definition(n, "Add an instrument track (name from list_instruments, case-insensitive).",
+                              Json{{"instrument", typed("string")}}, {"instrument"});
+     },
+     add_track},
+    {"delete_track",
+     [](const char* n) {
+       return tool_definition(n, "Delete a track.", Json{{"track", typed("integer")}}, {"track"});
+     },
+     delete_track},
+    {"add_midi_clip",
+     [](const char* n) {
+       Json props = {{"track", typed("integer")},
+                     {"start", described("number", "beats on the timeline")},
+                     {"length", described("number", "beats, default 4")},
+                     {"name", typed("string")}};
+       return tool_definition(n, "Create an empty MIDI clip on an instrument track.", std::move(props), {"track"});
+     },
+     add_midi_clip},
+    {"add_notes",
+     [](const char* n) {
+       Json props = track_and_clip();
+       props["notes"] = Json{{"type", "array"}, {"items", note_schema()}};
+       return tool_definition(n,
+                              "Add notes to a MIDI clip (the clip grows if needed). For drums use the General "
+                              "MIDI drum keys described in the note schema.",
+                              std::move(props), {"track", "clip", "notes"});
+     },
+     add_notes},
+    {"delete_clip",
+     [](const char* n) { return tool_definition(n, "Delete a clip.", track_and_clip(), {"track", "clip"}); },
+     delete_clip},
+    {"split_clip",
+     [](const char* n) {
+       Json props = track_and_clip();
+       props["beat"] = typed("number");
+       return tool_definition(n, "Split a clip at an absolute timeline position (beats).", std::move(props),
+                              {"track", "clip", "beat"});
+     },
+     split_clip},
+    {"set_track",
+     [](const char* n) {
+       Json props = {{"track", typed("integer")}, {"volume", typed("number")}, {"pan", typed("number")},
+                     {"mute", typed("boolean")},  {"solo", typed("boolean")}};
+       return tool_definition(n, "Mixer settings of a track (any of volume 0-1, pan -1..1, mute, solo).",
+                              std::move(props), {"track"});
+     },
+     set_track},
+    {"set_effect",
+     [](const char* n) {
+       Json props = {{"track", typed("integer")},
+                     {"params", described("object", "e.g. {\"eq.on\":true,\"eq.low\":3,\"reverb.mix\":0.3}")}};
+       return tool_definition(n, set_effect_description(), std::move(props), {"track", "params"});
+     },
+     set_effect},
+    {"transport",
+     [](const char* n) {
+       Json action = typed("string");
+       action["enum"] = Json::array({"play", "pause", "stop", "rewind"});
+       return tool_definition(n, "Control playback.", Json{{"action", std::move(action)}}, {"action"});
+     },
+     transport},
+    {"undo", [](const char* n) { return tool_definition(n, "Undo the last change.", Json::object(), {}); },
+     [](AppState& app, const Json&) {
+       undo(app);
+       return success(ok_true());
+     }},
+    {"redo", [](const char* n) { return tool_definition(n, "Redo.", Json::object(), {}); },
+     [](AppState& app, const Json&) {
+       redo(app);
+       return success(ok_true());
+     }},
+};
+
 }  // namespace
 
 Result<size_t> track_arg(const Json& args, size_t track_count) {
@@ -235,28 +335,11 @@ std::optional<InstrumentId> find_instrument_containing(std::optional<InstrumentI
   return std::nullopt;
 }
 
+std::span<const McpTool> mcp_tools() { return TOOLS; }
+
 ToolReply call_tool(AppState& app, const std::string& name, const Json& args) {
-  if (name == "get_project") return success(project_json(app));
-  if (name == "list_instruments") return list_instruments();
-  if (name == "get_notes") return get_notes(app, args);
-  if (name == "set_tempo") return set_tempo(app, args);
-  if (name == "add_track") return add_track(app, args);
-  if (name == "delete_track") return delete_track(app, args);
-  if (name == "add_midi_clip") return add_midi_clip(app, args);
-  if (name == "add_notes") return add_notes(app, args);
-  if (name == "delete_clip") return delete_clip(app, args);
-  if (name == "split_clip") return split_clip(app, args);
-  if (name == "set_track") return set_track(app, args);
-  if (name == "set_effect") return set_effect(app, args);
-  if (name == "transport") return transport(app, args);
-  if (name == "undo") {
-    undo(app);
-    return success(ok_true());
-  }
-  if (name == "redo") {
-    redo(app);
-    return success(ok_true());
-  }
+  for (const McpTool& tool : mcp_tools())
+    if (name == tool.name) return tool.run(app, args);
   return failure("unknown tool '" + name + "'");
 }
 

@@ -55,7 +55,7 @@ bool toggle_chip(GuiContext& ctx, const char* label, bool on, const char* hover_
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton(label, v2(CHIP_WIDTH, ROW_HEIGHT));
   const bool hovered = ImGui::IsItemHovered();
-  const ImU32 fill = on ? (hovered ? CHIP_ON_HOVERED : CHIP_ON) : (hovered ? CHIP_OFF_HOVERED : to_u32(HEADER_FILL));
+  const ImU32 fill = on ? (hovered ? CHIP_ON_HOVERED : CHIP_ON) : (hovered ? to_u32(CHIP_OFF_HOVERED) : to_u32(HEADER_FILL));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(a, v2(a.x + CHIP_WIDTH, a.y + ROW_HEIGHT), fill, 11);
   centred_text(dl, CHIP_TEXT_SIZE, v2(a.x + CHIP_WIDTH / 2, a.y + ROW_HEIGHT / 2),

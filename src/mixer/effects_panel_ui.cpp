@@ -198,7 +198,7 @@ void effects_panel(AppState& app, GuiContext& ctx, float height) {
   const size_t t = std::min(app.current_track, app.project.tracks.size() - 1);
   const Track& track = app.project.tracks[t];
   EffectSettings work = track.effect_settings;
-  const Rgba colour = TRACK_COLORS[track.color_index & 7];
+  const Rgba colour = track_colour(track.color_index);
   const bool reset = effects_header(track.name);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   bool changed = false;

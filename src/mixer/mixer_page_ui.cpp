@@ -131,7 +131,7 @@ void strip_mute_solo(StripWork& w) {
 StripWork channel_strip(GuiContext& ctx, const Track& track, size_t index, float level, bool current,
                         float name_height) {
   StripWork w{track.volume, track.pan, track.mute, track.solo, false, {}};
-  const Rgba colour = TRACK_COLORS[track.color_index & 7];
+  const Rgba colour = track_colour(track.color_index);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 p = ImGui::GetCursorScreenPos();
   dl->ChannelsSplit(2);

@@ -84,7 +84,7 @@ void paint_beat_lines(ImDrawList* dl, const RollView& view, Beat grid) {
 void paint_notes(ImDrawList* dl, const RollFrame& f) {
   const RollView& view = f.view;
   const float L = view.grid_left(), right = view.region.max_x;
-  const Rgba track_colour = TRACK_COLORS[f.app.project.tracks[f.track].color_index & 7];
+  const Rgba colour = track_colour(f.app.project.tracks[f.track].color_index);
   const std::vector<Note>& ns = f.notes();
   std::vector<bool> selected(ns.size(), false);
   for (size_t i : f.selection())
@@ -101,10 +101,10 @@ void paint_notes(ImDrawList* dl, const RollFrame& f) {
     // half a pixel: a note that narrow is a plain rectangle, drawn as one.
     const float radius = x1 - x0 < 3 ? 0 : NOTE_RADIUS;
     if (selected[i]) {
-      if (!selected_note) selected_note.emplace(dl, to_u32(track_colour), to_u32(TEXT_DARK), NOTE_RADIUS);
+      if (!selected_note) selected_note.emplace(dl, to_u32(colour), to_u32(TEXT_DARK), NOTE_RADIUS);
       selected_note->paint(dl, v2(x0, y + 1), v2(x1, y + 14), radius);
     } else {
-      const ImU32 fill = to_u32_at_alpha(track_colour, note_alpha(note.velocity));
+      const ImU32 fill = to_u32_at_alpha(colour, note_alpha(note.velocity));
       dl->AddRectFilled(v2(x0, y + 1), v2(x1, y + 14), fill, radius);
     }
   }

@@ -10,8 +10,6 @@ namespace {
 const std::vector<std::vector<int>> SCALE_INTERVALS{
     {}, {0, 2, 4, 5, 7, 9, 11}, {0, 2, 3, 5, 7, 8, 10}, {0, 2, 4, 7, 9}, {0, 3, 5, 7, 10}, {0, 3, 5, 6, 7, 10}};
 
-int pitch_class(int32_t key) { return static_cast<int>(((key % 12) + 12) % 12); }
-
 }  // namespace
 
 std::string key_label(int32_t key) {

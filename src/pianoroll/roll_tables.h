@@ -10,11 +10,10 @@
 #include "keyboard/keyboard_layout.h"  // is_black_key
 #include "model/drum_pads.h"
 #include "model/instruments.h"
+#include "model/pitch.h"  // NOTE_NAMES
 
 namespace quivertane {
 
-inline constexpr std::array<const char*, 12> NOTE_NAMES{"C", "C#", "D", "D#", "E", "F",
-                                                        "F#", "G", "G#", "A", "A#", "B"};
 inline constexpr std::array<const char*, 6> SCALE_NAMES{"All (Chromatic)",  "Major", "Minor", "Pentatonic Major",
                                                         "Pentatonic Minor", "Blues"};
 

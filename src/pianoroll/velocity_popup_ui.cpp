@@ -36,7 +36,7 @@ void velocity_field(int32_t& value) {
 std::optional<Rect> paint_badges(const RollFrame& r) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const std::vector<Note>& ns = r.notes();
-  const Rgba track_colour = TRACK_COLORS[r.app.project.tracks[r.track].color_index & 7];
+  const Rgba colour = track_colour(r.app.project.tracks[r.track].color_index);
   std::optional<Rect> popup_badge;
   ImFont* letter_font = text_font(BADGE_LETTER_SIZE);
   const NoteHoverState& hover = r.hover;
@@ -52,11 +52,11 @@ std::optional<Rect> paint_badges(const RollFrame& r) {
     const ImVec2 a = v2(sq->min_x, sq->min_y), b = v2(sq->max_x, sq->max_y);
     if (hover.popup_note == i) {
       popup_badge = sq;
-      paint_badge_shapes(dl, a, b, 0, {to_u32(track_colour), 0, to_u32(track_colour), to_u32(WHITE)}, letter_font);
+      paint_badge_shapes(dl, a, b, 0, {to_u32(colour), 0, to_u32(colour), to_u32(WHITE)}, letter_font);
     } else {
       if (!closed)
         closed.emplace(dl,
-                       BadgeColours{to_u32(WHITE), to_u32_at_alpha(track_colour, 90), to_u32(track_colour),
+                       BadgeColours{to_u32(WHITE), to_u32_at_alpha(colour, 90), to_u32(colour),
                                     to_u32(TEXT_DARK)},
                        letter_font);
       closed->paint(dl, a, b, BADGE_SIDE * std::clamp(ns[i].velocity, 0.0f, 1.0f));

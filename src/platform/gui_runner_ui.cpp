@@ -294,7 +294,9 @@ Result<GLFWwindow*> open_window(const std::string& app_name, const WindowOptions
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
   // The toolkit's renderer never changes it: set once, it is every frame's clear.
-  glClearColor(options.background[0] / 255.0f, options.background[1] / 255.0f, options.background[2] / 255.0f, 1.0f);
+  const auto& fill = options.background;
+  const auto unit = [](uint8_t c) { return static_cast<float>(c) / UINT8_MAX; };
+  glClearColor(unit(fill[0]), unit(fill[1]), unit(fill[2]), unit(UINT8_MAX));
   return window;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "command_keys/command_keys.h"
+#include "edit/transport_commands.h"
 #include "state/app_state.h"
 #include "edit/clip_ops.h"
 #include "edit/recording_take.h"
@@ -107,11 +108,7 @@ const Clip* recording_clip(const AppState& app, RecordRecording& rec) {
 }
 
 void toggle_record(AppState& app) {
-  if (std::holds_alternative<RecordCountIn>(app.record)) {
-    app.record = RecordIdle{};
-    app.status = "Recording cancelled.";
-    return;
-  }
+  if (cancel_count_in(app)) return;
   if (std::holds_alternative<RecordRecording>(app.record)) {
     stop_recording(app);
     return;

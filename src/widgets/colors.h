@@ -63,6 +63,8 @@ inline constexpr std::array<Rgba, 8> TRACK_COLORS{{{0, 122, 255},
                                                     {90, 200, 250},
                                                     {255, 204, 0},
                                                     {88, 86, 214}}};
+// A track's colour: the entry of its `color_index`, mod 8.
+constexpr Rgba track_colour(uint64_t color_index) { return TRACK_COLORS[color_index & 7]; }
 
 // The transport bar.
 inline constexpr Rgba RECORD_RED = SYSTEM_RED;
@@ -151,12 +153,17 @@ inline constexpr Rgba RED = SYSTEM_RED;  // the clip lamp and a held peak at 0 d
 inline constexpr Rgba ZONE_GREEN{52, 199, 89};
 inline constexpr Rgba ZONE_YELLOW{255, 204, 0};
 inline constexpr Rgba ZONE_RED = SYSTEM_RED;
+inline constexpr Rgba CHIP_OFF_HOVERED{228, 228, 235};
 }  // namespace meter_colors
 
 namespace spectrum_colors {
 inline constexpr Rgba PLOT_FILL{248, 248, 251};
 inline constexpr Rgba GRID{238, 238, 243};
 }  // namespace spectrum_colors
+
+namespace keyboard_colors {  // the on-screen keyboard
+inline constexpr Rgba BLACK_LETTER{200, 200, 206};
+}  // namespace keyboard_colors
 
 namespace count_in_colors {  // the overlay; the digit fades within each beat
 inline constexpr Rgba DIGIT = ACCENT;

@@ -18,29 +18,28 @@ inline ImU32 to_u32(Rgba p) {
 }
 // An opaque colour at straight alpha `alpha`, packed as the toolkit takes it: the channels stay
 // whole, where to_u32(with_alpha(c, alpha)) goes through the premultiplied form and rounds them.
-inline ImU32 to_u32_at_alpha(Rgba opaque, uint8_t alpha) { return IM_COL32(opaque.r, opaque.g, opaque.b, alpha); }
+constexpr ImU32 to_u32_at_alpha(Rgba opaque, uint8_t alpha) { return IM_COL32(opaque.r, opaque.g, opaque.b, alpha); }
 
-// The palette's colours that carry straight alpha, by view as in colors.h.
+// The palette's colours that carry straight alpha, by view as in colors.h: a role of colors.h
+// at the alpha the design gives it.
 namespace meter_colors {
-inline constexpr ImU32 BODY_FILL = IM_COL32(28, 28, 30, 14);
-inline constexpr ImU32 CHIP_ON_HOVERED = IM_COL32(0, 122, 255, 52);
-inline constexpr ImU32 CHIP_ON = IM_COL32(0, 122, 255, 34);
-inline constexpr ImU32 CHIP_OFF_HOVERED = IM_COL32(228, 228, 235, 255);
+inline constexpr ImU32 BODY_FILL = to_u32_at_alpha(TEXT_DARK, 14);
+inline constexpr ImU32 CHIP_ON_HOVERED = to_u32_at_alpha(ACCENT, 52);
+inline constexpr ImU32 CHIP_ON = to_u32_at_alpha(ACCENT, 34);
 }  // namespace meter_colors
 
 namespace spectrum_colors {
-inline constexpr ImU32 AREA_TOP = IM_COL32(0, 122, 255, 110);
-inline constexpr ImU32 AREA_BOTTOM = IM_COL32(0, 122, 255, 4);
-inline constexpr ImU32 HOLD_LINE = IM_COL32(28, 28, 30, 70);
-inline constexpr ImU32 HOVER_LINE = IM_COL32(28, 28, 30, 45);
-inline constexpr ImU32 READOUT_FILL = IM_COL32(255, 255, 255, 235);
+inline constexpr ImU32 AREA_TOP = to_u32_at_alpha(ACCENT, 110);
+inline constexpr ImU32 AREA_BOTTOM = to_u32_at_alpha(ACCENT, 4);
+inline constexpr ImU32 HOLD_LINE = to_u32_at_alpha(TEXT_DARK, 70);
+inline constexpr ImU32 HOVER_LINE = to_u32_at_alpha(TEXT_DARK, 45);
+inline constexpr ImU32 READOUT_FILL = to_u32_at_alpha(WHITE, 235);
 }  // namespace spectrum_colors
 
 namespace keyboard_colors {  // the on-screen keyboard
-inline constexpr ImU32 HELD_WHITE_FILL = IM_COL32(0, 122, 255, 70);
-inline constexpr ImU32 WHITE_LETTER = IM_COL32(0, 122, 255, 200);
-inline constexpr ImU32 BLACK_LETTER = IM_COL32(200, 200, 206, 255);
-inline constexpr ImU32 VEIL = IM_COL32(255, 255, 255, 150);
+inline constexpr ImU32 HELD_WHITE_FILL = to_u32_at_alpha(ACCENT, 70);
+inline constexpr ImU32 WHITE_LETTER = to_u32_at_alpha(ACCENT, 200);
+inline constexpr ImU32 VEIL = to_u32_at_alpha(WHITE, 150);
 }  // namespace keyboard_colors
 
 }  // namespace quivertane

@@ -170,7 +170,7 @@ TEST_F(DropTest, WhereAReleaseLands) {
 
 TEST_F(DropTest, BelowTheTimelineAddsALastTrackEvenOverScrolledOffRows) {
   Project p;
-  for (size_t i = 0; i < 8; ++i) p.tracks.push_back(new_track("T", 0, i));
+  for (size_t i = 0; i < 8; ++i) p.tracks.push_back(new_track("T", instruments::GRAND_PIANO, i));
   app = test::make_test_app(std::move(p));
   SetUp();
   // The rows run on under the panels: y 900 would be the middle of track 6, out of sight.

@@ -17,7 +17,7 @@ Project two_tracks() {
   Project p;
   p.bpm = 120;
   p.sample_rate = 1000;
-  p.tracks.push_back(new_track("Keys", 0, 0));
+  p.tracks.push_back(new_track("Keys", instruments::GRAND_PIANO, 0));
   p.tracks.push_back(new_track("Audio", AUDIO_TRACK, 1));
   return p;
 }

@@ -201,9 +201,9 @@ TEST_F(TrackHeaderFrameTest, CardMenuDeletesAndChangesTheInstrument) {
   pointer(entry.x + 40, submenu.y, false);  // across into the submenu along its top
   click(entry);
   EXPECT_EQ(app->project.tracks[1].instrument, 3);
-  EXPECT_EQ(app->project.tracks[1].name, instrument_name(3));  // it bore its old instrument's name
+  EXPECT_EQ(app->project.tracks[1].name, instrument_name(instruments::SYNTH_LEAD));  // it bore its old instrument's name
   EXPECT_EQ(app->current_track, 1u);
-  EXPECT_EQ(app->status, "Instrument changed to " + std::string(instrument_name(3)) + " - notes and clips are kept.");
+  EXPECT_EQ(app->status, "Instrument changed to " + std::string(instrument_name(instruments::SYNTH_LEAD)) + " - notes and clips are kept.");
   frame();
   EXPECT_FALSE(menu_open());
 
@@ -211,7 +211,7 @@ TEST_F(TrackHeaderFrameTest, CardMenuDeletesAndChangesTheInstrument) {
   frame();
   ASSERT_TRUE(menu_open());
   click(menu_entry(menu_window(0), 0, 2));  // "Delete track"
-  EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", std::string(instrument_name(3))}));
+  EXPECT_EQ(track_names(*app), (std::vector<std::string>{"Grand Piano", std::string(instrument_name(instruments::SYNTH_LEAD))}));
 }
 
 TEST_F(TrackHeaderFrameTest, AnAudioTrackMenuOffersOnlyTheDelete) {

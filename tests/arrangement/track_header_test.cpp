@@ -20,8 +20,8 @@ const float NaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(TrackHeaderMaths, Subtitles) {
   EXPECT_EQ(track_header_subtitle(new_track("x", AUDIO_TRACK, 0)), "Audio");
-  EXPECT_EQ(track_header_subtitle(new_track("x", 0, 0)), "Warm, two-string piano");
-  EXPECT_EQ(track_header_subtitle(new_track("x", 32, 0)), "Congas, bongos, timbales, shakers");
+  EXPECT_EQ(track_header_subtitle(new_track("x", instruments::GRAND_PIANO, 0)), "Warm, two-string piano");
+  EXPECT_EQ(track_header_subtitle(new_track("x", instruments::LATIN_PERCUSSION, 0)), "Congas, bongos, timbales, shakers");
 }
 
 TEST(TrackHeaderMaths, PanDeadZone) {
@@ -84,7 +84,7 @@ TEST(DropIndicator, HeldInsideTheLanesAndSafeWhenTheyCross) {
 
 std::unique_ptr<AppState> three_track_app() {
   Project p;
-  for (const char* name : {"Grand Piano", "Synth Bass", "Reggaeton Kit"}) p.tracks.push_back(new_track(name, 0, p.tracks.size()));
+  for (const char* name : {"Grand Piano", "Synth Bass", "Reggaeton Kit"}) p.tracks.push_back(new_track(name, instruments::GRAND_PIANO, p.tracks.size()));
   return test::make_test_app(std::move(p));
 }
 

@@ -64,7 +64,7 @@ TEST(AutomationStrip, DraggedPointsKeepBetweenTheirNeighbours) {
 
 TEST(AutomationEdit, ClickAddsRightClickRemovesEachOneUndo) {
   Project p;
-  p.tracks.push_back(new_track("Keys", 0, 0));
+  p.tracks.push_back(new_track("Keys", instruments::GRAND_PIANO, 0));
   p.tracks[0].automation_lanes.push_back({"pan", {{0, 0.2f}}});
   auto app = test::make_test_app(std::move(p));
   EXPECT_FALSE(add_automation_point_by_click(*app, 1, 0, 0.5f));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "edit/automation_edit.h"
 #include "edit/clip_ops.h"
 #include "edit/edit_fixtures.h"
 #include "edit/undo.h"
@@ -213,7 +214,7 @@ TEST(FitClipToNotes, GrowsInWholeBarsNeverShrinks) {
       {0.5, {{0, 0.25, 1, 60}}, 4},
   };
   for (const Case& c : cases) {
-    std::vector<Track> tracks{new_track("K", 0, 0)};
+    std::vector<Track> tracks{new_track("K", instruments::GRAND_PIANO, 0)};
     tracks[0].clips.push_back(make_midi_clip("X", 0, c.length, c.notes));
     fit_clip_to_notes(tracks, 0, 0);
     EXPECT_EQ(tracks[0].clips[0].length, c.expected) << c.length;
@@ -307,12 +308,13 @@ TEST(SelectClip, OpensThePianoRollOnItsNotes) {
 TEST(Tracks, AddAndRemove) {
   auto app = test::make_test_app();
   app->focused_note = 0;
-  for (int i = 0; i < 6; ++i) add_track_with_instrument(*app, 2);
-  EXPECT_EQ(app->status, "Added track: " + std::string(instrument_name(2)) + ". Double-click its lane to create a clip.");
+  for (int i = 0; i < 6; ++i) add_track_with_instrument(*app, instruments::DRAWBAR_ORGAN);
+  EXPECT_EQ(app->status, "Added track: " + std::string(instrument_name(instruments::DRAWBAR_ORGAN)) +
+                             ". Double-click its lane to create a clip.");
   ASSERT_EQ(app->project.tracks.size(), 9u);
   EXPECT_EQ(app->project.tracks[4].color_index, 4u);
   EXPECT_EQ(app->project.tracks[8].color_index, 0u);
-  EXPECT_EQ(app->project.tracks[8].name, instrument_name(2));
+  EXPECT_EQ(app->project.tracks[8].name, instrument_name(instruments::DRAWBAR_ORGAN));
   EXPECT_EQ(app->project.tracks[8].instrument, 2);
   EXPECT_EQ(app->current_track, 8u);
   EXPECT_FALSE(app->selection.has_clip);

@@ -20,10 +20,10 @@ inline Project edit_song() {
   Project p;
   p.bpm = 60;
   p.sample_rate = 1000;
-  Track a = new_track("Keys", 0, 0);
+  Track a = new_track("Keys", instruments::GRAND_PIANO, 0);
   a.clips.push_back(make_midi_clip("A", 8, 4, {{1, 2, 0.7f, 60}}));
   a.clips.push_back(make_midi_clip("B", 0, 4));
-  Track b = new_track("Bass", 4, 1);
+  Track b = new_track("Bass", instruments::SYNTH_BASS, 1);
   b.clips.push_back(make_midi_clip("C", 0, 4, {{0, 1, 0.5f, 62}, {1.5, 0.5, 0.6f, 64}, {3, 0.5, 0.8f, 65}}));
   Track c = new_track("Audio", AUDIO_TRACK, 2);
   AudioSamples ramp(1000);

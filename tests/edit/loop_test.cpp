@@ -55,7 +55,7 @@ TEST(LoopCommands, LoopSelectedClip) {
   Project p;
   p.bpm = 120;
   p.sample_rate = 44100;
-  Track midi = new_track("Keys", 0, 0);
+  Track midi = new_track("Keys", instruments::GRAND_PIANO, 0);
   midi.clips.push_back(make_midi_clip("A", 8, 4));
   midi.clips.push_back(make_midi_clip("Short", 0, 0.75));
   p.tracks.push_back(std::move(midi));

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "edit/automation_edit.h"
 #include "edit/clip_ops.h"
 #include "edit/edit_fixtures.h"
 #include "edit/selection.h"

@@ -18,7 +18,7 @@ using test::make_test_app;
 std::unique_ptr<AppState> abcd_app() {
   Project p;
   for (const char* name : {"A", "B", "C", "D"}) {
-    Track t = new_track(name, 0, p.tracks.size());
+    Track t = new_track(name, instruments::GRAND_PIANO, p.tracks.size());
     t.clips.push_back(make_midi_clip("c0", 0, 4));
     p.tracks.push_back(std::move(t));
   }

@@ -64,7 +64,7 @@ const std::vector<Edit>& edits() {
       {"a clip duplicated", [](Project& p) { p.tracks[1].clips.push_back(p.tracks[1].clips[0]); }},
       {"a track removed", [](Project& p) { p.tracks.erase(p.tracks.begin() + 1); }},
       {"two tracks swapped", [](Project& p) { std::swap(p.tracks[0], p.tracks[2]); }},
-      {"a track added", [](Project& p) { p.tracks.push_back(new_track("New", 5, 4)); }},
+      {"a track added", [](Project& p) { p.tracks.push_back(new_track("New", instruments::PLUCK, 4)); }},
       {"a track's settings", [](Project& p) { p.tracks[2].volume = 0.3f, p.tracks[2].effect_settings.reverb.on = true; }},
       {"an audio buffer replaced", [](Project& p) { p.tracks[3].clips[1].content = AudioContent{make_audio_buffer({0.25f})}; }},
       {"tempo and loop", [](Project& p) { p.bpm = 90, p.loop_region.reset(); }},
@@ -118,7 +118,7 @@ TEST(UndoSnapshot, UndoAndRedoWalkThroughRandomEditsExactly) {
 TEST(UndoSnapshot, AStepCostsWhatItChanged) {
   for (const size_t clips : {size_t{1}, size_t{100}}) {
     Project p;
-    Track t = new_track("Keys", 0, 0);
+    Track t = new_track("Keys", instruments::GRAND_PIANO, 0);
     for (size_t c = 0; c < clips; ++c)
       t.clips.push_back(make_midi_clip("C", 0, 4, notes(100000 / clips, static_cast<uint32_t>(c))));
     p.tracks.push_back(std::move(t));

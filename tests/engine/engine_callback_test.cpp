@@ -125,9 +125,9 @@ TEST(EngineTransport, StopReleasesAllButHeldKeysAndResumesInPlace) {
   EngineShared e;
   e.playing = true;
   e.position = 5000;
-  e.renderer.voices.push_back(make_voice(0, 60, 0.85f, 0, 0, HELD, true));    // held key
-  e.renderer.voices.push_back(make_voice(0, 62, 0.8f, 0, 0, 11025, false));   // preview
-  e.renderer.voices.push_back(make_voice(0, 64, 0.7f, 0, 0, 40000, false));   // sequenced
+  e.renderer.voices.push_back(make_voice(instruments::GRAND_PIANO, 60, 0.85f, 0, 0, HELD, true));    // held key
+  e.renderer.voices.push_back(make_voice(instruments::GRAND_PIANO, 62, 0.8f, 0, 0, 11025, false));   // preview
+  e.renderer.voices.push_back(make_voice(instruments::GRAND_PIANO, 64, 0.7f, 0, 0, 40000, false));   // sequenced
   toggle_playback(e);
   EXPECT_FALSE(e.playing);
   EXPECT_FALSE(e.renderer.voices[0].release_time.has_value());
@@ -155,7 +155,7 @@ TEST(EngineTransport, SeekConvertsBeatsWithSaturationAndReleases) {
     SCOPED_TRACE(c.beats);
     EngineShared e;
     e.position = 123;
-    e.renderer.voices.push_back(make_voice(0, 60, 0.7f, 0, 0, 40000, false));
+    e.renderer.voices.push_back(make_voice(instruments::GRAND_PIANO, 60, 0.7f, 0, 0, 40000, false));
     seek_to_beats(e, c.beats, c.bpm, c.rate);
     EXPECT_EQ(e.position, c.frame);
     EXPECT_TRUE(e.renderer.voices[0].release_time.has_value());

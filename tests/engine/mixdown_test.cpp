@@ -31,7 +31,7 @@ Project with_clip(Clip clip, double bpm = 120.0, float rate = 44100.0f) {
   Project p;
   p.bpm = bpm;
   p.sample_rate = rate;
-  Track t = new_track("T", 0, 0);
+  Track t = new_track("T", instruments::GRAND_PIANO, 0);
   t.clips.push_back(std::move(clip));
   p.tracks.push_back(std::move(t));
   return p;

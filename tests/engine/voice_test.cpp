@@ -160,7 +160,7 @@ TEST(Voice, ListedPartialsFollowTheirFormulas) {
         for (const Partial& p : c.partials)
           if (p.always || p.ratio * f < 16000.0f)
             sum += p.amplitude * std::exp(-p.rate * t) * std::sin(6.2831855f * p.ratio * f * t);
-        if (c.instrument == 21) sum = sum * (0.8f + 0.2f * std::sin(6.2831855f * 5.0f * t));
+        if (c.instrument == instruments::VIBRAPHONE) sum = sum * (0.8f + 0.2f * std::sin(6.2831855f * 5.0f * t));
         EXPECT_FLOAT_EQ(melodic_sample(v, t, 1.0f / RATE), sum) << "instrument " << c.instrument << " key " << key << " t " << t;
       }
     }
@@ -222,7 +222,7 @@ TEST(Voice, HeldVoiceStopsAtTwelveSeconds) {
 }
 
 TEST(Voice, StartDelayPlacesTheSilentFirstFrame) {
-  Voice v = make_voice(0, 60, 1.0f, 0, 100, HELD_UNTIL_RELEASED, false);
+  Voice v = make_voice(instruments::GRAND_PIANO, 60, 1.0f, 0, 100, HELD_UNTIL_RELEASED, false);
   std::vector<float> out(512, 0.0f);
   ASSERT_TRUE(render_voice_mono(v, out.data(), 512, 1.0f / RATE));
   for (int i = 0; i <= 100; ++i) ASSERT_EQ(out[i], 0.0f) << i;
@@ -248,7 +248,7 @@ TEST(Voice, DelayedVoicesSoundTheSameShifted) {
 TEST(Voice, RenderAddsIntoItsOwnTrackOnly) {
   std::vector<std::vector<float>> left(2, std::vector<float>(64, 0.5f)), right = left;
   VoiceContext ctx{64, 1.0f / RATE, left, right};
-  Voice v = make_voice(3, 60, 1.0f, 1, 0, HELD_UNTIL_RELEASED, false);
+  Voice v = make_voice(instruments::SYNTH_LEAD, 60, 1.0f, 1, 0, HELD_UNTIL_RELEASED, false);
   Voice mono = v;
   ASSERT_TRUE(render_voice(ctx, v));
   std::vector<float> expect(64, 0.5f);
@@ -310,9 +310,10 @@ TEST(Voice, DrumPadsLastTheirDurations) {
       {0.5f, 0.2f, 0.45f, 0.25f, 0.3f, 0.28f, 0.4f, 0.4f, 0.175f, 7.0f / 9.0f, 0.15f, 0.5f, 0.2f, 0.15f,
        0.22f, 0.4f, 7.0f / 12.0f, 7.0f / 12.0f, 1.5f, 0.12f, 0.2f, 0.2f, 0.3f, 0.6f},
   };
-  const int kits[] = {24, 25, 30, 31, 32};
+  using namespace instruments;
+  const int kits[] = {DRUM_KIT, KIT_808, TRAP_KIT, REGGAETON_KIT, LATIN_PERCUSSION};
   for (int k = 0; k < 5; ++k) {
-    for (int pad = 0; pad < 24; ++pad) {
+    for (int pad = 0; pad < PAD_COUNT; ++pad) {
       // Released after one frame: a drum ignores its release.
       const float life = lifetime(note(kits[k], 36 + pad, 1), 4.0f);
       EXPECT_NEAR(life, durations[k][pad], 2.0f / RATE) << "kit " << kits[k] << " pad " << pad;
@@ -373,7 +374,7 @@ TEST(Voice, FluteBreathKeptAcrossNotesAndRates) {
     std::vector<float> fast, exact;
     for (bool scalar : {false, true}) {
       force_scalar_math(scalar);
-      Voice v = make_voice(23, 60, 1.0f, 0, 0, HELD_UNTIL_RELEASED, false);
+      Voice v = make_voice(instruments::FLUTE, 60, 1.0f, 0, 0, HELD_UNTIL_RELEASED, false);
       (scalar ? exact : fast) = render(v, static_cast<size_t>(rate), rate);
     }
     force_scalar_math(false);

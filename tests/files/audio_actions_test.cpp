@@ -118,7 +118,7 @@ TEST_F(FileCommands, MixdownExport) {
 TEST_F(FileCommands, StemsOnePerTrackEachAlone) {
   app->project.tracks[0].mute = true;  // muted: its stem still sounds
   app->project.tracks[1].solo = true;  // soloed: the others' stems still sound
-  Track lead = new_track("Lead/Vox #2", 3, 3);
+  Track lead = new_track("Lead/Vox #2", instruments::SYNTH_LEAD, 3);
   app->project.tracks.push_back(lead);  // no clips: a silent stem
   dialogs().push_path(dir.path);
   export_stems(*app);

@@ -19,7 +19,7 @@ TEST(ProjectView, ExactText) {
   Project p;
   p.bpm = 120;
   p.sample_rate = 44100;
-  Track keys = new_track("Keys \"1\"", 0, 0);
+  Track keys = new_track("Keys \"1\"", instruments::GRAND_PIANO, 0);
   keys.clips.push_back(make_midi_clip("One", 2, 4, {{3, 0.5, 0.8f, 64}}));
   keys.clips.push_back(make_midi_clip("None", 8, 4));
   keys.effect_settings.eq.on = true;
@@ -27,7 +27,7 @@ TEST(ProjectView, ExactText) {
   voice.clips.push_back(make_audio_clip("Take", 1, make_audio_buffer(AudioSamples(88200))));
   voice.pan = -0.5f;
   voice.mute = true;
-  p.tracks = {keys, voice, new_track("Empty", 25, 2)};
+  p.tracks = {keys, voice, new_track("Empty", instruments::KIT_808, 2)};
   auto app = test::make_test_app(p);
   app->playing = true;
   app->playhead = 2.25;
@@ -51,7 +51,7 @@ TEST(ProjectView, ExactText) {
 TEST(ProjectView, NonFiniteNumbersAreNullAndEmptyListsStayLists) {
   Project p;
   p.bpm = std::nan("");
-  Track t = new_track("T", 0, 0);
+  Track t = new_track("T", instruments::GRAND_PIANO, 0);
   t.volume = std::numeric_limits<float>::infinity();
   t.clips.push_back(make_midi_clip("C", std::nan(""), 4, {{-std::numeric_limits<double>::infinity(), 1, std::nanf(""), 1}}));
   p.tracks = {t};

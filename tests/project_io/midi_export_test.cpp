@@ -8,7 +8,7 @@ namespace {
 Project one_track(std::vector<Note> notes, double bpm = 120, std::string name = "Grand Piano") {
   Project p;
   p.bpm = bpm;
-  Track t = new_track(std::move(name), 0, 0);
+  Track t = new_track(std::move(name), instruments::GRAND_PIANO, 0);
   t.clips.push_back(make_midi_clip("c", 0, 4, std::move(notes)));
   p.tracks.push_back(t);
   return p;
@@ -76,10 +76,10 @@ TEST(MidiExport, TracksChannelsAndNames) {
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error(), "There are no MIDI notes to export");
 
-  Track lead = new_track(std::string(150, 'x'), 3, 1);
+  Track lead = new_track(std::string(150, 'x'), instruments::SYNTH_LEAD, 1);
   lead.clips.push_back(make_midi_clip("c", 2, 4, {{0, 1, 1, 60}}));
   p.tracks.push_back(lead);
-  p.tracks.push_back(new_track("Empty", 5, 2));
+  p.tracks.push_back(new_track("Empty", instruments::PLUCK, 2));
   auto f = build_midi_file(p);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ((*f)[11], 2);  // tempo track + one note track

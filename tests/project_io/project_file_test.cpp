@@ -61,7 +61,7 @@ TEST(ProjectFile, DemoSongMatchesGoldenFile) {
 TEST(ProjectFile, LineFormat) {
   Project p;
   p.bpm = 100;
-  Track t = new_track("Lead", 0, 0);
+  Track t = new_track("Lead", instruments::GRAND_PIANO, 0);
   t.volume = 0.8f;
   t.color_index = 11;
   t.clips.push_back(make_midi_clip("A\tB", 1.5, 4, {{0, 0.5, 1.0f, 200}}));

@@ -344,7 +344,7 @@ TEST(RealtimeRules, GuiChangesBetweenBuffersCostTheCallbackNothing) {
     }
     if (i % 25 == 0) {
       std::lock_guard lock(p.engine->mutex);
-      p.engine->renderer.voices.push_back(make_voice(0, static_cast<uint8_t>(60 + i % 12), 0.85f, 0, 0, UINT64_MAX, true));
+      p.engine->renderer.voices.push_back(make_voice(instruments::GRAND_PIANO, static_cast<uint8_t>(60 + i % 12), 0.85f, 0, 0, UINT64_MAX, true));
     }
     if (i % 50 == 0) seek_to_beats(*p.engine, i % 16, p.song.bpm, RATE);
     watched_pull(p.probe(), buffer.data(), buffer.size());
