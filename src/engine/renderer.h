@@ -73,7 +73,7 @@ float voice_level(const Voice& voice);
 
 // Fills `starts` for `project`, reusing its lists' room. Given `before`, the index built for the
 // song `was`, a clip whose notes start where they did there takes its entries from it instead
-// of working them out again (the same entries).
+// of working them out again (the same entries); `before` is another index than `starts`.
 void build_note_starts(const Project& project, NoteStarts& starts, const Project* was = nullptr,
                        const NoteStarts* before = nullptr);
 // Whether an index built for `was` is the one `now` would get: the same frames per beat, tracks
