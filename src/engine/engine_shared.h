@@ -45,7 +45,9 @@ struct EngineShared {
   std::shared_ptr<const Project> project;  // the snapshot the audio thread renders
   // Where the notes of `project` start, built by the publish outside the lock; the callback
   // uses it only while `note_starts_song` names the snapshot it renders (a snapshot put in place
-  // without a publish gets an index of its own from the renderer).
+  // without a publish gets an index of its own from the renderer). Only the publish changes the
+  // two, under the lock, and the stream writes nothing of them but the index's `order` room, so
+  // the publishing thread reads them outside the lock.
   NoteStarts note_starts;
   std::weak_ptr<const Project> note_starts_song;
   // The index the last publish replaced, which the next builds in: its memory is kept, instead

@@ -437,9 +437,42 @@ float automation_value(const std::vector<AutomationPoint>& pts, double beat, flo
   return interpolate(a, b, beat);
 }
 
-void build_note_starts(const Project& project, NoteStarts& ns) {
+namespace {
+
+// Whether clip `now` starts its notes on the frames `was` did at the same frames per beat: the
+// index reads only the clip's start and length and its notes' starts, so an edit of anything
+// else (a velocity, a key, a note's length, a name) leaves its entries as they are.
+bool same_note_starts(const Clip& was, const Clip& now) {
+  const std::vector<Note>* a = was.notes();
+  const std::vector<Note>* b = now.notes();
+  if (!a || !b) return !a && !b;
+  if (was.start != now.start || was.length != now.length || a->size() != b->size()) return false;
+  const Note* x = a->data();
+  const Note* y = b->data();
+  bool same = true;
+  for (size_t i = 0, n = a->size(); i < n; ++i) same &= x[i].start == y[i].start;
+  return same;
+}
+
+}  // namespace
+
+bool same_note_starts(const Project& was, const Project& now) {
+  if (frames_per_beat(was) != frames_per_beat(now) || was.tracks.size() != now.tracks.size()) return false;
+  for (size_t t = 0; t < now.tracks.size(); ++t) {
+    const std::vector<Clip>& a = was.tracks[t].clips;
+    const std::vector<Clip>& b = now.tracks[t].clips;
+    if (a.size() != b.size()) return false;
+    for (size_t c = 0; c < b.size(); ++c)
+      if (!same_note_starts(a[c], b[c])) return false;
+  }
+  return true;
+}
+
+void build_note_starts(const Project& project, NoteStarts& ns, const Project* was, const NoteStarts* before) {
   const double fpb = frames_per_beat(project);
-  ns.starts.clear();
+  // Clips keep their entries from `before` only where the song has the same tracks and clips.
+  const bool reuse = was && before && frames_per_beat(*was) == fpb && starts_fit(*before, *was) &&
+                     starts_fit(*before, project);
   ns.clips.clear();
   ns.track_clips.clear();
   ns.track_order.clear();
@@ -449,39 +482,54 @@ void build_note_starts(const Project& project, NoteStarts& ns) {
     for (const Clip& clip : track.clips)
       if (const std::vector<Note>* notes = clip.notes()) notes_in_song += notes->size();
   }
-  ns.starts.reserve(notes_in_song);
+  // Sized once for every note and cut to those kept at the end: the entries are written through
+  // a pointer in one pass, and a list already this long (the spare's, a song's size) is not
+  // filled first.
+  ns.starts.resize(notes_in_song);
   ns.clips.reserve(clips_in_song);
   ns.track_clips.reserve(project.tracks.size() + 1);
   ns.track_order.reserve(project.tracks.size());
-  size_t rooms = 0;
-  for (const Track& track : project.tracks) {
+  NoteStart* const base = ns.starts.data();
+  size_t kept = 0, rooms = 0;
+  for (size_t t = 0; t < project.tracks.size(); ++t) {
+    const Track& track = project.tracks[t];
     ns.track_clips.push_back(ns.clips.size());
     ns.track_order.push_back(rooms);
     size_t room = 0;
-    for (const Clip& clip : track.clips) {
+    for (size_t k = 0; k < track.clips.size(); ++k) {
+      const Clip& clip = track.clips[k];
       ClipStarts c;
-      c.first = ns.starts.size();
-      if (const std::vector<Note>* notes = clip.notes()) {
-        for (size_t i = 0; i < notes->size(); ++i) {
-          const Note& note = (*notes)[i];
-          if (note.start >= clip.length) continue;  // starts at or after the clip's end: silent
-          ns.starts.push_back({note_frame(clip, note, fpb), i});
+      c.first = kept;
+      if (reuse && same_note_starts(was->tracks[t].clips[k], clip)) {
+        const ClipStarts& old = before->clips[before->track_clips[t] + k];
+        std::copy(before->starts.data() + old.first, before->starts.data() + old.last, base + kept);
+        kept += old.last - old.first;
+        c.in_order = old.in_order;
+      } else if (const std::vector<Note>* notes = clip.notes()) {
+        const Note* n = notes->data();
+        const Beat clip_end = clip.length;
+        uint64_t last = 0;
+        bool in_order = true;
+        for (size_t i = 0, count = notes->size(); i < count; ++i) {
+          if (n[i].start >= clip_end) continue;  // starts at or after the clip's end: silent
+          const uint64_t frame = note_frame(clip, n[i], fpb);
+          in_order &= frame >= last;
+          last = frame;
+          base[kept++] = {frame, i};
         }
+        c.in_order = in_order;
+        if (!in_order)
+          std::sort(base + c.first, base + kept, [](const NoteStart& x, const NoteStart& y) {
+            return x.frame != y.frame ? x.frame < y.frame : x.note < y.note;
+          });
       }
-      c.last = ns.starts.size();
-      const auto from = ns.starts.begin() + static_cast<std::ptrdiff_t>(c.first);
-      const auto to = ns.starts.end();
-      c.in_order = std::is_sorted(from, to, [](const NoteStart& x, const NoteStart& y) { return x.frame < y.frame; });
-      if (!c.in_order) {
-        std::sort(from, to, [](const NoteStart& x, const NoteStart& y) {
-          return x.frame != y.frame ? x.frame < y.frame : x.note < y.note;
-        });
-        room = std::max(room, c.last - c.first);
-      }
+      c.last = kept;
+      if (!c.in_order) room = std::max(room, c.last - c.first);
       ns.clips.push_back(c);
     }
     rooms += room;
   }
+  ns.starts.resize(kept);
   ns.track_clips.push_back(ns.clips.size());
   ns.order.resize(rooms);
 }

@@ -71,8 +71,15 @@ bool add_voice_made(Renderer& renderer, Make&& make);
 // How loud a voice sounds now, before its recipe: gain, amplitude and release factor.
 float voice_level(const Voice& voice);
 
-// Fills `starts` for `project`, reusing its lists' room.
-void build_note_starts(const Project& project, NoteStarts& starts);
+// Fills `starts` for `project`, reusing its lists' room. Given `before`, the index built for the
+// song `was`, a clip whose notes start where they did there takes its entries from it instead
+// of working them out again (the same entries); `before` is another index than `starts`.
+void build_note_starts(const Project& project, NoteStarts& starts, const Project* was = nullptr,
+                       const NoteStarts* before = nullptr);
+// Whether an index built for `was` is the one `now` would get: the same frames per beat, tracks
+// and clips, and every clip's start, length and notes' starts (what else a note holds is not in
+// the index).
+bool same_note_starts(const Project& was, const Project& now);
 
 // Calls each(c, note, frame) for every note of clip c of `track` (at position t of the song
 // `starts` was built for) whose start frame lies in start .. start+frames-1, in the order a

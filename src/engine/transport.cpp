@@ -56,29 +56,38 @@ void publish_snapshot(EngineShared& engine, std::shared_ptr<const Project> fresh
   // last publish (the song's); a renderer with more tracks than that is read again with room.
   RendererShape shape;
   NoteStarts starts;  // built in the spare index's lists (swaps move no element)
+  // The song the live index was built for. Only this thread publishes, so that index and its
+  // song do not change until the swap below, and the stream only reads them (and the index's
+  // `order` room): they are read here without the lock, which is held no longer than before the
+  // index was kept. Clips whose notes start where they did take their entries from it, and a
+  // song whose notes all do keeps it whole (a fader drag, a mute or a rename builds nothing).
+  const std::shared_ptr<const Project> indexed = engine.note_starts_song.lock();
+  const bool keep_index = indexed && same_note_starts(*indexed, *fresh);
   for (size_t room = fresh->tracks.size();;) {
     shape.reverb_lines.reserve(room);
     shape.delay_lines.reserve(room);
     std::lock_guard lock(engine.mutex);
     if (read_renderer_shape(engine.renderer, shape)) {
-      std::swap(starts, engine.spare_note_starts);
+      if (!keep_index) std::swap(starts, engine.spare_note_starts);
       break;
     }
     room = engine.renderer.track_effects.size();
   }
   RendererParts parts = build_renderer_parts(shape, *fresh);
-  build_note_starts(*fresh, starts);
+  if (!keep_index) build_note_starts(*fresh, starts, indexed.get(), indexed ? &engine.note_starts : nullptr);
   std::weak_ptr<const Project> song = fresh;
   {
     std::lock_guard lock(engine.mutex);
     install_renderer_parts(engine.renderer, shape, parts);
-    std::swap(engine.note_starts, starts);
-    std::swap(engine.spare_note_starts, starts);  // the replaced index waits for the next publish
+    if (!keep_index) {
+      std::swap(engine.note_starts, starts);
+      std::swap(engine.spare_note_starts, starts);  // the replaced index waits for the next publish
+    }
     engine.note_starts_song.swap(song);
     engine.project.swap(fresh);
   }
-  // `fresh` now holds the last reference to the previous snapshot, and `parts` and `song` what
-  // the engine gave up: all are freed here, outside the lock.
+  // `fresh` now holds the last reference to the previous snapshot, and `parts`, `song` and
+  // `indexed` what the engine gave up: all are freed here, outside the lock.
 }
 
 void toggle_playback(EngineShared& engine) {

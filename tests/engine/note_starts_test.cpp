@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -153,6 +154,66 @@ TEST(NoteStarts, RebuiltForAChangedSongInTheSameLists) {
   build_note_starts(p, ns);
   for (uint64_t at = 0; at < 48000 * 20; at += 512)
     ASSERT_EQ(indexed_starts(p, ns, at, 512), reference_starts(p, at, 512)) << at;
+}
+
+// A publish keeps the live index where the song's notes start where they did and takes an
+// unchanged clip's entries from it otherwise: either way the index is the one a build from
+// nothing gives, entry for entry, and the blocks start the notes of the old rule.
+TEST(NoteStarts, APublishKeepsOrTakesOverOnlyEntriesThatStillHold) {
+  const auto base = [] {
+    return song({{make_midi_clip("A", 0, 8, grid_notes(8, 3)), make_midi_clip("B", 8, 8, grid_notes(8, 0))},
+                 {make_midi_clip("C", 0.5, 4, {note_at(1), note_at(3.5), note_at(0.25), note_at(4)})}});
+  };
+  const auto first_note = [](Project& p, size_t t, size_t c) -> Note& { return p.tracks[t].clips[c].notes()->at(0); };
+  struct Edit {
+    std::string what;
+    bool kept;  // nothing the index reads changed
+    std::function<void(Project&)> apply;
+  };
+  const std::vector<Edit> edits = {
+      {"velocity, key and length", true, [&](Project& p) { first_note(p, 0, 1) = {first_note(p, 0, 1).start, 3, 0.1f, 90}; }},
+      {"fader, mute and name", true, [](Project& p) { p.tracks[1].volume = 0.2f; p.tracks[0].mute = true; p.tracks[0].name = "N"; }},
+      {"a note moved in an unsorted clip", false, [&](Project& p) { first_note(p, 0, 0).start = 7.75; }},
+      {"a note moved past its clip's end", false, [&](Project& p) { first_note(p, 1, 0).start = 4.5; }},
+      {"a clip moved", false, [](Project& p) { p.tracks[0].clips[1].start = 9; }},
+      {"a clip shortened", false, [](Project& p) { p.tracks[1].clips[0].length = 3.5; }},
+      {"a note added", false, [](Project& p) { p.tracks[0].clips[1].notes()->push_back(note_at(0.1)); }},
+      {"a note removed", false, [](Project& p) { p.tracks[1].clips[0].notes()->pop_back(); }},
+      {"a NaN start", false, [&](Project& p) { first_note(p, 1, 0).start = NaN; }},
+      {"the tempo", false, [](Project& p) { p.bpm = 97.3; }},
+      {"the rate", false, [](Project& p) { p.sample_rate = 44100; }},
+      {"a clip added", false, [](Project& p) { p.tracks[1].clips.push_back(make_midi_clip("D", 2, 4, grid_notes(4, 9))); }},
+      {"a track removed", false, [](Project& p) { p.tracks.erase(p.tracks.begin()); }},
+  };
+  for (const Edit& e : edits) {
+    EngineShared engine;
+    Project p = base();
+    publish_project(engine, p);
+    publish_project(engine, p);  // the spare's lists are in use too
+    const NoteStart* live = engine.note_starts.starts.data();
+    e.apply(p);
+    publish_project(engine, p);
+    NoteStarts fresh;
+    build_note_starts(engine_snapshot(p), fresh);
+    const NoteStarts& ns = engine.note_starts;
+    EXPECT_EQ(ns.starts.data() == live, e.kept) << e.what;
+    ASSERT_EQ(ns.starts.size(), fresh.starts.size()) << e.what;
+    for (size_t i = 0; i < fresh.starts.size(); ++i) {
+      EXPECT_EQ(ns.starts[i].frame, fresh.starts[i].frame) << e.what << " " << i;
+      EXPECT_EQ(ns.starts[i].note, fresh.starts[i].note) << e.what << " " << i;
+    }
+    ASSERT_EQ(ns.clips.size(), fresh.clips.size()) << e.what;
+    for (size_t i = 0; i < fresh.clips.size(); ++i) {
+      EXPECT_EQ(ns.clips[i].first, fresh.clips[i].first) << e.what;
+      EXPECT_EQ(ns.clips[i].last, fresh.clips[i].last) << e.what;
+      EXPECT_EQ(ns.clips[i].in_order, fresh.clips[i].in_order) << e.what;
+    }
+    EXPECT_EQ(ns.track_clips, fresh.track_clips) << e.what;
+    EXPECT_EQ(ns.track_order, fresh.track_order) << e.what;
+    EXPECT_EQ(ns.order.size(), fresh.order.size()) << e.what;
+    for (uint64_t at = 0; at < 48000 * 10; at += 512)
+      ASSERT_EQ(indexed_starts(*engine.project, engine.note_starts, at, 512), reference_starts(p, at, 512)) << e.what;
+  }
 }
 
 // The live stream starts notes from the index the publish built for the song it plays, so a
