@@ -79,7 +79,7 @@ void run_path(const char* path) {
   for (float rate : {44100.0f, 48000.0f})
     for (InstrumentId id = 0; id < INSTRUMENT_COUNT; ++id) {
       if (!is_drum_kit(id)) continue;
-      for (int pad = 0; pad < 24; ++pad) {
+      for (int pad = 0; pad < PAD_COUNT; ++pad) {
         const auto key = static_cast<uint8_t>(FIRST_PAD_KEY + pad);
         report(path, "pads", std::to_string(static_cast<int>(rate)) + "/" + std::to_string(id) + "/" + std::to_string(pad),
                voice_hash(make_voice(id, key, 0.9f, 0, 0, HELD_UNTIL_RELEASED, false), rate, 100), pads);
