@@ -38,7 +38,7 @@ inline float sin(float x) { return std::sin(x); }
 inline float tanh(float x) { return std::tanh(x); }
 inline float min(float a, float b) { return std::fminf(a, b); }
 template <class>
-float splat_as(float x) {
+float splat(float x) {
   return x;
 }
 }  // namespace M
