@@ -369,7 +369,7 @@ namespace w16 {
 using V = f16;
 constexpr size_t W = lanes::width_of<f16>;
 namespace M = ::quivertane::lanes16;
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V splat_v(float x) { return M::splat_as<V>(x); }
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V splat_v(float x) { return M::splat<V>(x); }
 #define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
 #include "engine/phasor_lanes.inc"
 #undef QUIVERTANE_RECIPE_TARGET

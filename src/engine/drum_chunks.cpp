@@ -272,20 +272,14 @@ QUIVERTANE_AVX2 size_t clap_chunk(Voice& v, const PadSound& p, const float* time
   float a = v.percussion[1], b = v.percussion[2];
   for (size_t i = 0; i < n; ++i) {
     const float x = next_noise_state(v.noise_state);
-    a = a + (x - a) * 0.45f;
-    b = b + (x - b) * 0.08f;
+    a = a + (x - a) * CLAP_BAND_COEFFICIENTS[0];
+    b = b + (x - b) * CLAP_BAND_COEFFICIENTS[1];
     band[i] = a - b;
   }
   v.percussion[1] = a, v.percussion[2] = b;
   for (size_t g = 0; g < groups; ++g) {
     const f8 t = lanes::load(times + g * lanes::WIDTH);
-    const f8 zero = lanes::splat(0.0f);
-    // Three bursts 11 ms apart and the tail, each from its own start.
-    f8 e = lanes::select(t >= 0.0f, lanes::exp(-160.0f * t), zero);
-    e = lanes::select(t >= 0.011f, e + lanes::exp(-160.0f * (t - 0.011f)), e);
-    e = lanes::select(t >= 0.022f, e + lanes::exp(-160.0f * (t - 0.022f)), e);
-    e = lanes::select(t >= 0.033f, e + 1.2f * lanes::exp(-tail * (t - 0.033f)), e);
-    const f8 s = lanes::load(band + g * lanes::WIDTH) * 3.0f * e * 0.5f;
+    const f8 s = w8::clap_mix(lanes::load(band + g * lanes::WIDTH), t, tail);
     lanes::store(out + g * lanes::WIDTH, fade_out(s, t, p.duration));
   }
   return frames_before(times, n, p.duration);

@@ -26,6 +26,8 @@ inline constexpr float RIDE_HISS_COEFFICIENT = 0.3f, RIDE_BURST_RATE = 90.0f;
 // The shakers' hiss is their noise less its low-pass at this coefficient; the Latin click's
 // noise comes in a burst at this rate.
 inline constexpr float SHAKER_HISS_COEFFICIENT = 0.2f, LATIN_CLICK_RATE = 600.0f;
+// A clap's band is its noise's low-pass at the first coefficient less that at the second.
+inline constexpr float CLAP_BAND_COEFFICIENTS[2] = {0.45f, 0.08f};
 constexpr SineSet ride_set(float f) {
   SineSet s{};
   for (int k = 0; k < RIDE_BELL_SINES; ++k) s.omega[k] = TWO_PI_F * (RIDE_RATIOS[k] * f);

@@ -37,8 +37,10 @@ namespace M {
 inline float sin(float x) { return std::sin(x); }
 inline float tanh(float x) { return std::tanh(x); }
 inline float min(float a, float b) { return std::fminf(a, b); }
+inline float exp(float x) { return std::exp(x); }
+inline float select(bool mask, float a, float b) { return mask ? a : b; }
 template <class>
-float splat_as(float x) {
+float splat(float x) {
   return x;
 }
 }  // namespace M
@@ -51,22 +53,11 @@ float splat_as(float x) {
 #undef QUIVERTANE_PLAIN_DRUMS
 }  // namespace plain
 
-// Three bursts 11 ms apart and a tail at rate k.
-float clap_envelope(float t, float k) {
-  float e = 0.0f;
-  if (t >= 0.0f) e = decay(160.0f, t);
-  if (t >= 0.011f) e = e + std::exp(-160.0f * (t - 0.011f));
-  if (t >= 0.022f) e = e + std::exp(-160.0f * (t - 0.022f));
-  if (t >= 0.033f) e = e + 1.2f * std::exp(-k * (t - 0.033f));
-  return e;
-}
-
 float clap(std::array<float, 3>& perc, float n, float t, float tail) {
-  const float a = lowpass(perc, 1, n, 0.45f);
-  const float b = lowpass(perc, 2, n, 0.08f);
-  return (a - b) * 3.0f * clap_envelope(t, tail) * 0.5f;
+  const float a = lowpass(perc, 1, n, CLAP_BAND_COEFFICIENTS[0]);
+  const float b = lowpass(perc, 2, n, CLAP_BAND_COEFFICIENTS[1]);
+  return plain::clap_mix(a - b, t, tail);
 }
-
 
 float swept_sample(const SweptDrum& d, std::array<float, 3>& perc, float n, float t, float dt) {
   const float f = d.proportional ? d.base * (1.0f + d.sweep * decay(d.sweep_rate, t))

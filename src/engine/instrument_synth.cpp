@@ -193,10 +193,12 @@ void plan_harmonics(VoicePlan& plan, float f, const OrganShape<N>& organ) {
   const float w = TAU * f;
   for (size_t j = 0; j < N; ++j) add_sine(plan, organ.ratio[j] * w, organ.weight[j] / organ.divisor, 0.0f);
 }
-// The organ's formula term by term: its harmonics' weighted sum, divided.
+// The organ's formula term by term: its harmonics' weighted sum, divided. Unrolled, so that each
+// ratio and weight is a constant in the frame's code (a weight or ratio of 1 then costs nothing).
 template <size_t N>
 float organ_sum(const OrganShape<N>& organ, float w, float t) {
   float sum = organ.weight[0] * std::sin(organ.ratio[0] * w * t);
+#pragma GCC unroll 8
   for (size_t j = 1; j < N; ++j) sum = sum + organ.weight[j] * std::sin(organ.ratio[j] * w * t);
   return sum / organ.divisor;
 }

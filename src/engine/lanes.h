@@ -48,23 +48,8 @@ using mask_of = decltype(V{} < V{});
 template <class V>
 inline constexpr size_t width_of = sizeof(V) / sizeof(float);
 
-// A broadcast (0 + x would cost an addition: it is not x for x = -0).
-QUIVERTANE_LANES_INLINE f8 splat(float x) { return f8{x, x, x, x, x, x, x, x}; }
-QUIVERTANE_LANES_INLINE f8 load(const float* p) {
-  f8 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-QUIVERTANE_LANES_INLINE void store(float* p, f8 v) { std::memcpy(p, &v, sizeof v); }
-// The vectors that hold n frames.
+// The vectors that hold n frames, eight to a vector.
 constexpr size_t groups_of(size_t n) { return (n + WIDTH - 1) / WIDTH; }
-// A chunk's n frame times, eight to a vector; answers how many vectors they fill.
-template <size_t G>
-QUIVERTANE_LANES_INLINE size_t load_times(const float* times, size_t n, f8 (&t)[G]) {
-  const size_t groups = groups_of(n);
-  for (size_t g = 0; g < groups; ++g) t[g] = load(times + g * WIDTH);
-  return groups;
-}
 // Lanes of a and b (b's numbered from 8) picked by constant indices.
 #if defined(__clang__)
 #define QUIVERTANE_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)

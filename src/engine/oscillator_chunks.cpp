@@ -47,36 +47,6 @@ void step_808_phase(Voice& v, const float* step, size_t n, float* phase) {
   v.phases[0] = p;
 }
 
-// The oscillators' formulas (oscillator_lanes.inc) eight frames to a vector, and sixteen.
-namespace w8 {
-using V = f8;
-namespace M = ::quivertane::lanes;
-QUIVERTANE_LANES_INLINE V splat_v(float x) { return splat(x); }
-// x moved K lanes up, `fill` in the lanes below K.
-template <int K>
-QUIVERTANE_LANES_INLINE V shifted_up(V x, V fill) {
-  constexpr lanes::i8 from = {8 - K, 9 - K, 10 - K, 11 - K, 12 - K, 13 - K, 14 - K, 15 - K};
-  return __builtin_shuffle(fill, x, from);
-}
-#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX2
-#include "engine/oscillator_lanes.inc"
-#undef QUIVERTANE_RECIPE_TARGET
-}  // namespace w8
-namespace w16 {
-using V = f16;
-namespace M = ::quivertane::lanes16;
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V splat_v(float x) { return _mm512_set1_ps(x); }
-template <int K>
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V shifted_up(V x, V fill) {
-  constexpr i16 from = {16 - K, 17 - K, 18 - K, 19 - K, 20 - K, 21 - K, 22 - K, 23 - K,
-                        24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K};
-  return __builtin_shuffle(fill, x, from);
-}
-#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
-#include "engine/oscillator_lanes.inc"
-#undef QUIVERTANE_RECIPE_TARGET
-}  // namespace w16
-
 // N <= 8 oscillators' phases over the chunk, stepped before they are read (p + r x inc less
 // its integer part): the one truly sequential part, all oscillators in one vector frame by
 // frame, then turned into one vector of eight frames per oscillator. Frames past the chunk's
@@ -169,160 +139,109 @@ struct Phases {
   }
 };
 
-// The filtered oscillator instruments: `osc(p, g)` gives the mix of group g's eight frames
-// from their phases p[j], through `poles` low-pass steps with coefficients a[i], then
-// `post(g, y)` on the group's eight outputs. The phases are the one sequential chain left; the
-// filter's steps are composed across each group's lanes (pole_steps).
-template <int N, class Osc, class Post>
-QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered(Voice& v, const float (&ratio)[N], float inc, size_t n, const f8 (&a)[GROUPS],
-                                      int poles, float* out, Osc osc, Post post) {
-  Phases<N> ph(v, ratio, inc);
-  f8 p[lanes::WIDTH];
-  // The filter states in every lane.
-  f8 s0 = splat(v.filter[0]), s1 = splat(v.filter[1]);
-  for (size_t g = 0; g < groups_of(n); ++g) {
-    const size_t first = g * lanes::WIDTH, m = std::min(lanes::WIDTH * size_t{1}, n - first);
-    ph.group(m, p);
-    // s + (x - s) b as (1 - b) s + b x, one fused step: the same filter, rounded differently.
-    const f8 bv = 1.0f - a[g];
-    const f8 osc_x = osc(p, g);
-    if (m < lanes::WIDTH) {
-      const f8 c = 1.0f - bv, x = bv * osc_x;
-      // A chunk's short last group: frame by frame.
-      alignas(32) float cs[lanes::WIDTH], bs[lanes::WIDTH], xs[lanes::WIDTH], ys[lanes::WIDTH] = {};
-      lanes::store(cs, c), lanes::store(bs, bv), lanes::store(xs, x);
-      float r0 = s0[0], r1 = s1[0];
-      for (size_t l = 0; l < m; ++l) {
-        r0 = std::fma(cs[l], r0, xs[l]);
-        ys[l] = r0;
-        if (poles == 2) ys[l] = r1 = std::fma(cs[l], r1, bs[l] * r0);
-      }
-      const f8 y = post(g, lanes::load(ys));
-      alignas(32) float o[lanes::WIDTH];
-      lanes::store(o, y);
-      for (size_t l = 0; l < m; ++l) out[first + l] = o[l];
-      s0 = splat(r0), s1 = splat(r1);
-      continue;
-    }
-    lanes::store(out + first, post(g, w8::pole_steps(bv, osc_x, poles, lanes::WIDTH - 1, s0, s1)));
-  }
-  v.filter[0] = s0[0], v.filter[1] = s1[0];
-  ph.save(v);
+// The oscillators' formulas (oscillator_lanes.inc) eight frames to a vector, and sixteen.
+namespace w8 {
+using V = f8;
+namespace M = ::quivertane::lanes;
+QUIVERTANE_LANES_INLINE V splat_v(float x) { return splat(x); }
+// x moved K lanes up, `fill` in the lanes below K.
+template <int K>
+QUIVERTANE_LANES_INLINE V shifted_up(V x, V fill) {
+  constexpr lanes::i8 from = {8 - K, 9 - K, 10 - K, 11 - K, 12 - K, 13 - K, 14 - K, 15 - K};
+  return __builtin_shuffle(fill, x, from);
 }
-// --- The filtered oscillator instruments sixteen frames to a vector, where the processor has
-// AVX-512: the same phases (still stepped frame by frame, eight oscillators to a vector), the
-// same oscillators, and the filter's steps composed across sixteen lanes (four doubling steps). ---
-
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 splat16(float x) { return _mm512_set1_ps(x); }
-// Sixteen frames from two groups of eight.
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE f16 join16(f8 lo, f8 hi) {
+// Their phases a group at a time; the short last group's filter frame by frame (its m frames
+// alone stepped and written: the composed steps would round them differently).
+constexpr bool SHORT_GROUP_COMPOSED = false;
+template <int N>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE bool foresees(Phases<N>&, const float (&)[N], float) {
+  return false;
+}
+template <int N>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void phase_group(Phases<N>& ph, size_t m, bool, V (&p)[lanes::WIDTH]) {
+  ph.group(m, p);
+}
+template <class Post>
+QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void short_group(V bv, V osc_x, int poles, size_t m, V& s0, V& s1, Post post,
+                                                         float* out) {
+  const V c = 1.0f - bv, x = bv * osc_x;
+  alignas(32) float cs[lanes::WIDTH], bs[lanes::WIDTH], xs[lanes::WIDTH], ys[lanes::WIDTH] = {};
+  lanes::store(cs, c), lanes::store(bs, bv), lanes::store(xs, x);
+  float r0 = s0[0], r1 = s1[0];
+  for (size_t l = 0; l < m; ++l) {
+    r0 = std::fma(cs[l], r0, xs[l]);
+    ys[l] = r0;
+    if (poles == 2) ys[l] = r1 = std::fma(cs[l], r1, bs[l] * r0);
+  }
+  alignas(32) float o[lanes::WIDTH];
+  lanes::store(o, post(lanes::load(ys)));
+  for (size_t l = 0; l < m; ++l) out[l] = o[l];
+  s0 = splat(r0), s1 = splat(r1);
+}
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX2
+#include "engine/oscillator_lanes.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+}  // namespace w8
+namespace w16 {
+using V = f16;
+namespace M = ::quivertane::lanes16;
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V splat_v(float x) { return _mm512_set1_ps(x); }
+template <int K>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V shifted_up(V x, V fill) {
+  constexpr i16 from = {16 - K, 17 - K, 18 - K, 19 - K, 20 - K, 21 - K, 22 - K, 23 - K,
+                        24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K};
+  return __builtin_shuffle(fill, x, from);
+}
+// Their phases two groups of eight at a time (the oscillators' wraps foreseen where they come
+// often, see Phases::group_foreseen; a short group's frames past the end repeat the last
+// phases); the short last group's filter the composed steps up to its last frame, the whole
+// vector written (the chunk's padding takes the rest).
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE V join16(f8 lo, f8 hi) {
   return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
-// The controls of a filtered instrument's chunk, sixteen frames to a vector over all four groups
-// (the padding's times are there too): the filter's coefficients, the gain after it and the
-// bank's sine that joins the mix, as the shape has them.
-struct Controls16 {
-  f16 a[4], gain[4], add[4];
-};
-QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void controls16(Voice& v, const FilteredShape& shape, const float* times,
-                                                          const float* offsets, size_t n, float dt, Controls16& k) {
-  f16 t[4];
-  for (size_t g = 0; g < 4; ++g) t[g] = load16(times + 16 * g);
-  if (shape.fixed > 0.0f) {
-    const f16 c = splat16(plan_fixed_coefficient(v, shape.fixed, dt));
-    for (f16& x : k.a) x = c;
-  } else {
-    w16::coefficients(t, 4, dt, shape.cutoff, k.a);
-  }
-  if (shape.gain.amount != 0.0f) {
-    const lanes16::DecayRun<4, f16> e(shape.gain.rate, t, 4, dt);
-    for (size_t g = 0; g < 4; ++g) k.gain[g] = w16::sweep_at(shape.gain, e[g]);
-  }
-  if (shape.adds_sine) {
-    alignas(64) float sine[VOICE_CHUNK];
-    first_bank_sine(v, times, offsets, n, sine);
-    for (size_t g = 0; g < (n + 15) / 16; ++g) k.add[g] = load16(sine + 16 * g);
-  }
-}
-
-// filtered() sixteen frames at a time for a filtered instrument, its controls made here too.
-template <int N, Mix MIX>
-QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const FilteredInstrument<N, MIX>& instrument,
-                                                             const float* times, const float* offsets, size_t n,
-                                                             float dt, float* out) {
-  const FilteredShape& shape = instrument.shape;
-  const float(&ratio)[N] = instrument.ratio;
-  const float inc = v.frequency * dt;
-  Controls16 k;
-  controls16(v, shape, times, offsets, n, dt, k);
-  Phases<N> ph(v, ratio, inc);
-  f8 lo[lanes::WIDTH], hi[lanes::WIDTH];
-  f16 p[N];
-  f16 s0 = splat16(v.filter[0]), s1 = splat16(v.filter[1]);
-  // The oscillators' wraps foreseen where they come often (see Phases::group_foreseen).
+template <int N>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE bool foresees(Phases<N>& ph, const float (&ratio)[N], float inc) {
   float wraps = 0.0f, widest = 0.0f;
   for (int j = 0; j < N; ++j) wraps += ratio[j] * inc, widest = std::max(widest, ratio[j] * inc);
   const bool foreseen = wraps >= 0.08f && widest < 0.125f && ph.wraps_once;
   if (foreseen) ph.foresee();
-  for (size_t g = 0, first = 0; first < n; ++g, first += 16) {
-    // A chunk cut short (the end of a block or of a voice) has a short last group: its frames
-    // past the end repeat the last phases, and the filter's state is its last frame's.
-    const size_t m = std::min<size_t>(16, n - first);
-    if (m < 16) {
-      ph.group(std::min<size_t>(m, lanes::WIDTH), lo);
-      ph.group(m > lanes::WIDTH ? m - lanes::WIDTH : 0, hi);
-    } else if (foreseen) {
-      ph.group_foreseen(lo);
-      ph.group_foreseen(hi);
-    } else {
-      ph.group(lanes::WIDTH, lo);
-      ph.group(lanes::WIDTH, hi);
-    }
-    for (int j = 0; j < N; ++j) p[j] = join16(lo[j], hi[j]);
-    f16 x = w16::mix<N, MIX>(p, ratio, inc, shape.divisor);
-    if (shape.adds_sine) x = x + k.add[g];
-    f16 y = w16::pole_steps(1.0f - k.a[g], x, shape.poles, m - 1, s0, s1);
-    if (shape.gain.amount != 0.0f) y = y * k.gain[g];
-    if (shape.scale != 1.0f) y = y * shape.scale;
-    std::memcpy(out + first, &y, sizeof y);
-  }
-  v.filter[0] = s0[0], v.filter[1] = s1[0];
-  ph.save(v);
+  return foreseen;
 }
+template <int N>
+QUIVERTANE_AVX512 QUIVERTANE_LANES_INLINE void phase_group(Phases<N>& ph, size_t m, bool foreseen, V (&p)[lanes::WIDTH]) {
+  f8 lo[lanes::WIDTH], hi[lanes::WIDTH];
+  if (m < 16) {
+    ph.group(std::min<size_t>(m, lanes::WIDTH), lo);
+    ph.group(m > lanes::WIDTH ? m - lanes::WIDTH : 0, hi);
+  } else if (foreseen) {
+    ph.group_foreseen(lo);
+    ph.group_foreseen(hi);
+  } else {
+    ph.group(lanes::WIDTH, lo);
+    ph.group(lanes::WIDTH, hi);
+  }
+  for (int j = 0; j < N; ++j) p[j] = join16(lo[j], hi[j]);
+}
+constexpr bool SHORT_GROUP_COMPOSED = true;
+#define QUIVERTANE_RECIPE_TARGET QUIVERTANE_AVX512
+#include "engine/oscillator_lanes.inc"
+#undef QUIVERTANE_RECIPE_TARGET
+}  // namespace w16
 
 // A filtered instrument's chunk: sixteen frames to a vector where the processor has AVX-512,
-// else eight, with the controls its shape gives.
+// else eight (filtered, oscillator_lanes.inc).
+template <int N, Mix MIX>
+QUIVERTANE_AVX512 __attribute__((noinline)) void filtered16(Voice& v, const FilteredInstrument<N, MIX>& instrument,
+                                                             const float* times, const float* offsets, size_t n,
+                                                             float dt, float* out) {
+  w16::filtered(v, instrument, times, offsets, n, dt, out);
+}
 template <int N, Mix MIX>
 QUIVERTANE_AVX2 QUIVERTANE_LANES_INLINE void filtered_instrument(Voice& v, const FilteredInstrument<N, MIX>& instrument,
                                                                  const float* times, const float* offsets, size_t n,
                                                                  float dt, float* out) {
   if (wide_vector_math_active()) return filtered16<N, MIX>(v, instrument, times, offsets, n, dt, out);
-  const FilteredShape& shape = instrument.shape;
-  f8 t[GROUPS];
-  const size_t groups = lanes::load_times(times, n, t);
-  f8 a[GROUPS];
-  Chunk gain, add;
-  if (shape.fixed > 0.0f) {
-    const float c = plan_fixed_coefficient(v, shape.fixed, dt);
-    for (size_t g = 0; g < groups; ++g) a[g] = splat(c);
-  } else {
-    w8::coefficients(t, groups, dt, shape.cutoff, a);
-  }
-  if (shape.gain.amount != 0.0f) {
-    const DecayRun e(shape.gain.rate, t, groups, dt);
-    for (size_t g = 0; g < groups; ++g) gain.set(g, w8::sweep_at(shape.gain, e[g]));
-  }
-  if (shape.adds_sine) first_bank_sine(v, times, offsets, n, add.v);
-  const float inc = v.frequency * dt;
-  filtered(v, instrument.ratio, inc, n, a, shape.poles, out,
-           [&](const f8* p, size_t g) QUIVERTANE_INLINE_LAMBDA {
-             const f8 x = w8::mix<N, MIX>(p, instrument.ratio, inc, shape.divisor);
-             return shape.adds_sine ? x + add.get(g) : x;
-           },
-           [&](size_t g, f8 y) QUIVERTANE_INLINE_LAMBDA {
-             if (shape.gain.amount != 0.0f) y = y * gain.get(g);
-             return shape.scale != 1.0f ? y * shape.scale : y;
-           });
+  w8::filtered(v, instrument, times, offsets, n, dt, out);
 }
 
 // The 808 Bass sixteen frames to a vector, and eight.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "engine/additive_recipes.h"
 #include "engine/synth_recipes.h"
 
 namespace quivertane {
@@ -141,9 +142,9 @@ void choose_corrections(VoicePlan& plan, double scale) {
 // aside), for the bound above.
 double sum_output_scale(const VoicePlan& plan, InstrumentId instrument) {
   switch (instrument) {
-    case CHOIR_AHH: return 0.35 * plan.output;
-    case ELECTRIC_GUITAR: return 2.2;  // tanh(2.2 x sum), then a low-pass
-    case CHURCH_ORGAN: return 1.03;    // its tremolo
+    case CHOIR_AHH: return double{CHOIR_LEVEL} * plan.output;
+    case ELECTRIC_GUITAR: return ELECTRIC_GUITAR_DRIVE;  // tanh(drive x sum), then a low-pass
+    case CHURCH_ORGAN: return CHURCH_ORGAN_TREMOLO.base + CHURCH_ORGAN_TREMOLO.depth;  // its tremolo at its peak
     default: return plan.output;       // 1, or the harpsichord's and the clavinet's factor
   }
 }
