@@ -264,6 +264,7 @@ class Waits:
         # A stream thread that waits for a mutex sleeps, which no processor wait of its own shows:
         # the holder's (its schedstat over the wait) says whether the machine kept it off.
         self.locks = []  # (stamp, waited, holder, holder ran, holder kept off), in ms
+        self.holds = []  # (stamp, ms) a stream thread held a mutex: its callback's time
         if path := os.environ.get("QUIVERTANE_LOCK_LOG"):
             with open(path) as f:
                 for line in f:
@@ -271,6 +272,8 @@ class Waits:
                     if len(parts) == 6 and parts[0] == "lock":
                         self.locks.append((float(parts[1]), float(parts[2]), parts[3], float(parts[4]),
                                            float(parts[5])))
+                    elif len(parts) == 3 and parts[0] == "hold":
+                        self.holds.append((float(parts[1]), float(parts[2])))
 
     def worst(self, first, last):
         """The longest a thread on the sound's way waited for a processor in all within
@@ -296,6 +299,10 @@ class Waits:
         holder, the holder's ms on a processor meanwhile), or None."""
         within = [(w, h, ran) for stamp, w, h, ran, _ in self.locks if first < stamp <= last]
         return max(within, default=None)
+
+    def longest_hold(self, first, last):
+        """The longest a stream thread held a mutex (ms) within (FIRST, LAST]; 0 below 2 ms."""
+        return max((ms for stamp, ms in self.holds if first < stamp <= last), default=0.0)
 
 
 def stream_queue_ms():
@@ -357,6 +364,7 @@ def gaps(pid, server, source, seconds):
         lock = waits.longest_lock(*span)
         held = (f"; a stream thread waited {lock[0]:.1f} ms for a mutex {lock[1]} held, which ran "
                 f"{lock[2]:.1f} ms meanwhile" if lock else "; no stream thread waited for a held mutex")
+        held += f"; a stream thread held a mutex at most {waits.longest_hold(*span):.1f} ms"
         print(f"gap of {n} frames {(at - first) / RATE:.3f} s into the song; before it {who} waited "
               f"{waited:.1f} ms for a processor and the watcher woke {late:.1f} ms late{held}: "
               + ("the machine stalled" if machine else "the program's"))
@@ -368,6 +376,8 @@ def gaps(pid, server, source, seconds):
               f"{waited:.2f} ms, while {holder} held it, ran {ran:.2f} ms and was kept off a processor {kept:.2f} ms")
     else:
         print("no stream thread waited for a held mutex while the song played")
+    print(f"a stream thread held a mutex at most {waits.longest_hold(*song):.1f} ms while the song played"
+          " (0 below 2 ms)")
     print(f"played {(last - first) / RATE:.2f} s; longest run of exact zeros: {longest} frames; "
           f"gaps the program's: {len(found) - theirs}, the machine's: {theirs}; stream queue {queue:.1f} ms")
 
