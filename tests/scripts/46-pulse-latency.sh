@@ -26,9 +26,15 @@ server=$!
 stage_pids+=($server)  # stopped by its PID after the program, at the stage's exit
 timeout 10 sh -c 'until pactl info >/dev/null 2>&1; do sleep 0.1; done' || fail "the PulseAudio server did not start"
 
+# A preloaded library (tests/tools/lock_wait_log.c) logs each wait of the program's stream
+# threads for a mutex another thread held, with what that thread did meanwhile.
+PRELOAD=$BUILD/tests/lock_wait_log.so
+[ -e "$PRELOAD" ] || fail "no $PRELOAD (the tests' build makes it)"
+export QUIVERTANE_LOCK_LOG=$OUT/locks.txt
+: >"$QUIVERTANE_LOCK_LOG"
 # No JACK under this name, so the program takes PulseAudio; the software renderer draws on the
 # window's own thread, leaving the processors to the sound.
-start_program JACK_DEFAULT_SERVER="quivertane-absent-$$" LP_NUM_THREADS=0
+start_program JACK_DEFAULT_SERVER="quivertane-absent-$$" LP_NUM_THREADS=0 LD_PRELOAD="$PRELOAD"
 wait_for_window
 streams() { seen=$(pactl list short sink-inputs 2>&1 | wc -l); [ "$seen" -ge 2 ]; }
 wait_for 15 "the engine and metronome streams did not both reach the server" streams
@@ -51,14 +57,16 @@ awk -v m="$median" 'BEGIN { exit (m != "" && m <= 30) ? 0 : 1 }' || fail "key to
 # The song, long after the streams started: a run of exact zeros of a millisecond or more while
 # it plays is a stream running dry. Whose it is: while the song plays, a watcher process of its
 # own reads every 2 ms how long the server's threads and the program's stream threads waited for
-# a processor, and how late its own sleep woke (a wait counts when it ends). A gap with such a
-# wait, of a third of the stream's queue or more, from the queue's length before it to its end
+# a processor, and how late its own sleep woke (a wait counts when it ends); a stream thread
+# that waits for a mutex sleeps instead, so the preloaded log gives, for each such wait, how long
+# the thread that held the mutex was kept off a processor meanwhile. A gap with such a wait, of
+# a third of the stream's queue or more, from the queue's length before it to its end
 # (and 20 ms each side for the clocks), is the machine's: between the server's requests the
 # stream holds less than its queue by a request and the sink's block, and a machine that holds
 # the sound's threads off that long can empty it. Such a gap is reported with that evidence and
-# the stage passes. Any other gap is the program's (a callback that came late, a stream started
-# or fed wrongly) and fails the stage.
-stage_logs+=("$OUT/song.txt")
+# the stage passes. Any other gap is the program's (a callback that came late, a mutex held long
+# by a thread that ran, a stream started or fed wrongly) and fails the stage.
+stage_logs+=("$OUT/song.txt" "$QUIVERTANE_LOCK_LOG")
 QUIVERTANE_RECORDING=$OUT/song.f32 "${measure[@]}" gaps "$app" "$server" null.monitor 6 >"$OUT/song.txt" 2>&1 ||
   fail "the song could not be recorded"
 cat "$OUT/song.txt"

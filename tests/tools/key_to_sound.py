@@ -11,7 +11,8 @@ PID is the program's, SERVER the sound server's, SOURCE the sink's monitor (such
 xdotool to the window under the pointer. With QUIVERTANE_RECORDING set, the recording is
 written there as raw interleaved stereo float32 at 48000 Hz (sox -t f32 -r 48000 -c 2 FILE
 out.wav makes a WAV file of it); with QUIVERTANE_WAITS set, `gaps` writes the watcher's lines
-there.
+there. With QUIVERTANE_LOCK_LOG naming the log of tests/tools/lock_wait_log.c preloaded into the
+program, `gaps` also reads the stream threads' waits for a held mutex from it.
 
 How the two clocks meet: parec hands over the monitor in fragments of a few milliseconds and
 a reader thread stamps each read with the monotonic clock. A read that ends at frame n comes
@@ -260,6 +261,19 @@ class Waits:
             parts = line.split(" ")
             if len(parts) == 4:  # the last line may be cut where the watcher was stopped
                 self.events.append((float(parts[0]), parts[1], float(parts[2]), parts[3]))
+        # A stream thread that waits for a mutex sleeps, which no processor wait of its own shows:
+        # the holder's (its schedstat over the wait) says whether the machine kept it off.
+        self.locks = []  # (stamp, waited, holder, holder ran, holder kept off), in ms
+        self.holds = []  # (stamp, ms) a stream thread held a mutex: its callback's time
+        if path := os.environ.get("QUIVERTANE_LOCK_LOG"):
+            with open(path) as f:
+                for line in f:
+                    parts = line.split()
+                    if len(parts) == 6 and parts[0] == "lock":
+                        self.locks.append((float(parts[1]), float(parts[2]), parts[3], float(parts[4]),
+                                           float(parts[5])))
+                    elif len(parts) == 3 and parts[0] == "hold":
+                        self.holds.append((float(parts[1]), float(parts[2])))
 
     def worst(self, first, last):
         """The longest a thread on the sound's way waited for a processor in all within
@@ -273,8 +287,22 @@ class Waits:
                 late = max(late, ms)
             elif who.endswith(f"({self.server})") or who.startswith(PROGRAM_SOUND_THREAD + "["):
                 waited[who] = waited.get(who, 0.0) + ms
+        for stamp, _, holder, _, kept in self.locks:
+            if first < stamp <= last:
+                key = f"{holder} (holding a mutex a stream thread waited for)"
+                waited[key] = waited.get(key, 0.0) + kept
         who = max(waited, key=waited.get, default="none")
         return waited.get(who, 0.0), who, late
+
+    def longest_lock(self, first, last):
+        """The longest wait of a stream thread for a held mutex within (FIRST, LAST]: (waited ms,
+        holder, the holder's ms on a processor meanwhile), or None."""
+        within = [(w, h, ran) for stamp, w, h, ran, _ in self.locks if first < stamp <= last]
+        return max(within, default=None)
+
+    def longest_hold(self, first, last):
+        """The longest a stream thread held a mutex (ms) within (FIRST, LAST]; 0 below 2 ms."""
+        return max((ms for stamp, ms in self.holds if first < stamp <= last), default=0.0)
 
 
 def stream_queue_ms():
@@ -288,11 +316,13 @@ def stream_queue_ms():
 
 def gaps(pid, server, source, seconds):
     """A gap is the machine's when, from the stream's queue before it to its end (and 20 ms
-    each side for the clocks), a thread on the sound's way waited for a processor, or a sleeping watcher woke late, for a
-    third of the queue or more: the queue holds its whole length only just after a write, and
-    less by the server's next request (a quarter to a third of it) and the sink's block, so so
-    long a wait can empty it whatever the program does. Any other gap is the program's: its
-    callback late, or its stream started or fed wrongly."""
+    each side for the clocks), a thread on the sound's way waited for a processor, or a sleeping
+    watcher woke late, or a thread holding a mutex a stream thread waited for was kept off a
+    processor while it did, for a third of the queue or more: the queue holds its whole length
+    only just after a write, and less by the server's next request (a quarter to a third of it)
+    and the sink's block, so so long a wait can empty it whatever the program does. Any other gap
+    is the program's: its callback late, a lock held long by a thread that ran, or its stream
+    started or fed wrongly."""
     queue = stream_queue_ms()
     rec = Recorder(source)
     keys = Keys()
@@ -327,12 +357,27 @@ def gaps(pid, server, source, seconds):
         stamp = rec.frame_at(play)[0] + at / RATE
         # A wait is counted when it ends, as the thread runs again: at the gap's end at the
         # latest, as the stream is written again.
-        waited, who, late = waits.worst(stamp - (queue + 20) / 1000, stamp + n / RATE + 0.02)
+        span = (stamp - (queue + 20) / 1000, stamp + n / RATE + 0.02)
+        waited, who, late = waits.worst(*span)
         machine = max(waited, late) >= queue / 3
         theirs += machine
+        lock = waits.longest_lock(*span)
+        held = (f"; a stream thread waited {lock[0]:.1f} ms for a mutex {lock[1]} held, which ran "
+                f"{lock[2]:.1f} ms meanwhile" if lock else "; no stream thread waited for a held mutex")
+        held += f"; a stream thread held a mutex at most {waits.longest_hold(*span):.1f} ms"
         print(f"gap of {n} frames {(at - first) / RATE:.3f} s into the song; before it {who} waited "
-              f"{waited:.1f} ms for a processor and the watcher woke {late:.1f} ms late: "
+              f"{waited:.1f} ms for a processor and the watcher woke {late:.1f} ms late{held}: "
               + ("the machine stalled" if machine else "the program's"))
+    song = (rec.frame_at(play)[0] + first / RATE, rec.frame_at(play)[0] + last / RATE)
+    held = [lock for lock in waits.locks if song[0] < lock[0] <= song[1]]
+    if held:
+        _, waited, holder, ran, kept = max(held, key=lambda lock: lock[1])
+        print(f"stream threads waited for a held mutex {len(held)} times while the song played; the longest "
+              f"{waited:.2f} ms, while {holder} held it, ran {ran:.2f} ms and was kept off a processor {kept:.2f} ms")
+    else:
+        print("no stream thread waited for a held mutex while the song played")
+    print(f"a stream thread held a mutex at most {waits.longest_hold(*song):.1f} ms while the song played"
+          " (0 below 2 ms)")
     print(f"played {(last - first) / RATE:.2f} s; longest run of exact zeros: {longest} frames; "
           f"gaps the program's: {len(found) - theirs}, the machine's: {theirs}; stream queue {queue:.1f} ms")
 
